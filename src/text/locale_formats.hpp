@@ -1,0 +1,34 @@
+#pragma once
+// The user's number and time conventions, read once from a QLocale and
+// handed to every reader and writer of text, so tests can pin one.
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+#include <array>
+
+namespace kongju {
+
+enum class TimeField { Hour, Minute, Second, Millisecond };
+
+struct LocaleFormats {
+    QLocale locale{QLocale::c()};
+    QChar decimalSeparator{u'.'};  // one character; "." when the locale's is longer
+    QChar thousandsSeparator{u','};
+    QChar timeSeparator{u':'};
+    QString amMarker{QStringLiteral("AM")};
+    QString pmMarker{QStringLiteral("PM")};
+    QString shortTimeFormat{QStringLiteral("H:mm")};  // QLocale format syntax
+    QString longTimeFormat{QStringLiteral("H:mm:ss")};  // time zone left out
+    QString longDateFormat{QStringLiteral("yyyy-MM-dd")};
+    // Order in which typed digit runs fill the time fields.
+    std::array<TimeField, 4> timeFieldOrder{TimeField::Hour, TimeField::Minute, TimeField::Second,
+                                            TimeField::Millisecond};
+
+    static LocaleFormats FromLocale(const QLocale& locale);
+    // The user's locale as QLocale::system() reports it now.
+    static LocaleFormats System();
+};
+
+}  // namespace kongju

@@ -1,0 +1,43 @@
+#pragma once
+// Times of day as a time field reads and shows them. A time is a double
+// counting days; its fraction is the time of day.
+
+#include "text/locale_formats.hpp"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+namespace kongju {
+
+struct TimeReading {
+    enum class Status {
+        Blank,     // empty or blank text: 0
+        Read,      // value holds the time
+        TooLarge,  // a field above 65535: the text cannot be read at all
+    };
+    Status status = Status::Blank;
+    double value = 0;         // days, in [0, 1)
+    bool normalised = false;  // an hour, minute or second was out of range
+};
+
+inline constexpr char kDateRangeMessage[] = "Date is beyond valid date range";
+
+// Reads typed time text: runs of digits fill hour, minute, second and
+// millisecond in the locale's order (three digits split 1+2 before an hour,
+// 2+1 otherwise; four split 2+2), "AM", "A", "PM", "P" or the locale's own
+// markers pick the half of the day, and out-of-range parts are folded
+// (hours modulo 24, 60 minutes or seconds and more to 0).
+TimeReading ReadTimeText(QStringView text, const LocaleFormats& formats);
+
+// The time of day of `days` (rounded to whole milliseconds, day part and sign
+// dropped) in the locale's short form; minutes truncated, not rounded.
+QString FormatShortTime(double days, const LocaleFormats& formats);
+
+// The clock line: long date, a space, long time with seconds.
+QString FormatClock(const QDateTime& now, const LocaleFormats& formats);
+
+// Milliseconds since midnight of the time of day of `days`, as shown.
+int TimeOfDayMs(double days);
+
+}  // namespace kongju
