@@ -1,0 +1,450 @@
+#include "store/settings_file.hpp"
+
+#include "calc/float_checks.hpp"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kongju {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kSection = QString::fromUtf16(kOriginSection);
+
+std::string Std(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Sets an environment variable for the life of a fixture and puts the old
+// state back afterwards, so no test leaks into the next.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), hadOld_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvOverride()
+    {
+        if (hadOld_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* name_;
+    bool hadOld_;
+    QByteArray old_;
+};
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A fresh config folder per test, with XDG_CONFIG_HOME pointing at it.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString ConfigHome() const { return dir_.path(); }
+    QString IniPath() const { return dir_.path() + QStringLiteral("/kongju/set.ini"); }
+
+    // Writes `bytes` as set.ini and returns a reader over it.
+    SettingsFile FileWith(const QByteArray& bytes, QChar separator = u'.')
+    {
+        EXPECT_TRUE(WriteBytes(IniPath(), bytes));
+        return SettingsFile(IniPath(), separator);
+    }
+
+    QTemporaryDir dir_;
+    EnvOverride xdg_{"XDG_CONFIG_HOME", QFile::encodeName(dir_.path())};
+};
+
+std::vector<std::pair<int, double>> LoadAll(const SettingsFile& file)
+{
+    std::vector<std::pair<int, double>> got;
+    LoadOrigin(file, [&](int index, double value) { got.emplace_back(index, value); });
+    return got;
+}
+
+template <typename Row>
+std::string RowName(const ::testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
+// --- where the file lives -------------------------------------------------
+
+TEST_F(SettingsTest, MissingFileLoadsZerosAndCreatesNothing)
+{
+    const auto file = OpenSettings(u'.');
+    EXPECT_EQ(Std(file->path()), Std(IniPath()));
+
+    const std::vector<std::pair<int, double>> zeros{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    EXPECT_EQ(LoadAll(*file), zeros);
+    EXPECT_EQ(Std(file->ReadString(kSection, QStringLiteral("JD"))), "");
+    EXPECT_TRUE(QDir(ConfigHome()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+class HomeFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QTemporaryDir dir_;
+    EnvOverride home_{"HOME", QFile::encodeName(dir_.path())};
+    EnvOverride xdg_{"XDG_CONFIG_HOME", std::nullopt};
+};
+
+TEST_F(HomeFallbackTest, WithoutXdgConfigHomeUsesDotConfig)
+{
+    EXPECT_EQ(Std(SettingsPath()), Std(dir_.path() + QStringLiteral("/.config/kongju/set.ini")));
+}
+
+// --- what a save writes and reads back ------------------------------------
+
+struct RoundTripRow {
+    std::string name;
+    double value;
+    QChar separator;
+    QString stored;
+    friend void PrintTo(const RoundTripRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class RoundTrip : public SettingsTest, public ::testing::WithParamInterface<RoundTripRow> {};
+
+TEST_P(RoundTrip, StoresTheGeneralFormAndReadsTheSameDouble)
+{
+    const RoundTripRow& row = GetParam();
+    SettingsFile file(IniPath(), row.separator);
+    file.WriteFloat(kSection, QStringLiteral("JD"), row.value);
+
+    EXPECT_EQ(Std(QString::fromUtf8(ReadBytes(IniPath()))), Std(u"[坐标]\nJD="_s + row.stored + u"\n"_s));
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 99), row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RoundTrip,
+    ::testing::Values(RoundTripRow{"coordinate_with_eight_decimals", 117.56774832, u'.', "117.56774832"},
+                      RoundTripRow{"smallest_plain_value", 0.0001, u'.', "0.0001"},
+                      RoundTripRow{"below_plain_range_goes_scientific", 0.00001, u'.', "1E-5"},
+                      RoundTripRow{"large_goes_scientific", 1e15, u'.', "1E15"},
+                      RoundTripRow{"negative", -33.5, u'.', "-33.5"},
+                      RoundTripRow{"zero", 0, u'.', "0"},
+                      RoundTripRow{"comma_separator_written_and_read", 117.5, u',', "117,5"}),
+    RowName<RoundTripRow>);
+
+TEST_F(SettingsTest, NewFileHasTheShapeOtherToolsExpect)
+{
+    const auto file = OpenSettings(u'.');
+    SaveOrigin(*file, {117, 33, 27.5, 36, 40, 0});
+
+    EXPECT_EQ(ReadBytes(IniPath()).toStdString(),
+              QByteArray("[\xE5\x9D\x90\xE6\xA0\x87]\nJD=117\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n")
+                  .toStdString());
+    const std::vector<std::pair<int, double>> back{{0, 117}, {1, 33}, {2, 27.5}, {3, 36}, {4, 40}, {5, 0}};
+    EXPECT_EQ(LoadAll(*file), back);
+}
+
+// --- values edited by hand ------------------------------------------------
+
+struct HandEditRow {
+    std::string name;
+    QByteArray line;
+    QChar separator;
+    double expected;
+    friend void PrintTo(const HandEditRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class HandEdited : public SettingsTest, public ::testing::WithParamInterface<HandEditRow> {};
+
+TEST_P(HandEdited, ReadsTheNumberOrTheFallback)
+{
+    const HandEditRow& row = GetParam();
+    const SettingsFile file = FileWith("[\xE5\x9D\x90\xE6\xA0\x87]\n" + row.line + "\n", row.separator);
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 7.25), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HandEdited,
+    ::testing::Values(HandEditRow{"letters", "JD=abc", u'.', 7.25},
+                      HandEditRow{"trailing_garbage", "JD=12x", u'.', 7.25},
+                      HandEditRow{"comma_under_dot", "JD=1,5", u'.', 7.25},
+                      HandEditRow{"coordinate_comma_under_dot", "JD=117,5", u'.', 7.25},
+                      HandEditRow{"dot_under_comma", "JD=117.5", u',', 7.25},
+                      HandEditRow{"comma_under_comma", "JD=117,5", u',', 117.5},
+                      HandEditRow{"empty_value", "JD=", u'.', 7.25},
+                      HandEditRow{"blanks_only", "JD=   ", u'.', 7.25},
+                      HandEditRow{"blanks_around_value", "JD=  12.5  ", u'.', 12.5},
+                      HandEditRow{"tabs_and_blanks_around_name_and_value", "\t JD \t=\t 12.5 \t", u'.', 12.5},
+                      HandEditRow{"plus_sign", "JD=+5", u'.', 5},
+                      HandEditRow{"exponent", "JD=1.5e2", u'.', 150},
+                      HandEditRow{"rounds_to_double", "JD=0.1", u'.', 0.1},
+                      HandEditRow{"key_missing", "JF=3", u'.', 7.25}),
+    RowName<HandEditRow>);
+
+TEST_F(SettingsTest, BeyondDoubleRangeThrowsOverflow)
+{
+    for (const QByteArray text : {"1e400", "-1e400", "1e309"}) {
+        SCOPED_TRACE(text.toStdString());
+        const SettingsFile file = FileWith("[\xE5\x9D\x90\xE6\xA0\x87]\nJD=" + text + "\n");
+        EXPECT_THROW(file.ReadFloat(kSection, QStringLiteral("JD"), 0), FloatOverflow);
+    }
+}
+
+// --- names, duplicates, length --------------------------------------------
+
+TEST_F(SettingsTest, NamesMatchWithoutRegardToCaseOrBlanks)
+{
+    const SettingsFile file = FileWith("jd=0\n"
+                                       "[Other]\nJD=9\n"
+                                       "  [ \xE5\x9D\x90\xE6\xA0\x87 ]  \n  jd  =  12  \n"
+                                       "[Mixed]\nKeY=2\n"
+                                       "[\xC3\x84rger]\nwert=3\n");
+    EXPECT_EQ(Std(file.ReadString(kSection, QStringLiteral("JD"))), "12");
+    EXPECT_EQ(Std(file.ReadString(QStringLiteral("mIXED"), QStringLiteral("key"))), "2");
+    EXPECT_EQ(Std(file.ReadString(u"ärger"_s, QStringLiteral("WERT"))), "3");
+    EXPECT_EQ(Std(file.ReadString(kSection, QStringLiteral("JF"))), "");
+    EXPECT_EQ(Std(file.ReadString(QStringLiteral("Missing"), QStringLiteral("JD"))), "");
+}
+
+TEST_F(SettingsTest, FirstDuplicateWinsForReadAndWrite)
+{
+    SettingsFile file = FileWith("[\xE5\x9D\x90\xE6\xA0\x87]\nJD=1\njd=2\n"
+                                 "[\xE5\x9D\x90\xE6\xA0\x87]\nJD=3\nJF=4\n");
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 0), 1);
+    // A repeated section is still searched for keys the first one lacks.
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JF"), 0), 4);
+
+    file.WriteFloat(kSection, QStringLiteral("jd"), 5);
+    EXPECT_EQ(Std(QString::fromUtf8(ReadBytes(IniPath()))), Std(u"[坐标]\nJD=5\njd=2\n[坐标]\nJD=3\nJF=4\n"_s));
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 0), 5);
+}
+
+TEST_F(SettingsTest, LongValueIsCutTo2047Characters)
+{
+    const QByteArray kept(2047, 'a');
+    const SettingsFile file = FileWith("[s]\nk=" + kept + QByteArray(953, 'b') + "\n");
+    EXPECT_EQ(file.ReadString(QStringLiteral("s"), QStringLiteral("k")), QString::fromLatin1(kept));
+}
+
+// --- saves keep the rest of the file --------------------------------------
+
+struct PreserveRow {
+    std::string name;
+    QString before;
+    QString after;
+    friend void PrintTo(const PreserveRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class Preserve : public SettingsTest, public ::testing::WithParamInterface<PreserveRow> {};
+
+TEST_P(Preserve, OnlyTheOriginLinesChange)
+{
+    const PreserveRow& row = GetParam();
+    SettingsFile file = FileWith(row.before.toUtf8());
+    SaveOrigin(file, {117, 33, 27.5, 36, 40, 0});
+    EXPECT_EQ(Std(QString::fromUtf8(ReadBytes(IniPath()))), Std(row.after));
+}
+
+const QString kOrigin = u"JF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n"_s;
+
+QString Crlf(QString text)
+{
+    return text.replace(u"\n"_s, u"\r\n"_s);
+}
+
+const QString kCommentedBefore = u"; written by hand\n"
+                                 "\n"
+                                 "[Other]\n"
+                                 "b = 2 ; not a comment\n"
+                                 "# hash comment\n"
+                                 "\n"
+                                 "[坐标]\n"
+                                 "  jd = 1  \n"
+                                 "Note=keep me\n"
+                                 "; about the next section\n"
+                                 "\n"
+                                 "[Last]\n"
+                                 "z=9\n"
+                                 "\n"_s;
+const QString kCommentedAfter = u"; written by hand\n"
+                                "\n"
+                                "[Other]\n"
+                                "b = 2 ; not a comment\n"
+                                "# hash comment\n"
+                                "\n"
+                                "[坐标]\n"
+                                "jd=117\n"
+                                "Note=keep me\n"_s
+                                + kOrigin
+                                + u"; about the next section\n"
+                                  "\n"
+                                  "[Last]\n"
+                                  "z=9\n"
+                                  "\n"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Preserve,
+    ::testing::Values(
+        PreserveRow{"comments_blank_lines_and_other_sections", kCommentedBefore, kCommentedAfter},
+        PreserveRow{"crlf_file_stays_crlf", Crlf(kCommentedBefore), Crlf(kCommentedAfter)},
+        PreserveRow{"missing_section_appended_after_unterminated_line", u"[Other]\na=1"_s,
+                    u"[Other]\na=1\n[坐标]\nJD=117\n"_s + kOrigin},
+        PreserveRow{"empty_section_at_end_without_newline", u"; c\n[坐标]"_s,
+                    u"; c\n[坐标]\nJD=117\n"_s + kOrigin},
+        PreserveRow{"empty_section_followed_by_another", u"[坐标]\n\n[Last]\nz=9\n"_s,
+                    u"[坐标]\nJD=117\n"_s + kOrigin + u"\n[Last]\nz=9\n"_s}),
+    RowName<PreserveRow>);
+
+// --- encodings ------------------------------------------------------------
+
+struct EncodingRow {
+    std::string name;
+    QByteArray bytes;
+    friend void PrintTo(const EncodingRow& row, std::ostream* os) { *os << row.name; }
+};
+
+QByteArray Bom16(QStringConverter::Encoding encoding, const QByteArray& bom, const QString& text)
+{
+    QStringEncoder encode(encoding);
+    return bom + QByteArray(encode(text));
+}
+
+const QString kEncodedText = u"; 鸽舍\r\n[坐标]\r\nJD=117.5\r\n"_s;
+
+class Encoding : public SettingsTest, public ::testing::WithParamInterface<EncodingRow> {};
+
+// Each file reads its number and, once saved, is plain UTF-8 with its text
+// and line endings intact.
+TEST_P(Encoding, ReadsTheNumberAndSavesAsUtf8)
+{
+    SettingsFile file = FileWith(GetParam().bytes);
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 0), 117.5);
+
+    file.WriteFloat(kSection, QStringLiteral("JF"), 33);
+    EXPECT_EQ(ReadBytes(IniPath()).toStdString(), (kEncodedText + u"JF=33\r\n"_s).toUtf8().toStdString());
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), 0), 117.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Encoding,
+    ::testing::Values(
+        EncodingRow{"gb18030", "; \xB8\xEB\xC9\xE1\r\n[\xD7\xF8\xB1\xEA]\r\nJD=117.5\r\n"},
+        EncodingRow{"utf8_with_bom", "\xEF\xBB\xBF" + kEncodedText.toUtf8()},
+        EncodingRow{"utf16le_with_bom", Bom16(QStringConverter::Utf16LE, "\xFF\xFE", kEncodedText)},
+        EncodingRow{"utf16be_with_bom", Bom16(QStringConverter::Utf16BE, "\xFE\xFF", kEncodedText)}),
+    RowName<EncodingRow>);
+
+TEST_F(SettingsTest, Gb18030OriginFileLoads)
+{
+    const SettingsFile file = FileWith("[\xD7\xF8\xB1\xEA]\r\nJD=117\r\n");
+    const std::vector<std::pair<int, double>> loaded{{0, 117}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    EXPECT_EQ(LoadAll(file), loaded);
+}
+
+// --- failed saves ---------------------------------------------------------
+
+// The message, or "" when nothing was thrown.
+std::string SaveError(SettingsFile& file)
+{
+    try {
+        SaveOrigin(file, {117, 33, 27.5, 36, 40, 0});
+    } catch (const SettingsWriteError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// The tests run as root, where permission bits stop nothing; each failure
+// below comes from the shape of the file system instead.
+
+TEST_F(SettingsTest, FolderThatCannotBeMadeThrowsWithThePath)
+{
+    // A regular file where the "kongju" folder should be.
+    ASSERT_TRUE(WriteBytes(ConfigHome() + QStringLiteral("/kongju"), "not a folder"));
+    const auto file = OpenSettings(u'.');
+
+    EXPECT_EQ(SaveError(*file), "Unable to write to " + Std(IniPath()));
+    EXPECT_EQ(ReadBytes(ConfigHome() + QStringLiteral("/kongju")).toStdString(), "not a folder");
+}
+
+TEST_F(SettingsTest, SettingsPathThatIsAFolderThrowsAndStaysAsItWas)
+{
+    ASSERT_TRUE(WriteBytes(IniPath() + QStringLiteral("/inside.txt"), "kept"));
+    const auto file = OpenSettings(u'.');
+
+    EXPECT_EQ(SaveError(*file), "Unable to write to " + Std(IniPath()));
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+    EXPECT_EQ(ReadBytes(IniPath() + QStringLiteral("/inside.txt")).toStdString(), "kept");
+}
+
+TEST_F(SettingsTest, FailedReplacementLeavesTheOldFileByteIdentical)
+{
+    // A file name of the longest length the file system allows can be
+    // written in place, but the temporary file QSaveFile makes next to it
+    // (the same name plus a random suffix) cannot be named: the atomic
+    // replacement fails whoever runs it, and a writer that truncated the old
+    // file first would be caught by the byte comparison.
+    const QString folder = ConfigHome() + QStringLiteral("/kongju");
+    const QString path = folder + u'/' + QString(255, u'x');
+    const QByteArray old = "; mine\r\n[\xE5\x9D\x90\xE6\xA0\x87]\r\nJD=1\r\n";
+    ASSERT_TRUE(WriteBytes(path, old));
+    SettingsFile file(path);
+
+    EXPECT_EQ(SaveError(file), "Unable to write to " + Std(path));
+    EXPECT_EQ(ReadBytes(path).toStdString(), old.toStdString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QString(255, u'x')});
+}
+
+// --- loading the origin ---------------------------------------------------
+
+TEST_F(SettingsTest, OverflowingKeyIsSkippedTheRestLoadThenItThrows)
+{
+    const SettingsFile file =
+        FileWith("[\xE5\x9D\x90\xE6\xA0\x87]\nJD=1\nJF=1e400\nJM=3\nWD=4\nWF=5\nWM=6\n");
+    std::vector<std::pair<int, double>> got;
+    std::string error;
+    try {
+        LoadOrigin(file, [&](int index, double value) { got.emplace_back(index, value); });
+    } catch (const FloatOverflow& overflow) {
+        error = overflow.what();
+    }
+    const std::vector<std::pair<int, double>> rest{{0, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+    EXPECT_EQ(got, rest);
+    EXPECT_EQ(error, "Floating point overflow");
+}
+
+}  // namespace
+}  // namespace kongju
