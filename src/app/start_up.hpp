@@ -1,0 +1,15 @@
+#pragma once
+// The start of the program: set up the arithmetic and the application, build
+// the window (which loads the origin), show it and run until it is closed.
+
+class QApplication;
+
+namespace kongju {
+
+// Names the application after its executable, gives it the dove icon.
+void SetUpApplication(QApplication& app);
+
+// Builds and shows the window and runs the event loop; the exit code.
+int RunMainWindow(QApplication& app);
+
+}  // namespace kongju

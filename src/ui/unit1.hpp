@@ -1,0 +1,95 @@
+#pragma once
+// The one window: origin and destination coordinates, distance, times and
+// speed, the live-speed switch, the clock and the help text.
+
+#include "store/settings_file.hpp"
+#include "text/locale_formats.hpp"
+#include "ui/clock.hpp"
+#include "ui/error_box.hpp"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QTimer;
+
+namespace kongju {
+
+class ClockStatus;
+class GlyphButton;
+class NumericEdit;
+class TimeEdit;
+
+// What the window takes from the outside world; tests replace any of it.
+struct FormEnvironment {
+    std::function<LocaleFormats()> readLocale = &LocaleFormats::System;
+    Clock clock = SystemClock();
+    std::function<std::unique_ptr<SettingsFile>(QChar decimalSeparator)> openSettings = &OpenSettings;
+    // Empty: a modal error box over the window.
+    ErrorReporter reportError;
+};
+
+// The help text, one string per line, never wrapped.
+extern const std::array<QString, 7> kHelpLines;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(FormEnvironment environment = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const LocaleFormats& formats() const { return formats_; }
+    SettingsFile* settingsFile() const { return SettingsFile_.get(); }
+
+    // Origin group
+    QGroupBox* rzgrpbx2;
+    QLabel *lbl8, *lbl7, *lbl9, *lbl1, *lbl2;
+    NumericEdit *edt1, *edt2, *edt3, *edt4, *edt5, *edt6;
+    // Destination group
+    QGroupBox* rzgrpbx1;
+    QLabel *lbl10, *lbl11, *lbl12, *lbl4, *lbl3;
+    NumericEdit *edt7, *edt8, *edt9, *edt10, *edt11, *edt12;
+    // Distance, times, speed
+    GlyphButton *rzbtbtn1, *rzbtbtn2, *rzbtbtn3, *rzbtbtn4;
+    QLabel *lbl13, *lbl14, *lbl15, *lbl16, *lbl17, *lbl18, *lbl19;
+    NumericEdit *edt_km, *edt_fs;
+    TimeEdit *edt_start, *edt_end;
+    QCheckBox* rzchckbx1;
+    ClockStatus* rzclcksts1;
+    // Help
+    QGroupBox* rzgrpbx3;
+    QLabel* lbl5;
+    QTimer* tmr1;
+
+    // Handlers; each runs through the error guard when an event calls it.
+    void FormCreate();
+    void rzbtbtn1Click();
+    void rzbtbtn2Click();
+    void rzbtbtn3Click();
+    void rzbtbtn4Click();
+    void rzchckbx1Click();
+    void tmr1Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void ConnectEvents();
+    void Run(void (TForm1::*handler)());
+    std::array<NumericEdit*, 6> OriginEdits() const;
+
+    FormEnvironment environment_;
+    LocaleFormats formats_;
+    ErrorReporter report_;
+    std::unique_ptr<SettingsFile> SettingsFile_;
+    bool placed_ = false;
+};
+
+}  // namespace kongju
