@@ -5,6 +5,7 @@
 #include "calc/flight_time.hpp"
 #include "ui/clock_status.hpp"
 #include "ui/glyph_button.hpp"
+#include "ui/group_frame_style.hpp"
 #include "ui/numeric_edit.hpp"
 #include "ui/time_edit.hpp"
 
@@ -97,7 +98,13 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     Run(&TForm1::FormCreate);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The group boxes borrow groupStyle_, which as a member would go first.
+    delete rzgrpbx1;
+    delete rzgrpbx2;
+    delete rzgrpbx3;
+}
 
 void TForm1::BuildLayout()
 {
@@ -122,8 +129,10 @@ void TForm1::BuildLayout()
         edit->setEnterAsTab(true);
         return edit;
     };
+    groupStyle_ = std::make_unique<GroupFrameStyle>();
     auto group = [this](const char* name, const QString& title, QRect geometry) {
         auto* box = new QGroupBox(title, this);
+        box->setStyle(groupStyle_.get());
         box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(geometry);
         box->setFocusPolicy(Qt::NoFocus);

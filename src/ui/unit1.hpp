@@ -21,6 +21,7 @@ class QTimer;
 namespace kongju {
 
 class ClockStatus;
+class GroupFrameStyle;
 class GlyphButton;
 class NumericEdit;
 class TimeEdit;
@@ -89,6 +90,7 @@ private:
     LocaleFormats formats_;
     ErrorReporter report_;
     std::unique_ptr<SettingsFile> SettingsFile_;
+    std::unique_ptr<GroupFrameStyle> groupStyle_;
     bool placed_ = false;
 };
 
