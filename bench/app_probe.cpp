@@ -1,0 +1,113 @@
+// Measures the real start-up path against a bare Qt window showing one
+// Chinese label, built with the same flags.
+//   app_probe kongju|bare   prints the wall-clock time (ns, CLOCK_REALTIME)
+//                           of the first paint, then peak RSS after 1 s.
+//   app_probe live SECONDS  kongju with live speed on; prints the CPU time
+//                           used over SECONDS.
+#include "app/start_up.hpp"
+#include "ui/numeric_edit.hpp"
+#include "ui/time_edit.hpp"
+#include "ui/unit1.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+long long NowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            std::printf("first_paint_ns %lld\n", NowNs());
+            std::fflush(stdout);
+            QTimer::singleShot(1000, [] {
+                std::printf("peak_rss_kb %ld\n", PeakRssKb());
+                QApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2)
+        return 2;
+    const bool bare = std::strcmp(argv[1], "bare") == 0;
+    const bool live = std::strcmp(argv[1], "live") == 0;
+    QApplication app(argc, argv);
+    FirstPaint probe;
+
+    if (bare) {
+        QLabel label(QStringLiteral("空距计算"));
+        QFont font(QStringLiteral("Noto Serif CJK SC"));
+        font.setPixelSize(15);
+        label.setFont(font);
+        label.installEventFilter(&probe);
+        label.show();
+        return app.exec();
+    }
+
+    kongju::SetUpApplication(app);
+    kongju::TForm1 form;
+    if (!live) {
+        form.installEventFilter(&probe);
+        form.show();
+        return app.exec();
+    }
+    form.show();
+    form.edt_km->setText(QStringLiteral("266.7938"));
+    form.edt_start->setText(QString());
+    QTest::keyClicks(form.edt_start, QStringLiteral("6:00"));
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    double start = 0;
+    QTimer::singleShot(500, [&] {
+        QTest::mouseClick(form.rzchckbx1, Qt::LeftButton);
+        start = CpuSeconds();
+        QTimer::singleShot(seconds * 1000, [&] {
+            const double used = CpuSeconds() - start;
+            std::printf("live_cpu_seconds %.4f over %d s (%.3f%% of one core), ticking=%d\n", used, seconds,
+                        100.0 * used / seconds, form.tmr1->isActive());
+            QApplication::quit();
+        });
+    });
+    return app.exec();
+}
