@@ -30,8 +30,7 @@ TimeEdit::TimeEdit(const LocaleFormats* formats, Clock clock, QWidget* parent)
     : QLineEdit(parent),
       formats_(formats),
       clock_(std::move(clock)),
-      arrow_(new QToolButton(this)),
-      picker_(new TimePickerPopup(this))
+      arrow_(new QToolButton(this))
 {
     report_ = ModalErrorReporter(this);
     arrow_->setArrowType(Qt::DownArrow);
@@ -42,10 +41,6 @@ TimeEdit::TimeEdit(const LocaleFormats* formats, Clock clock, QWidget* parent)
     connect(arrow_, &QToolButton::clicked, this, &TimeEdit::showPicker);
 
     connect(this, &QLineEdit::textEdited, this, &TimeEdit::ReadTypedText);
-    connect(picker_, &TimePickerPopup::picked, this, [this](QTime time) {
-        SetTime(TimeOfDay(time.hour(), time.minute(), 0, 0));
-        setFocus(Qt::PopupFocusReason);
-    });
 }
 
 double TimeEdit::Time() const
@@ -92,6 +87,15 @@ void TimeEdit::Step(long long milliseconds)
 
 void TimeEdit::showPicker()
 {
+    if (!picker_) {
+        // Made on first use: most sessions never open it, and start-up is
+        // quicker without two popups' worth of widgets.
+        picker_ = new TimePickerPopup(this);
+        connect(picker_, &TimePickerPopup::picked, this, [this](QTime time) {
+            SetTime(TimeOfDay(time.hour(), time.minute(), 0, 0));
+            setFocus(Qt::PopupFocusReason);
+        });
+    }
     const QTime shown = set_ ? QTime::fromMSecsSinceStartOfDay(TimeOfDayMs(value_)) : clock_().time();
     picker_->popup(this, shown);
 }

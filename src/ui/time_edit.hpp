@@ -36,6 +36,7 @@ public:
 
     // Opens the clock-face picker under the field.
     void showPicker();
+    // Null until the picker is first opened.
     TimePickerPopup* picker() const { return picker_; }
 
 signals:
@@ -56,7 +57,7 @@ private:
     Clock clock_;
     ErrorReporter report_;
     QToolButton* arrow_;
-    TimePickerPopup* picker_;
+    TimePickerPopup* picker_ = nullptr;
     double value_ = 0;
     bool set_ = false;
     bool normalised_ = false;
