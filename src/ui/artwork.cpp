@@ -255,11 +255,22 @@ QImage DoveIcon(int sizePx)
     QImage image(sizePx, sizePx, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
 
-    const QPainterPath nearSide = DoveBody().united(DoveNearWing());
-    const QPainterPath farWing = DoveFarWing().subtracted(nearSide);
-    const QPainterPath beak = DoveBeak();
-
-    const QPainterPath silhouette = farWing.united(nearSide).united(beak);
+    // Path set operations are the costly part; every size shares one result.
+    struct Shapes {
+        QPainterPath nearSide, farWing, beak, silhouette;
+    };
+    static const Shapes shapes = [] {
+        Shapes s;
+        s.nearSide = DoveBody().united(DoveNearWing());
+        s.farWing = DoveFarWing().subtracted(s.nearSide);
+        s.beak = DoveBeak();
+        s.silhouette = s.farWing.united(s.nearSide).united(s.beak);
+        return s;
+    }();
+    const QPainterPath& nearSide = shapes.nearSide;
+    const QPainterPath& farWing = shapes.farWing;
+    const QPainterPath& beak = shapes.beak;
+    const QPainterPath& silhouette = shapes.silhouette;
 
     // The outline is stroked first at twice its width and the white painted
     // over it, so only its outer half shows and the body keeps its size. It
@@ -304,7 +315,7 @@ QImage DoveIcon(int sizePx)
 QIcon DoveWindowIcon()
 {
     QIcon icon;
-    for (const int size : std::array{16, 32, 48, 64, 128, 256}) {
+    for (const int size : kWindowIconSizes) {
         icon.addPixmap(QPixmap::fromImage(DoveIcon(size)));
     }
     return icon;

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QImage>
 
+#include <array>
+
 namespace kongju {
 
 enum class Glyph { SaveDisk, MeasureDistance, MeasureTime };
@@ -22,8 +24,12 @@ QImage GlyphStrip(Glyph glyph);
 // around it. Returns a null image for a size below one pixel.
 QImage DoveIcon(int sizePx);
 
-// The icon at 16, 32, 48, 64, 128 and 256 pixels. Needs a QGuiApplication,
-// as every QIcon does.
+// Sizes painted for the running window's icon. The desktop menu's larger
+// sizes are installed as files; painting 128 and 256 here cost a fifth of
+// the start-up.
+inline constexpr std::array<int, 4> kWindowIconSizes{16, 32, 48, 64};
+
+// The icon at kWindowIconSizes. Needs a QGuiApplication, as every QIcon does.
 QIcon DoveWindowIcon();
 
 }  // namespace kongju

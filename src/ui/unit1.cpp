@@ -38,7 +38,7 @@ QFont SongTi(int pixelSize)
 {
     // Debian has no 宋体; the closest Song-style face it ships stands in.
     static const bool substituted = [] {
-        QFont::insertSubstitutions(kSongTi, {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+        QFont::insertSubstitution(kSongTi, QStringLiteral("Noto Serif CJK SC"));
         return true;
     }();
     (void)substituted;

@@ -137,10 +137,10 @@ private slots:
     {
         const QIcon icon = kongju::DoveWindowIcon();
         const QList<QSize> sizes = icon.availableSizes();
-        for (const int size : {16, 32, 48, 64, 128, 256}) {
+        for (const int size : {16, 32, 48, 64}) {
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         }
-        QCOMPARE(sizes.size(), 6);
+        QCOMPARE(sizes.size(), 4);
         const QImage shown = icon.pixmap(QSize(32, 32), 1.0)
                                  .toImage()
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
