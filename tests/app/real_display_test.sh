@@ -6,7 +6,9 @@ set -eu
 kongju=$1
 closer=$2
 config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
+runtime=$(mktemp -d)  # Qt wants a private runtime folder; CI may have none
+trap 'rm -rf "$config" "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
 export XDG_CONFIG_HOME="$config"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -s "$kongju" "$closer" <<'INNER'
