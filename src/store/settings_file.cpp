@@ -96,12 +96,15 @@ std::optional<KeyValue> SplitKey(QStringView line)
 // what Chinese Windows editors save as "ANSI".
 QString DecodeSettings(const QByteArray& bytes)
 {
+    // One mark is the encoding's; any further U+FEFF is text and stays, so
+    // what is read is exactly what a save writes back.
+    constexpr auto kKeep = QStringConverter::Flag::ConvertInitialBom;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringConverter::Utf8).decode(bytes.sliced(3));
+        return QStringDecoder(QStringConverter::Utf8, kKeep).decode(bytes.sliced(3));
     if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.sliced(2));
+        return QStringDecoder(QStringConverter::Utf16LE, kKeep).decode(bytes.sliced(2));
     if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.sliced(2));
+        return QStringDecoder(QStringConverter::Utf16BE, kKeep).decode(bytes.sliced(2));
 
     // Stateless, so a multi-byte sequence cut off at the end counts as an
     // error instead of being held back for more input.
@@ -290,7 +293,11 @@ void SettingsFile::WriteFloats(const QString& section,
     // Always UTF-8 without a byte-order mark, whatever the file was read as
     // (a GB18030 or UTF-16 file is converted on its first save): the one
     // encoding every editor and script here opens without guessing.
-    const QByteArray bytes = ini.Join().toUtf8();
+    // Text that itself begins with U+FEFF gets a mark in front, or the next
+    // read would take that character for one.
+    const QString text = ini.Join();
+    const QByteArray bytes = (text.startsWith(QChar(0xFEFF)) ? QByteArray("\xEF\xBB\xBF") : QByteArray())
+                             + text.toUtf8();
 
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         throw SettingsWriteError(path_);

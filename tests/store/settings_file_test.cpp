@@ -366,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingRow{"utf16be_with_bom", Bom16(QStringConverter::Utf16BE, "\xFE\xFF", kEncodedText)}),
     RowName<EncodingRow>);
 
+// Regression: a stray U+FEFF after the mark was written back as a bare mark,
+// so the next read turned the first line into the header and an older key
+// shadowed the one just saved.
+TEST_F(SettingsTest, StrayByteOrderMarksSurviveASave)
+{
+    SettingsFile file = FileWith("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[\xE5\x9D\x90\xE6\xA0\x87]\nJD=1\n");
+    file.WriteFloat(kSection, QStringLiteral("JD"), 0);
+    EXPECT_EQ(file.ReadFloat(kSection, QStringLiteral("JD"), -1), 0);
+}
+
 TEST_F(SettingsTest, Gb18030OriginFileLoads)
 {
     const SettingsFile file = FileWith("[\xD7\xF8\xB1\xEA]\r\nJD=117\r\n");
