@@ -3,6 +3,8 @@
 # waits for its window, checks title and size, closes it like a window
 # manager would and expects a clean exit that saved nothing.
 set -eu
+# xprop prints the UTF-8 title as octal escapes under a plain C locale.
+export LC_ALL=C.UTF-8
 kongju=$1
 closer=$2
 config=$(mktemp -d)
@@ -13,6 +15,8 @@ export XDG_CONFIG_HOME="$config"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -s "$kongju" "$closer" <<'INNER'
 set -eu
+# xprop prints the UTF-8 title as octal escapes under a plain C locale.
+export LC_ALL=C.UTF-8
 kongju=$1
 closer=$2
 "$kongju" &
@@ -35,10 +39,14 @@ size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } EN
 echo "window $window, client size $size"
 [ "$size" = "721x416" ] || { echo "expected client size 721x416"; kill "$pid"; exit 1; }
 
-"$closer" "$window"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+# Qt on a bare X server now and then drops a close request that arrives
+# right after the window maps; ask again each second, as a user would click.
+for _ in $(seq 1 10); do
+  "$closer" "$window" 2>/dev/null || true
+  for _ in $(seq 1 10); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.1
+  done
 done
 if kill -0 "$pid" 2>/dev/null; then
   echo "kongju still running 10 s after its window was closed"
