@@ -233,11 +233,11 @@ void TForm1::BuildLayout()
 
     // Tab order as the fancier works: origin, destination, distance, then the
     // times and speed; Qt wraps the chain at both ends.
-    const QWidget* chain[] = {edt1,     edt2,      edt3,    edt4,   edt5,     edt6,   edt7,
+    QWidget* const chain[] = {edt1,     edt2,      edt3,    edt4,   edt5,     edt6,   edt7,
                               edt8,     edt9,      edt10,   edt11,  edt12,    rzbtbtn1, rzbtbtn2,
                               edt_start, edt_end,  edt_km,  rzbtbtn3, edt_fs, rzchckbx1, rzbtbtn4};
     for (std::size_t i = 1; i < std::size(chain); ++i)
-        setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+        setTabOrder(chain[i - 1], chain[i]);
     edt1->setFocus(Qt::OtherFocusReason);
 }
 
