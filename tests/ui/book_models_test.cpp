@@ -229,11 +229,20 @@ private slots:
         races.setData(races.index(0, RaceModel::kClosing), QStringLiteral("2024-05-01 08:00"));
         races.setData(races.index(0, RaceModel::kZone), QStringLiteral("Mars/Olympus"));
         QCOMPARE(reports_.size(), 3);
+        // Refused here as the command line refuses it, by the book.
+        races.setData(races.index(0, RaceModel::kReleasePlace), QStringLiteral("王家"));
+        QCOMPARE(reports_.size(), 4);
+        QVERIFY2(reports_.back().contains(QStringLiteral("“王家”是鸽舍")), qPrintable(reports_.back()));
+        races.setData(races.index(0, RaceModel::kClosing), QStringLiteral("2025-05-01 08:00"));
+        QCOMPARE(reports_.size(), 5);
+        QVERIFY2(reports_.back().contains(QStringLiteral("31")), qPrintable(reports_.back()));
+        QCOMPARE(races.index(0, RaceModel::kReleasePlace).data().toString(), QStringLiteral("济南"));
+        QVERIFY(!fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.closing);
 
         // A new zone keeps the wall-clock times.
         races.setData(races.index(0, RaceModel::kZone), QStringLiteral("Asia/Urumqi"));
         races.setData(races.index(0, RaceModel::kMultiDay), Qt::Checked, Qt::CheckStateRole);
-        QCOMPARE(reports_.size(), 3);
+        QCOMPARE(reports_.size(), 5);
         const RaceSetup saved = fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup;
         QCOMPARE(saved.zone.id(), QByteArray("Asia/Urumqi"));
         QCOMPARE(saved.release.time(), QTime(8, 5));

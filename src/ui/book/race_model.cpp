@@ -239,15 +239,12 @@ int RaceModel::AddRace()
 {
     std::optional<QString> releasePoint;
     const bool read = Read([&] {
+        // Only a release point: the book refuses a race from a loft.
         for (const Place& place : book().Places()) {
-            if (!place.coordinates)
-                continue;
-            if (place.kind == PlaceKind::Release) {
+            if (place.coordinates && place.kind == PlaceKind::Release) {
                 releasePoint = place.name;
                 break;
             }
-            if (!releasePoint)
-                releasePoint = place.name;
         }
         if (!releasePoint)
             throw BookError(QStringLiteral("先在“地点”页添加一个有坐标的司放地"));
