@@ -101,10 +101,12 @@ public:
     std::string bookPath;
 
     std::ostream& out() { return out_; }
-    Book& book()
+    // Commands that only read ask for OpenMode::Read: they never make the
+    // book, and they work on a read-only one.
+    Book& book(OpenMode mode = OpenMode::Create)
     {
         if (!book_)
-            book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath));
+            book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath), mode);
         return *book_;
     }
 
@@ -117,7 +119,7 @@ void ListPlaces(Session& session)
 {
     QList<QStringList> rows{{QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("经度"),
                              QStringLiteral("纬度")}};
-    for (const Place& place : session.book().Places()) {
+    for (const Place& place : session.book(OpenMode::Read).Places()) {
         QStringList row{place.name, KindWords(place.kind)};
         if (place.coordinates)
             row << AngleText(place.coordinates->longitude) << AngleText(place.coordinates->latitude);
@@ -130,7 +132,7 @@ void ListPlaces(Session& session)
 
 void ShowRace(Session& session, const QString& name)
 {
-    const RaceInfo info = session.book().Race(name);
+    const RaceInfo info = session.book(OpenMode::Read).Race(name);
     const RaceSetup& race = info.setup;
     std::ostream& out = session.out();
     Print(out, QStringLiteral("比赛：%1").arg(race.name));
@@ -541,7 +543,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         action = [&] {
             QList<QStringList> rows{{QStringLiteral("比赛"), QStringLiteral("司放地"), QStringLiteral("司放时间"),
                                      QStringLiteral("时区"), QStringLiteral("多日赛")}};
-            for (const RaceSetup& setup : session.book().Races())
+            for (const RaceSetup& setup : session.book(OpenMode::Read).Races())
                 rows.append({setup.name, setup.releasePlace, LocalDateTimeText(setup.release), ZoneText(setup.zone),
                              setup.multiDay ? QStringLiteral("是") : QStringLiteral("否")});
             PrintLines(out, AlignColumns(rows));
@@ -601,7 +603,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         action = [&] {
             if (pdfOption->count() > 0 && !makePdf)
                 throw BookError(QStringLiteral("这个程序不会写 PDF 成绩单，请用 --csv"));
-            Book& book = session.book();
+            Book& book = session.book(OpenMode::Read);
             // Refused before the results are worked out, which may take a while.
             if (csvOption->count() > 0)
                 CheckOutputFile(Text(csv), book.path());
@@ -653,7 +655,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                 "metre|decimetre"));
     precisionCommand->callback([&] {
         action = [&] {
-            Book& book = session.book();
+            Book& book = session.book(precisionOption->count() > 0 ? OpenMode::Create : OpenMode::Read);
             if (precisionOption->count() > 0)
                 book.SetPrecision(*ReadPrecision(Text(precision)));
             Print(out, PrecisionKey(book.Precision()));

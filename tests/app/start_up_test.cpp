@@ -43,6 +43,8 @@ private slots:
         QTemporaryDir folder;
         kongju::FormEnvironment environment = kongju::MainWindowEnvironment();
         environment.bookPath = folder.filePath(QStringLiteral("book.sqlite"));
+        // A book that is there: a missing one is asked about first.
+        kongju::Book(environment.bookPath).AddPlace({QStringLiteral("甲舍"), kongju::PlaceKind::Loft, std::nullopt});
         environment.openSettings = [&folder](QChar separator) {
             return std::make_unique<kongju::SettingsFile>(folder.filePath(QStringLiteral("set.ini")), separator);
         };

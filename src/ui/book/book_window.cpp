@@ -104,6 +104,26 @@ QPointer<BookWindow>& OpenWindow()
     return window;
 }
 
+// The environment's question, or a question box with one button per answer
+// (the last one cancels); the index of the answer, -1 when dismissed.
+int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QString& title,
+            const QString& question, const QStringList& answers)
+{
+    if (environment.ask)
+        return environment.ask(parent, title, question, answers);
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const bool last = i + 1 == answers.size() && answers.size() > 1;
+        buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    if (answers.size() > 1)
+        box.setEscapeButton(buttons.back());
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 }  // namespace
 
 BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environment, QWidget* parent)
@@ -126,8 +146,30 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addPermanentWidget(where);
+    if (book_->readOnly())
+        ShowReadOnly();
     resize(1040, 660);
     Run(&BookWindow::RefreshAll);
+}
+
+void BookWindow::ShowReadOnly()
+{
+    setWindowTitle(QStringLiteral("比赛记录（只读）"));
+    readOnlyNote = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                             "要修改，请先把它改为可写，再打开"));
+    readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
+    readOnlyNote->setStyleSheet(QStringLiteral("color: #a03020;"));
+    statusBar()->addWidget(readOnlyNote, 1);
+    for (BookTable* table : {placeTable, raceTable, dayTable})
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (QAction* action : WriteActions())
+        action->setEnabled(false);
+}
+
+QList<QAction*> BookWindow::WriteActions() const
+{
+    return {importPlacesAction, importArrivalsAction, importOriginAction, addPlaceAction,
+            removePlacesAction, addRaceAction,        removeRaceAction,   useComputedAction};
 }
 
 BookWindow::~BookWindow() = default;
@@ -359,7 +401,7 @@ void BookWindow::ShowResultsState()
     }
     for (QAction* action : {exportCsvAction, exportPdfAction, printPreviewAction, printAction})
         action->setEnabled(sheet.has_value());
-    importArrivalsAction->setEnabled(!currentRace_.isEmpty());
+    importArrivalsAction->setEnabled(!currentRace_.isEmpty() && !readOnlyNote);
     if (!sheet) {
         arrivalChart->SetPainting(nullptr);
         speedChart->SetPainting(nullptr);
@@ -430,19 +472,7 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
 
 int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers)
 {
-    if (environment_.ask)
-        return environment_.ask(this, title, question, answers);
-    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, this);
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < answers.size(); ++i) {
-        const bool last = i + 1 == answers.size() && answers.size() > 1;
-        buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
-    }
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
-    if (answers.size() > 1)
-        box.setEscapeButton(buttons.back());
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return AskUser(this, environment_, title, question, answers);
 }
 
 std::optional<ImportSummary> BookWindow::Import(
@@ -742,8 +772,21 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
     if (!open) {
         const ErrorReporter report =
             environment.reportError ? environment.reportError : ModalErrorReporter(nullptr);
+        const QString file = path.isEmpty() ? Book::DefaultPath() : path;
+        // A book is made only when asked for; a folder that is not there
+        // is refused by the book before anything is asked.
+        if (!QFileInfo::exists(file)
+            && (file == Book::DefaultPath() || QFileInfo(QFileInfo(file).absolutePath()).isDir())) {
+            const QString question =
+                QStringLiteral("书库 %1 还不存在。要新建一个空书库吗？").arg(QDir::toNativeSeparators(file));
+            if (AskUser(nullptr, environment, QStringLiteral("新建书库"), question,
+                        {QStringLiteral("新建"), QStringLiteral("取消")})
+                != 0)
+                return nullptr;
+        }
         std::unique_ptr<Book> book;
-        Guarded(report, [&] { book = std::make_unique<Book>(path.isEmpty() ? Book::DefaultPath() : path); });
+        // A book that may not be written opens read-only, saying so.
+        Guarded(report, [&] { book = std::make_unique<Book>(file, OpenMode::AsAllowed); });
         if (!book)
             return nullptr;
         open = new BookWindow(std::move(book), std::move(environment));
