@@ -34,8 +34,8 @@ bool MayWrite(const QFileInfo& info)
     return info.isWritable() && info.permission(QFileDevice::WriteOwner);
 }
 
-// The file as an SQLite URI with `parameters`: SQLite reads the file's own
-// name only up to a '?' or '#', which a percent-encoded URI keeps.
+// The file as an SQLite URI with `parameters`. Percent-encoded, a '?' or
+// '#' in the file's name stays part of the name.
 QString Uri(const QFileInfo& file, const QString& parameters)
 {
     return QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + u'?' + parameters;

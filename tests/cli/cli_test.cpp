@@ -201,6 +201,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"unknown_precision", {"settings", "distance-precision", "furlong"}, kExitUsage, "furlong"},
         {"unknown_kind", {"places", "add", "甲", "--kind", "pigeon"}, kExitUsage, "pigeon"},
         {"missing_file", {"places", "import", "nowhere.csv"}, kExitData, "nowhere.csv"},
+        {"missing_file_said_no_such_file_or_directory", {"places", "import", "nowhere.csv"}, kExitData,
+         "打不开 nowhere.csv：文件不存在，请检查路径"},
         {"bad_row_named", {"places", "import", "bad.csv"}, kExitData, "bad.csv：第 3 行“经度”列"},
         {"unknown_race", {"race", "show", "无此赛"}, kExitData, "无此赛"},
         {"release_not_a_time", {"race", "new", "赛", "--release-point", "司放地", "--release", "明天早上"}, kExitData,
