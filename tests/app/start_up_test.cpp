@@ -70,7 +70,8 @@ private slots:
             QVERIFY(item);
             QCOMPARE(item->text(), QStringLiteral("比赛记录…"));
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-            QCOMPARE(bookWindows().size(), 1);  // the second time, the same one again
+            // The item runs from the event loop once the menu has closed.
+            QTRY_COMPARE(bookWindows().size(), 1);  // the second time, the same one again
         }
         kongju::BookWindow* book = bookWindows().value(0);
         QCOMPARE(book->book().path(), environment.bookPath);

@@ -132,24 +132,29 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
     setObjectName(QStringLiteral("BookWindow"));
     setWindowTitle(QStringLiteral("比赛记录"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
-    BuildActions();
-    BuildTabs();
-    BuildMenus();
-    Connect();
-    // Han characters in the simplified Chinese forms even where the desktop's
-    // language does not ask for them.
-    QFont face = font();
-    face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), face.family()});
-    setFont(face);
-    auto* where = new QLabel(
-        QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
-    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->addPermanentWidget(where);
-    if (book_->readOnly())
-        ShowReadOnly();
-    resize(1040, 660);
-    Run(&BookWindow::RefreshAll);
+    {
+        // The tables read the book as they are made, and all again below.
+        const QScopedValueRollback gather(gathering_, true);
+        BuildActions();
+        BuildTabs();
+        BuildMenus();
+        Connect();
+        // Han characters in the simplified Chinese forms even where the
+        // desktop's language does not ask for them.
+        QFont face = font();
+        face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                          QStringLiteral("WenQuanYi Micro Hei"), face.family()});
+        setFont(face);
+        auto* where = new QLabel(
+            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addPermanentWidget(where);
+        if (book_->readOnly())
+            ShowReadOnly();
+        resize(1040, 660);
+        Run(&BookWindow::RefreshAll);
+    }
+    ReportGathered();
 }
 
 void BookWindow::ShowReadOnly()
@@ -226,8 +231,9 @@ void BookWindow::BuildTabs()
     tabs->setDocumentMode(true);
     setCentralWidget(tabs);
 
+    const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
-    places = new PlaceModel(*book_, report_, this);
+    places = new PlaceModel(*book_, report, this);
     placeFilter = FilterBox(QStringLiteral("名称、类型或坐标"));
     placeTable = new BookTable(places, placeFilter);
     placeTable->setObjectName(QStringLiteral("placeTable"));
@@ -240,12 +246,12 @@ void BookWindow::BuildTabs()
     tabs->addTab(placePage, QStringLiteral("地点"));
 
     // 比赛, with the days of the race the 成绩 tab shows
-    results = new ResultModel(*book_, report_, this);
-    races = new RaceModel(*book_, report_, this);
+    results = new ResultModel(*book_, report, this);
+    races = new RaceModel(*book_, report, this);
     raceFilter = FilterBox(QStringLiteral("比赛、司放地或时间"));
     raceTable = new BookTable(races, raceFilter);
     raceTable->setObjectName(QStringLiteral("raceTable"));
-    days = new DayModel(*book_, report_, *results, this);
+    days = new DayModel(*book_, report, *results, this);
     dayTable = new BookTable(days, nullptr);
     dayTable->setObjectName(QStringLiteral("dayTable"));
     dayTable->setSortingEnabled(false);
@@ -364,6 +370,20 @@ void BookWindow::Status(const QString& message)
     statusBar()->showMessage(message, 15000);
 }
 
+void BookWindow::Report(const QString& message)
+{
+    if (!gathering_)
+        report_(message);
+    else if (gathered_.isEmpty())
+        gathered_ = message;
+}
+
+void BookWindow::ReportGathered()
+{
+    if (!gathered_.isEmpty())
+        report_(std::exchange(gathered_, QString()));
+}
+
 void BookWindow::FillRaceChoice()
 {
     const QSignalBlocker quiet(raceChoice);
@@ -428,17 +448,26 @@ void BookWindow::RefreshAll()
 {
     if (importing_)
         return;
+    // Saving an open editor is the user's edit, not part of the reading.
     for (BookTable* table : {placeTable, raceTable, dayTable})
         table->FinishEditing();
-    seenVersion_ = book_->DataVersion();
-    places->Refresh();
-    races->Refresh();
-    QString race = currentRace_;
-    if (races->RowOf(race) < 0)
-        race = races->rowCount() > 0 ? races->race(races->rowCount() - 1).setup.name : QString();
-    currentRace_ = race;
-    FillRaceChoice();
-    SelectRace(race, true);
+    const bool outermost = !gathering_;
+    {
+        const QScopedValueRollback gather(gathering_, true);
+        Guarded([this](const QString& message) { Report(message); }, [this] {
+            seenVersion_ = book_->DataVersion();
+            places->Refresh();
+            races->Refresh();
+            QString race = currentRace_;
+            if (races->RowOf(race) < 0)
+                race = races->rowCount() > 0 ? races->race(races->rowCount() - 1).setup.name : QString();
+            currentRace_ = race;
+            FillRaceChoice();
+            SelectRace(race, true);
+        });
+    }
+    if (outermost)
+        ReportGathered();
 }
 
 QString BookWindow::OpenFileName(const QString& caption, const QString& filter)

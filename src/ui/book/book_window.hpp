@@ -123,6 +123,12 @@ private:
     ResultSheet CurrentSheet();
     void PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
     void Status(const QString& message);
+    // What the tables report. While the whole book is being read (the
+    // window being made, RefreshAll) only the first failure is kept, for
+    // ReportGathered: a damaged book fails every table alike, and one box
+    // says so.
+    void Report(const QString& message);
+    void ReportGathered();
     // Opens the book again after a dialog and takes what it holds as seen:
     // the new connection's data version says nothing about the old one's.
     void Resync();
@@ -148,6 +154,8 @@ private:
     qint64 seenVersion_ = 0;  // the book's data version the tables show
     bool importing_ = false;  // an import's transaction is open
     bool handling_ = false;   // a handler runs
+    bool gathering_ = false;  // the whole book is being read
+    QString gathered_;        // its first failure
 };
 
 // The one book window: the one already open (shown, raised and activated;
