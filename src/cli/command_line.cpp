@@ -36,16 +36,28 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Why the command's output first failed (errno), 0 while it has not: the
+// stream keeps only that it failed, and a long table fails long before the
+// end of the command, when errno has moved on.
+int& OutputError()
+{
+    static int error = 0;
+    return error;
+}
+
 void Print(std::ostream& out, const QString& line)
 {
     out << line.toStdString() << '\n';
+    if (!out && OutputError() == 0)
+        OutputError() = errno;
 }
 
-// Every failure is one line on stderr.
+// Every failure is one line on stderr, and a word quoted from the command
+// line or a file sends no control sequence to the terminal.
 void PrintError(std::ostream& err, std::string message)
 {
     for (char& c : message)
-        if (c == '\n' || c == '\r')
+        if ((c >= 0 && c < ' ') || c == '\x7f')
             c = ' ';
     while (!message.empty() && message.back() == ' ')
         message.pop_back();
@@ -674,6 +686,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     groupCommands(&app);
 
     int code = kExitOk;
+    OutputError() = 0;
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
@@ -692,7 +705,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     errno = 0;
     out.flush();
     if (!out) {
-        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(errno)).toStdString());
+        const int error = OutputError() != 0 ? OutputError() : errno;
+        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(error)).toStdString());
         return kExitData;
     }
     return code;

@@ -179,6 +179,13 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     Ok({"places", "add", "王家", "--lon", "116", "--lat", "39"});
     Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
         "2024-05-03 18:00"});
+    // A table longer than the output's buffer, which fails while printing.
+    QByteArray many = "环号,鸽舍,归巢时间\n";
+    for (int i = 0; i < 300; ++i)
+        many += "CHN2024-" + QByteArray::number(i) + ",王家,2024-05-01 07:00:00\n";
+    Write(QStringLiteral("many.csv"), many);
+    Ok({"race", "new", "长赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"arrivals", "import", "长赛", "many.csv"});
     // What an output may not land on: the book by other names, and things
     // that are not files.
     const QString book = dir_.filePath(QStringLiteral("data/kongju/book.sqlite"));
@@ -226,6 +233,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"option_of_another_command_said_in_english", {"race", "list", "--csv", "x.csv"}, kExitUsage,
          "kongju race list 没有选项“--csv”"},
         {"missing_argument_said_in_english", {"race", "show"}, kExitUsage, "缺少比赛名称"},
+        {"escape_sequence_in_a_word_reached_the_terminal", {"pla\x1b]0;x\x07" "ces", "list"}, kExitUsage, "pla"},
         // Outputs that would have replaced the book, or what is not a file.
         {"csv_over_the_book_replaced_it", {"results", "赛", "--csv", "data/kongju/book.sqlite"}, kExitData, "书库"},
         {"csv_over_the_book_named_by_book_option", {"--book", "b.sqlite", "results", "赛", "--csv", "b.sqlite"},
@@ -245,6 +253,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"full_disk_under_a_list_said_success", {"places", "list"}, kExitData, "磁盘已满", true},
         {"full_disk_under_results_said_success", {"results", "赛"}, kExitData, "磁盘已满", true},
         {"full_disk_under_help_said_success", {"--help"}, kExitData, "磁盘已满", true},
+        {"full_disk_under_a_long_table_gave_no_reason", {"results", "长赛"}, kExitData, "磁盘已满", true},
         // A race is refused when set up, not when its results are asked for.
         {"loft_as_release_point_was_accepted",
          {"race", "new", "赛2", "--release-point", "王家", "--release", "2024-05-01 06:00"}, kExitData, "“王家”是鸽舍"},
@@ -275,6 +284,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas)))
             << c.name << ": " << run.errLines[0].toStdString();
         EXPECT_FALSE(run.errLines[0].contains(english)) << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_FALSE(run.errLines[0].contains(QChar(0x1b))) << c.name;
         EXPECT_TRUE(run.out.isEmpty()) << c.name << ": " << run.out.toStdString();
     }
     // The failed import wrote nothing, the book is still the book, and what
