@@ -401,8 +401,8 @@ QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding)
     // byte A1-FE. Anything else GB18030 has (GBK's extra characters, four
     // byte sequences) is rare in a club's simplified Chinese, and common in
     // Big5 text misread.
-    const QString kRare = QStringLiteral("按 GB18030 编码读的，文字里有简体中文少见的字；如果显示不对，"
-                                         "请指定文件的编码（如繁体的 big5）重新导入");
+    const QString kRare = QStringLiteral("按 GB18030 编码读的，其中有简体中文少见的字；文字不对时请指定文件的编码再导入，"
+                                         "繁体文件常是 big5");
     const auto byte = [&view](qsizetype i) { return static_cast<unsigned char>(view[i]); };
     for (qsizetype i = 0; i < view.size();) {
         const unsigned char lead = byte(i);
