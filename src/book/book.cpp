@@ -2,6 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "book/results.hpp"
 
 #include <QDir>
@@ -88,12 +89,48 @@ QString InsertPlaceSql()
     return QStringLiteral("INSERT INTO places (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(kPlaceColumns);
 }
 
-// The values InsertPlaceSql takes; throws for a nameless place.
+// The values InsertPlaceSql takes, for a place whose name is BookName's.
 QVariantList InsertedPlace(const Place& place)
 {
-    if (place.name.trimmed().isEmpty())
-        throw BookError(QStringLiteral("地点名称是空的"));
     return QVariantList{place.name, KindKey(place.kind)} + CoordinateValues(place.coordinates);
+}
+
+QString PlaceWords()
+{
+    return QStringLiteral("地点名称");
+}
+
+// `place` with its name as the book keeps it, and coordinates that read as
+// typed ones do: a door that builds the texts itself (the calculator's
+// fields, set.ini) gets no place off the globe in either.
+Place KeptPlace(const Place& place)
+{
+    Place kept = place;
+    kept.name = BookName(place.name, PlaceWords());
+    if (place.coordinates) {
+        try {
+            CheckedCoordinateValue(place.coordinates->longitude, CoordinateAxis::Longitude);
+            CheckedCoordinateValue(place.coordinates->latitude, CoordinateAxis::Latitude);
+        } catch (const CoordinateError& error) {
+            throw BookError(QStringLiteral("地点“%1”的%2").arg(kept.name, error.message()));
+        }
+    }
+    return kept;
+}
+
+// What a race's release point keeps, however it is changed (typed, imported,
+// stored from the calculator): its coordinates, and its kind. Empty when
+// `place` may replace the place `id`, once named `name`.
+QString ReleasePointFault(SqlConnection& db, qint64 id, const QString& name, const Place& place)
+{
+    if (place.coordinates && place.kind == PlaceKind::Release)
+        return {};
+    const auto race = db.Value(QStringLiteral("SELECT name FROM races WHERE release_place = ? LIMIT 1"), {id});
+    if (!race)
+        return {};
+    if (!place.coordinates)
+        return QStringLiteral("比赛“%1”从“%2”司放，它的坐标不能清空").arg(race->toString(), name);
+    return QStringLiteral("比赛“%1”从“%2”司放，它不能改成鸽舍").arg(race->toString(), name);
 }
 
 struct StoredRace {
@@ -145,12 +182,18 @@ std::vector<OfficialSunTimes> SunTimesOf(SqlConnection& db, qint64 race)
 const QString kRaceColumns = QStringLiteral(
     "name, release_place, release_local, time_zone, multi_day, reference_place, closing_local");
 
-// Checks a race against the book and gives the values of its row, in the
-// order of kRaceColumns.
+// `race` with its name as the book keeps it.
+RaceSetup KeptRace(const RaceSetup& race)
+{
+    RaceSetup kept = race;
+    kept.name = BookName(race.name, QStringLiteral("比赛名称"));
+    return kept;
+}
+
+// Checks a race (named as KeptRace names it) against the book and gives the
+// values of its row, in the order of kRaceColumns.
 QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
 {
-    if (race.name.trimmed().isEmpty())
-        throw BookError(QStringLiteral("比赛名称是空的"));
     if (race.closing && *race.closing <= race.release)
         throw BookError(QStringLiteral("截止时间 %1 不晚于司放时间 %2")
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release)));
@@ -159,18 +202,18 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release))
                             .arg(race.release.daysTo(*race.closing))
                             .arg(kLongestRaceDays));
-    const Place release = PlaceNamed(db, race.releasePlace);
+    const Place release = PlaceNamed(db, race.releasePlace.trimmed());
     if (release.kind != PlaceKind::Release)
         throw BookError(QStringLiteral("“%1”是鸽舍，不是司放地；请选一个司放地，或先把它的类型改成司放地")
                             .arg(release.name));
     if (!release.coordinates)
         throw BookError(QStringLiteral("司放地“%1”没有坐标").arg(release.name));
     QVariant reference;
-    if (!race.referencePlace.isEmpty())
-        reference = ExistingPlaceId(db, race.referencePlace);
+    if (!race.referencePlace.trimmed().isEmpty())
+        reference = ExistingPlaceId(db, race.referencePlace.trimmed());
     const QTimeZone& zone = race.zone;
     return {race.name,
-            ExistingPlaceId(db, race.releasePlace),
+            ExistingPlaceId(db, release.name),
             LocalDateTimeText(race.release.toTimeZone(zone)),
             QString::fromUtf8(zone.id()),
             race.multiDay ? 1 : 0,
@@ -286,8 +329,9 @@ void Book::Close()
         db_.reset();
 }
 
-void Book::AddPlace(const Place& place)
+void Book::AddPlace(const Place& typed)
 {
+    const Place place = KeptPlace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     if (PlaceId(db(), place.name))
         throw BookError(QStringLiteral("地点“%1”已经有了").arg(place.name));
@@ -300,18 +344,34 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
     Transaction transaction(db(), Transaction::Kind::Write);
     ImportSummary summary;
     // Each parsed once for the whole file.
-    SqlConnection::Statement find = db().Prepare(QStringLiteral("SELECT id FROM places WHERE name = ?"));
+    SqlConnection::Statement find = db().Prepare(QStringLiteral("SELECT id, kind FROM places WHERE name = ?"));
     SqlConnection::Statement update = db().Prepare(
         QStringLiteral("UPDATE places SET kind = ?, lon_degrees = ?, lon_minutes = ?, lon_seconds = ?, "
                        "lat_degrees = ?, lat_minutes = ?, lat_seconds = ? WHERE id = ?"));
     SqlConnection::Statement insert = db().Prepare(InsertPlaceSql());
     Progress written(progress, rows.size());
     for (const PlaceRow& row : rows) {
-        const Place& place = row.place;
+        // A file's fault names its line; a typed place has none.
+        const auto refuse = [&row](const QString& fault) {
+            if (row.line > 0)
+                throw ImportError(row.line, QString(), fault);
+            throw BookError(fault);
+        };
+        Place place;
+        try {
+            place = KeptPlace(row.place);
+        } catch (const BookError& error) {
+            refuse(QString::fromUtf8(error.what()));
+        }
         QSqlQuery& found = find.Run({place.name});
         if (found.next()) {
             const qint64 id = found.value(0).toLongLong();
+            if (!row.kindGiven)
+                place.kind = found.value(1).toString() == KindKey(PlaceKind::Release) ? PlaceKind::Release
+                                                                                     : PlaceKind::Loft;
             found.finish();
+            if (const QString fault = ReleasePointFault(db(), id, place.name, place); !fault.isEmpty())
+                refuse(fault);
             update.Run(QVariantList{KindKey(place.kind)} + CoordinateValues(place.coordinates) + QVariantList{id});
             ++summary.updated;
         } else {
@@ -324,27 +384,24 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
     return summary;
 }
 
-ImportSummary Book::ImportPlaces(const QByteArray& csv, const ImportProgress& progress)
+ImportSummary Book::ImportPlaces(const QByteArray& csv, const ImportProgress& progress, CsvEncoding encoding)
 {
-    const std::vector<PlaceRow> rows = ReadPlaceRows(csv);
-    return PutPlaces(rows, progress);
+    const std::vector<PlaceRow> rows = ReadPlaceRows(csv, encoding);
+    ImportSummary summary = PutPlaces(rows, progress);
+    summary.encodingNote = EncodingNote(csv, encoding);
+    return summary;
 }
 
-void Book::UpdatePlace(const QString& name, const Place& place)
+void Book::UpdatePlace(const QString& name, const Place& typed)
 {
-    if (place.name.trimmed().isEmpty())
-        throw BookError(QStringLiteral("地点名称是空的"));
+    const Place place = KeptPlace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     const qint64 id = ExistingPlaceId(db(), name);
     const bool renamed = place.name != name;
     if (renamed && PlaceId(db(), place.name))
         throw BookError(QStringLiteral("地点“%1”已经有了").arg(place.name));
-    if (!place.coordinates) {
-        if (const auto race =
-                db().Value(QStringLiteral("SELECT name FROM races WHERE release_place = ? LIMIT 1"), {id}))
-            throw BookError(
-                QStringLiteral("比赛“%1”从“%2”司放，它的坐标不能清空").arg(race->toString(), name));
-    }
+    if (const QString fault = ReleasePointFault(db(), id, name, place); !fault.isEmpty())
+        throw BookError(fault);
     db().Run(QStringLiteral("UPDATE places SET name = ?, kind = ?, lon_degrees = ?, lon_minutes = ?, "
                            "lon_seconds = ?, lat_degrees = ?, lat_minutes = ?, lat_seconds = ? WHERE id = ?"),
             QVariantList{place.name, KindKey(place.kind)} + CoordinateValues(place.coordinates)
@@ -384,8 +441,9 @@ std::vector<Place> Book::Places()
     return places;
 }
 
-void Book::NewRace(const RaceSetup& race)
+void Book::NewRace(const RaceSetup& typed)
 {
+    const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     if (db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
         throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
@@ -394,8 +452,9 @@ void Book::NewRace(const RaceSetup& race)
     transaction.Commit();
 }
 
-void Book::UpdateRace(const QString& name, const RaceSetup& race)
+void Book::UpdateRace(const QString& name, const RaceSetup& typed)
 {
+    const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
     if (race.name != name && db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
@@ -470,7 +529,7 @@ void Book::RemoveSunTimes(const QString& race, QDate date)
 }
 
 ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, bool replace,
-                                   const ImportProgress& progress)
+                                   const ImportProgress& progress, CsvEncoding encoding)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
@@ -481,7 +540,8 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     // One read of the race's rings, not a query per row.
     const Utf8Set clocked = Utf8Column(
         db().Run(QStringLiteral("SELECT ring FROM arrivals WHERE race = ?"), {stored.id}));
-    const ArrivalFile file(csv, stored.setup.zone, [&clocked](QByteArrayView ring) { return clocked.contains(ring); });
+    const ArrivalFile file(
+        csv, stored.setup.zone, [&clocked](QByteArrayView ring) { return clocked.contains(ring); }, encoding);
     const std::vector<ArrivalFile::Row>& rows = file.rows();
 
     const Utf8Set places = Utf8Column(db().Run(QStringLiteral("SELECT name FROM places")));
@@ -525,6 +585,7 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
         statement.Run();
     }
     summary.added = static_cast<int>(rows.size());
+    summary.encodingNote = EncodingNote(csv, encoding);
     transaction.Commit();
     return summary;
 }

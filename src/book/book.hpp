@@ -51,6 +51,7 @@ struct ImportSummary {
     int updated = 0;       // places that were there and took the file's values
     int removed = 0;       // arrivals dropped first when replacing
     int unknownLofts = 0;  // arrivals whose loft is not in the book (unranked)
+    QString encodingNote;  // how the file's text was read, when the user should hear it (EncodingNote)
 };
 
 // How far an import has got: `done` of its `total` rows written (first
@@ -87,16 +88,18 @@ public:
     // this one wrote next would be lost. A book in memory stays open.
     void Close();
 
-    // Places. Names are unique across both kinds.
+    // Places. Names are unique across both kinds, and kept as BookName keeps
+    // them (race names too). A race's release point keeps its coordinates
+    // and stays a release point, whichever of these changes it.
     void AddPlace(const Place& place);                  // refuses a name already there
-    // Adds, or updates by name.
+    // Adds, or updates by name; a row without its kind keeps the place's.
     ImportSummary PutPlaces(std::span<const PlaceRow> rows, const ImportProgress& progress = {});
-    ImportSummary ImportPlaces(const QByteArray& csv, const ImportProgress& progress = {});
+    ImportSummary ImportPlaces(const QByteArray& csv, const ImportProgress& progress = {},
+                               CsvEncoding encoding = CsvEncoding::Guess);
     // Gives the place `name` the name, kind and coordinates of `place`. A new
     // name is carried into the arrivals that named the old one, so renaming
     // a loft never takes its birds out of the results. Refuses a name
-    // another place has, and clearing the coordinates of a race's release
-    // point.
+    // another place has.
     void UpdatePlace(const QString& name, const Place& place);
     void RemovePlace(const QString& name) { RemovePlaces({&name, 1}); }
     // All or none: refuses the lot when one is used by a race or an arrival.
@@ -121,7 +124,8 @@ public:
     // With `replace`, the race's arrivals are dropped first (same
     // transaction); without it a ring already clocked is refused.
     ImportSummary ImportArrivals(const QString& race, const QByteArray& csv, bool replace,
-                                 const ImportProgress& progress = {});
+                                 const ImportProgress& progress = {},
+                                 CsvEncoding encoding = CsvEncoding::Guess);
 
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);

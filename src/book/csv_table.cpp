@@ -32,20 +32,96 @@ int LineBreaks(const Char* text, std::size_t size)
 }
 
 // Where the decoder gave up: the line of the first replacement character.
-[[noreturn]] void Undecodable(const QString& text)
+[[noreturn]] void Undecodable(const QString& text, const QString& reason)
 {
     const qsizetype at = text.indexOf(QChar::ReplacementCharacter);
     const int line = 1 + LineBreaks(text.constData(), static_cast<std::size_t>(at < 0 ? 0 : at));
-    throw ImportError(line, QString(), QStringLiteral("文字既不是 UTF-8 也不是 GB18030 编码"));
+    throw ImportError(line, QString(), reason);
+}
+
+QString NotGuessed()
+{
+    return QStringLiteral("文字既不是 UTF-8 也不是 GB18030 编码");
 }
 
 // By reference: a moved QStringDecoder over ICU forgets its errors.
-QString DecodeAll(QStringDecoder& decoder, const QByteArray& bytes)
+QString DecodeAll(QStringDecoder& decoder, QByteArrayView bytes, const QString& reason)
 {
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        Undecodable(text);
+        Undecodable(text, reason);
     return text;
+}
+
+// Stateless: a sequence cut off at the end of the file is an error, not
+// something held back for more input.
+constexpr auto kStateless = QStringConverter::Flag::Stateless;
+
+QString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes, const QString& reason)
+{
+    QStringDecoder decoder(encoding, kStateless);
+    return DecodeAll(decoder, bytes, reason);
+}
+
+QString Decode(const char* name, QByteArrayView bytes, const QString& reason)
+{
+    QStringDecoder decoder(name, kStateless);
+    if (!decoder.isValid())
+        throw ImportError(1, QString(), QStringLiteral("这台电脑的 Qt 读不了 %1 编码").arg(QString::fromLatin1(name)));
+    return DecodeAll(decoder, bytes, reason);
+}
+
+// How much of `bytes` reads as UTF-8: the multi-byte characters that are
+// whole, the bytes that belong to none, and where the first of those is.
+struct Utf8Evidence {
+    qsizetype whole = 0;
+    qsizetype stray = 0;
+    qsizetype firstStray = -1;
+};
+
+Utf8Evidence WeighUtf8(QByteArrayView bytes)
+{
+    Utf8Evidence evidence;
+    const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                                 : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (qsizetype k = 1; whole && k < length; ++k)
+            whole = (byte(i + k) & 0xC0) == 0x80;
+        if (whole) {
+            ++evidence.whole;
+            i += length;
+        } else {
+            if (evidence.firstStray < 0)
+                evidence.firstStray = i;
+            ++evidence.stray;
+            ++i;
+        }
+    }
+    return evidence;
+}
+
+// Bytes that are not UTF-8 are GB18030, unless the file is UTF-8 all but a
+// few stray bytes: GB18030 text makes few whole UTF-8 characters by chance,
+// and reading a UTF-8 file as GB18030 would only move the fault to some
+// line nowhere near it, or turn the whole file to nonsense without one.
+QString GuessedText(QByteArrayView bytes)
+{
+    const Utf8Evidence evidence = WeighUtf8(bytes);
+    if (evidence.stray == 0)
+        return Decode(QStringConverter::Utf8, bytes, NotGuessed());
+    if (evidence.whole > evidence.stray) {
+        const int line = 1 + LineBreaks(bytes.data(), static_cast<std::size_t>(evidence.firstStray));
+        throw ImportError(line, QString(), QStringLiteral("文字是 UTF-8 编码，但这一行有不成字的字节（文件坏了？）"));
+    }
+    return Decode("GB18030", bytes, NotGuessed());
 }
 
 // Every field of a file in one block of UTF-8, and the records they make.
@@ -61,6 +137,18 @@ struct CsvFields {
     }
 };
 
+// Where the records start and what separates their fields: Excel writes
+// "sep=;" as a first line for the program that reads the file, and in
+// locales whose decimal separator is the comma it separates with ";"
+// without saying so.
+struct Layout {
+    std::size_t start = 0;  // the byte the records start at
+    int line = 1;           // the file line they start on
+    char delimiter = ',';
+};
+
+constexpr std::size_t kFieldBlock = 64 * 1024;
+
 // Feeds libcsv one file line at a time, so that every callback knows the
 // line it is on, and collects the fields.
 class RecordReader {
@@ -68,13 +156,18 @@ public:
     RecordReader()
     {
         csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+        // libcsv grows a field by this much at a time, 128 bytes unless told:
+        // a field of megabytes was copied over and over, for minutes.
+        csv_set_blk_size(&parser_, kFieldBlock);
     }
     ~RecordReader() { csv_free(&parser_); }
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
-    CsvFields Read(const QByteArray& utf8)
+    CsvFields Read(const QByteArray& utf8, const Layout& layout)
     {
+        csv_set_delim(&parser_, layout.delimiter);
+        line_ = layout.line;
         const char* data = utf8.constData();
         const std::size_t size = static_cast<std::size_t>(utf8.size());
         // The fields take no more room than the file: written in place, then
@@ -83,7 +176,7 @@ public:
         next_ = fields_.text.data();
         const auto lines = static_cast<std::size_t>(std::count(data, data + size, '\n'));
         fields_.records.reserve(lines + 1);
-        std::size_t start = 0;
+        std::size_t start = layout.start;
         while (start < size) {
             std::size_t end = start;
             while (end < size && data[end] != '\n' && data[end] != '\r')
@@ -153,23 +246,66 @@ private:
 
 // The file as UTF-8, decoded as DecodeCsv does. Most files are UTF-8
 // already and pass through as they are.
-QByteArray CsvUtf8(const QByteArray& bytes)
+QByteArray CsvUtf8(const QByteArray& bytes, CsvEncoding encoding)
 {
-    const QByteArrayView bom("\xEF\xBB\xBF");
-    const QByteArray text = bytes.startsWith(bom) ? bytes.sliced(bom.size()) : bytes;
-    // A UTF-16 mark, or a second UTF-8 one (which the decoder would drop),
-    // takes the long way.
-    const bool marked = text.startsWith(bom) || text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF");
-    if (!marked && text.isValidUtf8())
-        return text;
-    return DecodeCsv(bytes).toUtf8();
+    if (encoding == CsvEncoding::Guess || encoding == CsvEncoding::Utf8) {
+        const QByteArrayView bom("\xEF\xBB\xBF");
+        const QByteArray text = bytes.startsWith(bom) ? bytes.sliced(bom.size()) : bytes;
+        // A UTF-16 mark, or a second UTF-8 one (which the decoder would drop),
+        // takes the long way.
+        const bool marked = text.startsWith(bom) || text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF");
+        if (!marked && text.isValidUtf8())
+            return text;
+    }
+    return DecodeCsv(bytes, encoding).toUtf8();
 }
 
-CsvFields ReadFields(const QByteArray& bytes)
+Layout LayoutOf(const QByteArray& utf8)
+{
+    Layout layout;
+    const auto lineEnd = [&utf8](qsizetype from) {
+        qsizetype end = from;
+        while (end < utf8.size() && utf8[end] != '\n' && utf8[end] != '\r')
+            ++end;
+        return end;
+    };
+    qsizetype end = lineEnd(0);
+    if (end == 5 && QByteArrayView(utf8).first(4).compare("sep=", Qt::CaseInsensitive) == 0
+        && static_cast<unsigned char>(utf8[4]) < 0x80 && utf8[4] != '"') {
+        layout.delimiter = utf8[4];
+        layout.line = 2;
+        if (end < utf8.size())
+            end += (utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n') ? 2 : 1;
+        layout.start = static_cast<std::size_t>(end);
+        return layout;
+    }
+    // The header decides: the first line that is not blank.
+    qsizetype start = 0;
+    while (end < utf8.size() && QByteArrayView(utf8).sliced(start, end - start).trimmed().isEmpty()) {
+        start = end + 1;
+        end = lineEnd(start);
+    }
+    int commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (qsizetype i = start; i < end; ++i) {
+        if (utf8[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && utf8[i] == ',')
+            ++commas;
+        else if (!quoted && utf8[i] == ';')
+            ++semicolons;
+    }
+    if (semicolons > commas)
+        layout.delimiter = ';';
+    return layout;
+}
+
+CsvFields ReadFields(const QByteArray& bytes, CsvEncoding encoding)
 {
     // libcsv splits bytes; giving it UTF-8 whatever the file was keeps every
     // multi-byte character whole and the fields in one encoding.
-    return RecordReader().Read(CsvUtf8(bytes));
+    const QByteArray utf8 = CsvUtf8(bytes, encoding);
+    return RecordReader().Read(utf8, LayoutOf(utf8));
 }
 
 // A field as UTF-8, reading as QString::fromUtf8(field).trimmed() does: a
@@ -213,36 +349,84 @@ std::pair<char32_t, qsizetype> CodePointAt(QByteArrayView text, qsizetype at)
 
 }  // namespace
 
-QString DecodeCsv(const QByteArray& bytes)
+std::optional<CsvEncoding> ReadCsvEncoding(QStringView name)
 {
-    // Stateless: a sequence cut off at the end of the file is an error, not
-    // something held back for more input.
-    constexpr auto kStateless = QStringConverter::Flag::Stateless;
-    const std::pair<const char*, QStringConverter::Encoding> marks[] = {
-        {"\xEF\xBB\xBF", QStringConverter::Utf8},
-        {"\xFF\xFE", QStringConverter::Utf16LE},
-        {"\xFE\xFF", QStringConverter::Utf16BE},
+    const std::pair<const char16_t*, CsvEncoding> names[] = {
+        {u"utf-8", CsvEncoding::Utf8}, {u"gb18030", CsvEncoding::Gb18030},
+        {u"big5", CsvEncoding::Big5},  {u"utf-16", CsvEncoding::Utf16},
     };
-    for (const auto& [mark, encoding] : marks) {
-        if (bytes.startsWith(mark)) {
-            QStringDecoder decoder(encoding, kStateless);
-            return DecodeAll(decoder, bytes.sliced(static_cast<qsizetype>(std::strlen(mark))));
-        }
-    }
-
-    QStringDecoder utf8(QStringConverter::Utf8, kStateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb18030("GB18030", kStateless);
-    if (!gb18030.isValid())
-        Undecodable(text);
-    return DecodeAll(gb18030, bytes);
+    for (const auto& [text, encoding] : names)
+        if (name.trimmed().compare(QStringView(text), Qt::CaseInsensitive) == 0)
+            return encoding;
+    return std::nullopt;
 }
 
-std::vector<CsvRecord> ReadCsvRecords(const QByteArray& bytes)
+QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding)
 {
-    const CsvFields fields = ReadFields(bytes);
+    const QByteArrayView utf8Mark("\xEF\xBB\xBF");
+    const QByteArrayView view(bytes);
+    switch (encoding) {
+    case CsvEncoding::Utf8:
+        return Decode(QStringConverter::Utf8, view.startsWith(utf8Mark) ? view.sliced(3) : view,
+                      QStringLiteral("文字不是 UTF-8 编码"));
+    case CsvEncoding::Gb18030:
+        return Decode("GB18030", view, QStringLiteral("文字不是 GB18030 编码"));
+    case CsvEncoding::Big5:
+        return Decode("Big5", view, QStringLiteral("文字不是 Big5 编码"));
+    case CsvEncoding::Utf16:
+        if (view.startsWith("\xFE\xFF"))
+            return Decode(QStringConverter::Utf16BE, view.sliced(2), QStringLiteral("文字不是 UTF-16 编码"));
+        return Decode(QStringConverter::Utf16LE, view.startsWith("\xFF\xFE") ? view.sliced(2) : view,
+                      QStringLiteral("文字不是 UTF-16 编码"));
+    case CsvEncoding::Guess:
+        break;
+    }
+    if (view.startsWith("\xFF\xFE"))
+        return Decode(QStringConverter::Utf16LE, view.sliced(2), QStringLiteral("文字不是 UTF-16 编码"));
+    if (view.startsWith("\xFE\xFF"))
+        return Decode(QStringConverter::Utf16BE, view.sliced(2), QStringLiteral("文字不是 UTF-16 编码"));
+    // A UTF-8 mark says little: some programs put one before whatever they
+    // save, GB18030 too.
+    return GuessedText(view.startsWith(utf8Mark) ? view.sliced(3) : view);
+}
+
+QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding)
+{
+    if (encoding != CsvEncoding::Guess || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return {};
+    const QByteArrayView view = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
+    if (WeighUtf8(view).stray == 0)
+        return {};
+    // GB2312 is EUC-CN: rows A1-A9 (symbols) and B0-F7 (characters), each
+    // byte A1-FE. Anything else GB18030 has (GBK's extra characters, four
+    // byte sequences) is rare in a club's simplified Chinese, and common in
+    // Big5 text misread.
+    const QString kRare = QStringLiteral("按 GB18030 编码读的，其中有简体中文少见的字；文字不对时请指定文件的编码再导入，"
+                                         "繁体文件常是 big5");
+    const auto byte = [&view](qsizetype i) { return static_cast<unsigned char>(view[i]); };
+    for (qsizetype i = 0; i < view.size();) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= view.size())
+            break;
+        const unsigned char trail = byte(i + 1);
+        if (trail >= 0x30 && trail <= 0x39)
+            return kRare;
+        const bool gb2312 = ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7)) && trail >= 0xA1
+                            && trail <= 0xFE;
+        if (!gb2312)
+            return kRare;
+        i += 2;
+    }
+    return {};
+}
+
+std::vector<CsvRecord> ReadCsvRecords(const QByteArray& bytes, CsvEncoding encoding)
+{
+    const CsvFields fields = ReadFields(bytes, encoding);
     std::vector<CsvRecord> records;
     records.reserve(fields.records.size());
     for (const CsvRow& row : fields.records) {
@@ -278,10 +462,10 @@ QByteArrayView TrimmedUtf8(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-CsvTable::CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns)
+CsvTable::CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns, CsvEncoding encoding)
     : columns_(columns.begin(), columns.end()), index_(columns.size(), -1)
 {
-    CsvFields fields = ReadFields(bytes);
+    CsvFields fields = ReadFields(bytes, encoding);
     const std::vector<CsvRow>& records = fields.records;
     auto record = records.begin();
     while (record != records.end() && IsBlank(fields, *record))

@@ -1,13 +1,18 @@
 #pragma once
 // CSV files as spreadsheets save them: RFC 4180 quoting, UTF-8 with or
 // without a byte-order mark, or GB18030 (what Chinese spreadsheet programs
-// save as "CSV"), headers naming the columns in any order.
+// save as "CSV"), or an encoding the user names; fields separated by commas,
+// or by semicolons as Excel writes them where the comma is the decimal
+// separator (and by whatever a first line "sep=X" names); headers naming the
+// columns in any order.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,15 +24,29 @@ struct CsvRecord {
     QStringList fields;
 };
 
-// The file's text: a byte-order mark decides; without one, UTF-8 when the
-// bytes are valid UTF-8, else GB18030. Throws ImportError naming the first
-// line that is neither.
-QString DecodeCsv(const QByteArray& bytes);
+// How a file's bytes are text. Guess: a byte-order mark decides; without
+// one, UTF-8 when the bytes are UTF-8, else GB18030. Utf16 without a mark is
+// little-endian, as Windows writes it.
+enum class CsvEncoding { Guess, Utf8, Gb18030, Big5, Utf16 };
+
+// "utf-8", "gb18030", "big5", "utf-16" (any case), as the user names them.
+std::optional<CsvEncoding> ReadCsvEncoding(QStringView name);
+
+// The file's text. Throws ImportError naming the line the text stops being
+// the encoding: for a guess, the line of the stray bytes of a file that is
+// UTF-8 elsewhere, or else the first line that is not GB18030 either.
+QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding = CsvEncoding::Guess);
+
+// Something to tell the user about how the file was read, empty when there
+// is nothing to tell: a guess of GB18030 for text with characters that
+// simplified-Chinese files seldom hold, which is what a Big5 file read as
+// GB18030 looks like.
+QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding);
 
 // Every record of the file, blank lines left out. Fields are as written,
 // quotes removed and doubled quotes undone. Throws ImportError for a quote
 // in the wrong place or one left open.
-std::vector<CsvRecord> ReadCsvRecords(const QByteArray& bytes);
+std::vector<CsvRecord> ReadCsvRecords(const QByteArray& bytes, CsvEncoding encoding = CsvEncoding::Guess);
 
 // A column an import knows, by the header texts that may name it (matched
 // without regard to case or surrounding blanks).
@@ -51,7 +70,8 @@ public:
     // Throws ImportError for an empty file, a required column that is
     // missing, a column named twice, or a record with more fields than the
     // header has columns (a stray comma shifts everything after it).
-    CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns);
+    CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns,
+             CsvEncoding encoding = CsvEncoding::Guess);
 
     // The records under the header, those with every field blank left out.
     const std::vector<CsvRow>& rows() const { return rows_; }

@@ -3,6 +3,7 @@
 #include "book/book_error.hpp"
 #include "book/csv_table.hpp"
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "book/utf8_text.hpp"
 
 #include <QHash>
@@ -60,9 +61,13 @@ QByteArrayView RequiredUtf8(const CsvTable& table, const CsvRow& row, int column
     return text;
 }
 
-QString Required(const CsvTable& table, const CsvRow& row, int column)
+// A name or ring, refused as NameFault refuses it.
+QByteArrayView NameUtf8(const CsvTable& table, const CsvRow& row, int column)
 {
-    return Utf8String(RequiredUtf8(table, row, column));
+    const QByteArrayView text = table.utf8(row, column);
+    if (const QString fault = NameFault(text); !fault.isEmpty())
+        throw ImportError(row.line, table.header(column), fault);
+    return text;
 }
 
 ImportError GivenTwice(const CsvTable& table, int line, int column, const QString& key, int first)
@@ -99,18 +104,20 @@ std::optional<PlaceCoordinates> Coordinates(const CsvTable& table, const CsvRow&
 
 }  // namespace
 
-std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv)
+std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding)
 {
-    const CsvTable table(csv, kPlaceColumns);
+    const CsvTable table(csv, kPlaceColumns, encoding);
     std::vector<PlaceRow> rows;
     rows.reserve(table.rows().size());
     QHash<QString, int> names;
     names.reserve(static_cast<qsizetype>(table.rows().size()));
     for (const CsvRow& row : table.rows()) {
         Place place;
-        place.name = Required(table, row, kName);
+        // Trimmed by the table as BookName trims; the rest of its rule here.
+        place.name = InField(table, row, kName, [](const QString& text) { return BookName(text, QString()); });
         Once(names, place.name, table, row, kName);
-        place.kind = InField(table, row, kKind, [](const QString& text) {
+        const QString kind = table.field(row, kKind);
+        place.kind = InField(table, row, kKind, kind, [](const QString& text) {
             if (text.isEmpty())
                 return PlaceKind::Loft;
             if (const auto kind = ReadKind(text))
@@ -118,13 +125,14 @@ std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv)
             throw BookError(QStringLiteral("“%1”不是地点类型（写 鸽舍/loft 或 司放地/release）").arg(text));
         });
         place.coordinates = Coordinates(table, row);
-        rows.push_back({row.line, std::move(place)});
+        rows.push_back({row.line, std::move(place), !kind.isEmpty()});
     }
     return rows;
 }
 
-ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked)
-    : table_(csv, kArrivalColumns)
+ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked,
+                         CsvEncoding encoding)
+    : table_(csv, kArrivalColumns, encoding)
 {
     const std::vector<CsvRow>& records = table_.rows();
     rows_.reserve(records.size());
@@ -137,13 +145,13 @@ ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const Clo
         try {
             Row arrival;
             arrival.line = row.line;
-            arrival.ring = RequiredUtf8(table_, row, kRing);
+            arrival.ring = NameUtf8(table_, row, kRing);
             rows_.push_back(arrival);
             if (clocked && clocked(arrival.ring))
                 throw ImportError(row.line, table_.header(kRing),
                                   QStringLiteral("“%1”这场比赛已经登记过了（要整批重来请加 --replace）")
                                       .arg(Utf8String(arrival.ring)));
-            arrival.loft = RequiredUtf8(table_, row, kLoft);
+            arrival.loft = NameUtf8(table_, row, kLoft);
             arrival.arrival = InField(table_, row, kArrival, RequiredUtf8(table_, row, kArrival),
                                       [&clock](QByteArrayView text) {
                                           const LocalStamp stamp = ReadLocalStamp(text);
@@ -187,9 +195,10 @@ ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const Clo
         throw *fault;
 }
 
-std::vector<ArrivalRow> ReadArrivalRows(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked)
+std::vector<ArrivalRow> ReadArrivalRows(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked,
+                                        CsvEncoding encoding)
 {
-    const ArrivalFile file(csv, zone, clocked);
+    const ArrivalFile file(csv, zone, clocked, encoding);
     std::vector<ArrivalRow> rows;
     rows.reserve(file.rows().size());
     for (const ArrivalFile::Row& row : file.rows())

@@ -32,15 +32,18 @@ struct Place {
 };
 
 struct PlaceRow {
-    int line = 0;
+    int line = 0;  // of the file it came from; 0 when it was typed
     Place place;
+    // False when the file left the kind out: a place already in the book
+    // keeps its own, a new one is a loft.
+    bool kindGiven = true;
 };
 
 // Columns 名称/name, 类型/kind (鸽舍/loft or 司放地/release; optional, a
 // loft when absent or blank), 经度/longitude and 纬度/latitude (both blank:
-// no coordinates). Throws ImportError at the first fault; a name given twice
-// is one.
-std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv);
+// no coordinates). Names are kept as BookName keeps them. Throws
+// ImportError at the first fault; a name given twice is one.
+std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding = CsvEncoding::Guess);
 
 struct ArrivalRow {
     int line = 0;
@@ -53,10 +56,12 @@ struct ArrivalRow {
 using ClockedRing = std::function<bool(QByteArrayView ring)>;
 
 // Columns 环号/ring, 鸽舍/loft, 归巢时间/arrival (a local date-time in
-// `zone`). Throws ImportError at the first fault; a ring given twice is one,
-// and so is a ring `clocked` already knows.
+// `zone`). Rings and lofts are refused as NameFault refuses them. Throws
+// ImportError at the first fault; a ring given twice is one, and so is a ring
+// `clocked` already knows.
 std::vector<ArrivalRow> ReadArrivalRows(const QByteArray& csv, const QTimeZone& zone,
-                                        const ClockedRing& clocked = {});
+                                        const ClockedRing& clocked = {},
+                                        CsvEncoding encoding = CsvEncoding::Guess);
 
 // The rows ReadArrivalRows reads, read and refused alike, with their texts
 // left in the file's UTF-8: an import of a hundred thousand birds makes no
@@ -70,7 +75,8 @@ public:
         LocalStamp arrival;   // a time the zone has
     };
 
-    ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked = {});
+    ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked = {},
+                CsvEncoding encoding = CsvEncoding::Guess);
     ArrivalFile(const ArrivalFile&) = delete;
     ArrivalFile& operator=(const ArrivalFile&) = delete;
 

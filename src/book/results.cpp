@@ -18,9 +18,18 @@ namespace kongju {
 
 namespace {
 
-TGeoPoint PointOf(const PlaceCoordinates& coordinates)
+// A place's stored coordinates, read again by today's rules: text the book
+// took before them (a longitude of 300, a latitude of 95) or that no longer
+// reads at all stops the results, rather than count as 0 or win the race.
+TGeoPoint PointOf(const Place& place)
 {
-    return {CoordinateValue(coordinates.longitude), CoordinateValue(coordinates.latitude)};
+    try {
+        return {CheckedCoordinateValue(place.coordinates->longitude, CoordinateAxis::Longitude),
+                CheckedCoordinateValue(place.coordinates->latitude, CoordinateAxis::Latitude)};
+    } catch (const CoordinateError& error) {
+        throw BookError(QStringLiteral("%1“%2”的%3，请在地点库里改正")
+                            .arg(KindWords(place.kind), place.name, error.message()));
+    }
 }
 
 const OfficialSunTimes* OfficialFor(const RaceRecord& race, QDate date)
@@ -191,7 +200,7 @@ SunSource ComputedSunTimes(const Place& place, const QTimeZone& zone)
                                 .arg(name, date.toString(Qt::ISODate)));
         };
     }
-    const TGeoPoint point = PointOf(*place.coordinates);
+    const TGeoPoint point = PointOf(place);
     const double longitude = DmsToDegrees(point.longitude);
     const double latitude = DmsToDegrees(point.latitude);
     return [longitude, latitude, zone](QDate date) {
@@ -217,7 +226,7 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     sheet.precision = race.precision;
 
     RaceFacts facts;
-    facts.releasePoint = PointOf(*race.release.coordinates);
+    facts.releasePoint = PointOf(race.release);
     facts.release = setup.release.toMSecsSinceEpoch();
     if (setup.closing)
         facts.closing = setup.closing->toMSecsSinceEpoch();
@@ -235,8 +244,8 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     for (const Place& loft : race.lofts) {
         std::optional<TGeoPoint> point;
         if (loft.coordinates)
-            point = PointOf(*loft.coordinates);
-        lofts.push_back({loft.name.toStdString(), point});
+            point = PointOf(loft);
+        lofts.push_back({loft.name.toStdString(), point, loft.kind == PlaceKind::Release});
     }
     const std::vector<ResultRow> rows = ComputeResults(facts, lofts, race.arrivals);
     // The arrivals take room the sheet's rows want now.

@@ -76,6 +76,13 @@ ImportSummary FromFile(const QString& path, Import&& import)
     }
 }
 
+// An import's summary line, with how the file was read when the book has
+// something to say about it.
+QString WithNote(const QString& line, const ImportSummary& summary)
+{
+    return summary.encodingNote.isEmpty() ? line : line + QStringLiteral("（") + summary.encodingNote + u'）';
+}
+
 QString CoordinatesText(const std::optional<PlaceCoordinates>& coordinates)
 {
     if (!coordinates)
@@ -313,7 +320,7 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, cons
 constexpr char kFooter[] = R"(命令一览：
   kongju                                          打开计算窗口
   kongju --book [FILE]                            打开比赛记录窗口（书库，表格里查看和修改）
-  kongju places import FILE                       从 CSV 导入地点（名称,类型,经度,纬度）
+  kongju places import FILE [--encoding E]        从 CSV 导入地点（名称,类型,经度,纬度）
   kongju places import-origin NAME                把窗口保存的始发地坐标存成鸽舍 NAME
   kongju places add NAME [--kind loft|release] [--lon TEXT --lat TEXT]
   kongju places list | remove NAME
@@ -321,7 +328,8 @@ constexpr char kFooter[] = R"(命令一览：
                   [--multi-day] [--reference P] [--zone Asia/Shanghai] [--closing 'yyyy-MM-dd HH:mm[:ss]']
   kongju race list | show NAME
   kongju sun set RACE DATE SUNRISE SUNSET         官方日出日落（优先于计算值）
-  kongju arrivals import RACE FILE [--replace]    从 CSV 导入归巢记录（环号,鸽舍,归巢时间）
+  kongju arrivals import RACE FILE [--replace] [--encoding E]
+                                                  从 CSV 导入归巢记录（环号,鸽舍,归巢时间）
   kongju results RACE [--csv FILE] [--pdf FILE]   成绩
   kongju distance FROM_LON FROM_LAT TO_LON TO_LAT 空距（公里，与窗口相同）
   kongju settings distance-precision [metre|decimetre]
@@ -458,16 +466,28 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     places->require_subcommand(1);
     std::string file, name, kind = "loft", longitude, latitude;
 
+    std::string encoding;
+    const auto encodingOption = [&encoding](CLI::App* import) {
+        import->add_option("--encoding", encoding, "文件的编码（默认自动识别 UTF-8 或 GB18030）")
+            ->check(CLI::IsMember({"utf-8", "gb18030", "big5", "utf-16"}, CLI::ignore_case));
+    };
+    const auto fileEncoding = [&encoding] {
+        return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(Text(encoding));
+    };
+
     CLI::App* placesImport = places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude");
     placesImport->add_option("FILE", file, "CSV 文件（UTF-8 或 GB18030）")->required();
+    encodingOption(placesImport);
     placesImport->callback([&] {
         action = [&] {
-            const ImportSummary summary =
-                FromFile(Text(file), [&](const QByteArray& bytes) { return session.book().ImportPlaces(bytes); });
-            Print(out, QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
-                           .arg(summary.added + summary.updated)
-                           .arg(summary.added)
-                           .arg(summary.updated));
+            const ImportSummary summary = FromFile(Text(file), [&](const QByteArray& bytes) {
+                return session.book().ImportPlaces(bytes, {}, fileEncoding());
+            });
+            Print(out, WithNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
+                                    .arg(summary.added + summary.updated)
+                                    .arg(summary.added)
+                                    .arg(summary.updated),
+                                summary));
         };
     });
 
@@ -591,15 +611,16 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     arrivalsImport->add_option("RACE", name, "比赛名称")->required();
     arrivalsImport->add_option("FILE", file, "CSV 文件（UTF-8 或 GB18030）")->required();
     arrivalsImport->add_flag("--replace", replace, "先删掉这场比赛已有的归巢记录");
+    encodingOption(arrivalsImport);
     arrivalsImport->callback([&] {
         action = [&] {
             const ImportSummary summary = FromFile(Text(file), [&](const QByteArray& bytes) {
-                return session.book().ImportArrivals(Text(name), bytes, replace);
+                return session.book().ImportArrivals(Text(name), bytes, replace, {}, fileEncoding());
             });
             QString line = QStringLiteral("导入 %1 条归巢记录").arg(summary.added);
             if (replace)
                 line += QStringLiteral("（替换了原有的 %1 条）").arg(summary.removed);
-            Print(out, line);
+            Print(out, WithNote(line, summary));
             if (summary.unknownLofts > 0)
                 Print(out, QStringLiteral("注意：%1 条记录的鸽舍不在地点库，成绩里不排名").arg(summary.unknownLofts));
         };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -57,8 +56,7 @@ std::int64_t SecondsInWindows(EpochMs release, EpochMs arrival, std::span<const 
 
 struct LoftDistance {
     std::optional<long double> metres;
-    Unranked reason = Unranked::None;  // None, NoCoordinates or FloatFault
-    std::string fault;                 // the FloatError's message
+    Unranked reason = Unranked::None;  // None, NotALoft, NoCoordinates, FloatFault or ZeroDistance
 };
 
 using DistanceMap = std::unordered_map<std::string_view, LoftDistance>;
@@ -72,15 +70,21 @@ DistanceMap DistancesOf(const RaceFacts& race, std::span<const RaceLoft> lofts)
         if (!added)
             continue;
         LoftDistance& d = it->second;
+        if (loft.releasePoint) {
+            d.reason = Unranked::NotALoft;
+            continue;
+        }
         if (!loft.point) {
             d.reason = Unranked::NoCoordinates;
             continue;
         }
         try {
             d.metres = RaceDistanceMetres(race.releasePoint, *loft.point, race.precision);
-        } catch (const FloatError& e) {
+            // A bird that never left the release point has no speed to rank.
+            if (*d.metres <= 0)
+                d.reason = Unranked::ZeroDistance;
+        } catch (const FloatError&) {
             d.reason = Unranked::FloatFault;
-            d.fault = e.what();
         }
     }
     return distances;
@@ -91,12 +95,11 @@ struct Scored {
     long double speed = 0;
     std::int64_t seconds = 0;
     const LoftDistance* loft = nullptr;
-    const std::string* fault = nullptr;  // the FloatError's message
     Unranked reason = Unranked::None;
 };
 
 Scored Score(const RaceArrival& arrival, const RaceFacts& race, const DistanceMap& distances,
-             std::span<const FlyingWindow> merged, std::deque<std::string>& speedFaults)
+             std::span<const FlyingWindow> merged)
 {
     Scored s;
     const auto it = distances.find(arrival.loft);
@@ -110,19 +113,16 @@ Scored Score(const RaceArrival& arrival, const RaceFacts& race, const DistanceMa
         s.reason = Unranked::AfterClosing;
     else if (!s.loft)
         s.reason = Unranked::UnknownLoft;
-    else if (s.loft->reason != Unranked::None) {
+    else if (s.loft->reason != Unranked::None)
         s.reason = s.loft->reason;
-        if (s.reason == Unranked::FloatFault)
-            s.fault = &s.loft->fault;
-    } else if (s.seconds == 0)
+    else if (s.seconds == 0)
         s.reason = Unranked::ZeroTime;
     else {
         try {
             const long double minutes = Divide(static_cast<long double>(s.seconds), 60.0L);
             s.speed = Divide(*s.loft->metres, minutes);
-        } catch (const FloatError& e) {
+        } catch (const FloatError&) {
             s.reason = Unranked::FloatFault;
-            s.fault = &speedFaults.emplace_back(e.what());
         }
     }
     return s;
@@ -195,7 +195,7 @@ void FillRow(ResultRow& row, const RaceArrival& arrival, const Scored& s, int ra
     if (s.reason == Unranked::None)
         row.speed = s.speed;
     else
-        row.reasonText = s.fault ? *s.fault : UnrankedText(s.reason);
+        row.reasonText = UnrankedText(s.reason);
 }
 
 }  // namespace
@@ -230,12 +230,10 @@ std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const Rac
     const DistanceMap distances = DistancesOf(race, lofts);
     const std::vector<FlyingWindow> merged = race.multiDay ? MergeWindows(race.windows)
                                                            : std::vector<FlyingWindow>{};
-    std::deque<std::string> speedFaults;  // stable addresses for Scored::fault
-
     std::vector<Scored> scored;
     scored.reserve(arrivals.size());
     for (const RaceArrival& arrival : arrivals)
-        scored.push_back(Score(arrival, race, distances, merged, speedFaults));
+        scored.push_back(Score(arrival, race, distances, merged));
     const std::vector<std::size_t> order = SheetOrder(scored, arrivals);
 
     std::vector<ResultRow> sheet;
@@ -266,8 +264,13 @@ std::string UnrankedText(Unranked reason)
         return "鸽舍不在地点库";
     case Unranked::ZeroTime:
         return "有效飞行时间为零";
-    case Unranked::None:
     case Unranked::FloatFault:
+        return "空距或分速超出计算范围（请检查坐标）";
+    case Unranked::NotALoft:
+        return "归巢地点是司放地，不是鸽舍";
+    case Unranked::ZeroDistance:
+        return "空距为零（鸽舍就在司放地）";
+    case Unranked::None:
         break;
     }
     return {};

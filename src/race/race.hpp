@@ -55,10 +55,12 @@ FlyingWindow WindowOf(const SunTimes& sun);
 std::int64_t EffectiveSeconds(EpochMs release, EpochMs arrival, bool multiDay,
                               std::span<const FlyingWindow> windows);
 
-// `point` empty: the loft has no coordinates.
+// `point` empty: the loft has no coordinates. `releasePoint`: the name is a
+// release point's, not a loft's.
 struct RaceLoft {
     std::string name;
     std::optional<TGeoPoint> point;
+    bool releasePoint = false;
 };
 
 struct RaceArrival {
@@ -76,7 +78,17 @@ struct RaceFacts {
     DistancePrecision precision = DistancePrecision::Metre;
 };
 
-enum class Unranked { None, BeforeRelease, AfterClosing, NoCoordinates, UnknownLoft, ZeroTime, FloatFault };
+enum class Unranked {
+    None,
+    BeforeRelease,
+    AfterClosing,
+    NoCoordinates,
+    UnknownLoft,
+    ZeroTime,
+    FloatFault,
+    NotALoft,      // clocked at a release point
+    ZeroDistance,  // a loft on the release point: no distance, no speed
+};
 
 struct ResultRow {
     int rank = 0;  // 1..n for ranked rows, 0 for unranked
@@ -86,23 +98,25 @@ struct ResultRow {
     std::int64_t effectiveSeconds = 0;
     long double speed = 0;  // metres per minute, unrounded (ranked rows)
     Unranked reason = Unranked::None;
-    std::string reasonText;  // UTF-8 words, or the FloatError's exact message
+    std::string reasonText;  // UTF-8 words, UnrankedText(reason)
 };
 
 // The results sheet, one row per arrival. Speed = metres / (effective seconds
 // / 60) in extended precision. Ranked rows first: speed descending, then the
 // earlier arrival, then the ring (byte order). Unranked rows follow in arrival
 // order (ties keep the input order), each with its reason; when several apply
-// the first of: before the release, after the closing, loft not known, loft
-// without coordinates, a floating-point fault in its distance, zero effective
-// time. Nothing throws for a bad row: a FloatError makes the row unranked with
-// the error's message. Each loft's distance is computed once; when two lofts
-// share a name the first one counts.
+// the first of: before the release, after the closing, loft not known, a
+// release point named as the loft, loft without coordinates, a floating-point
+// fault in its distance, a distance of zero, zero effective time, a
+// floating-point fault in its speed. Nothing throws for a bad row: a
+// FloatError makes the row unranked. Each loft's distance is computed once;
+// when two lofts share a name the first one counts.
 std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const RaceLoft> lofts,
                                       std::span<const RaceArrival> arrivals);
 
-// The words for a reason (UTF-8). None and FloatFault have no fixed words
-// (a fault row carries the error's message).
+// The words for a reason (UTF-8), Chinese like every word of the sheet: the
+// calculator's English floating-point messages stay in the calculator. None
+// has no words.
 std::string UnrankedText(Unranked reason);
 
 }  // namespace kongju

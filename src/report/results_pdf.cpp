@@ -1,6 +1,7 @@
 #include "report/results_pdf.hpp"
 
 #include "book/book_error.hpp"
+#include "book/name_text.hpp"
 #include "book/place_rows.hpp"
 #include "book/whole_file.hpp"
 #include "report/charts.hpp"
@@ -66,6 +67,20 @@ QTextOption Wrapping(Qt::Alignment alignment)
     QTextOption option(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+// A name or ring as the sheet lays it out: no longer than the book takes
+// one today. A book written before that rule may hold megabytes in one
+// field, and laying those out took minutes and gigabytes; the sheet shows
+// their start and "…".
+QString Elided(const QString& text)
+{
+    if (text.size() <= kMostNameCharacters)
+        return text;
+    qsizetype cut = 0;
+    for (int kept = 0; kept < kMostNameCharacters - 1 && cut < text.size(); ++kept)
+        cut += text[cut].isHighSurrogate() && cut + 1 < text.size() ? 2 : 1;
+    return cut >= text.size() ? text : text.left(cut) + u'…';
 }
 
 qreal WrappedHeight(const QFont& font, QPaintDevice* device, qreal width, const QString& text)
@@ -177,7 +192,7 @@ private:
 
     void AddTitle()
     {
-        const QString title = QStringLiteral("%1 比赛成绩").arg(sheet_.race);
+        const QString title = QStringLiteral("%1 比赛成绩").arg(Elided(sheet_.race));
         const qreal height = WrappedHeight(fonts_.title, &device_, width_, title);
         Add(height + Mm(3), false, -1, [this, title, height](QPainter& painter, const QRectF& rect) {
             painter.setFont(fonts_.title);
@@ -189,7 +204,7 @@ private:
     void AddFacts()
     {
         std::vector<std::pair<QString, QString>> facts;
-        facts.emplace_back(QStringLiteral("司放地"), sheet_.releasePlace);
+        facts.emplace_back(QStringLiteral("司放地"), Elided(sheet_.releasePlace));
         facts.emplace_back(QStringLiteral("司放地坐标"),
                            QStringLiteral("东经 %1，北纬 %2")
                                .arg(AngleText(sheet_.releaseCoordinates.longitude),
@@ -205,8 +220,8 @@ private:
                 ? QStringLiteral("多日赛：只计每天飞行窗口（日出前 %1 分钟至日落后 %1 分钟）内的时间").arg(margin)
                 : QStringLiteral("当日赛：有效飞行时间为归巢时间减司放时间"));
         facts.emplace_back(QStringLiteral("参照地"),
-                           sheet_.multiDay ? QStringLiteral("%1（日出日落时间以此地为准）").arg(sheet_.referencePlace)
-                                           : sheet_.referencePlace);
+                           sheet_.multiDay ? QStringLiteral("%1（日出日落时间以此地为准）").arg(Elided(sheet_.referencePlace))
+                                           : Elided(sheet_.referencePlace));
         facts.emplace_back(QStringLiteral("截止时间"),
                            sheet_.closing ? LocalText(*sheet_.closing) : QStringLiteral("不设截止时间"));
         facts.emplace_back(QStringLiteral("空距精度"), sheet_.precision == DistancePrecision::Metre
@@ -299,8 +314,8 @@ private:
                      const SheetRow& line = sheet_.ranked[row];
                      switch (column) {
                      case 0: return QString::number(line.rank);
-                     case 1: return line.ring;
-                     case 2: return line.loft;
+                     case 1: return Elided(line.ring);
+                     case 2: return Elided(line.loft);
                      case 3: return line.metresText;
                      case 4: return line.arrivalText;
                      case 5: return line.secondsText;
@@ -324,11 +339,11 @@ private:
                  static_cast<int>(sheet_.unranked.size()), [this](int row, int column) {
                      const SheetRow& line = sheet_.unranked[row];
                      switch (column) {
-                     case 0: return line.ring;
-                     case 1: return line.loft;
+                     case 0: return Elided(line.ring);
+                     case 1: return Elided(line.loft);
                      case 2: return line.metresText;
                      case 3: return line.arrivalText;
-                     default: return line.reason;
+                     default: return Elided(line.reason);
                      }
                  });
     }

@@ -372,6 +372,7 @@ CoordinateText ParseAngle(const Scan& scan, Span span, CoordinateAxis axis)
                                                                             : CommaFields(scan, body, text);
     static const QString unitNames[] = {QStringLiteral("度"), QStringLiteral("分"), QStringLiteral("秒")};
     QString texts[3] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    long double values[3] = {0, 0, 0};
     int previous = -1;
     for (const Field& field : fields) {
         const int unit = field.mark >= 0 ? field.mark : previous + 1;
@@ -388,8 +389,16 @@ CoordinateText ParseAngle(const Scan& scan, Span span, CoordinateAxis axis)
         const std::optional<long double> value = ParseStrictNumber(number, u'.');
         if (!value || !std::isfinite(*value))
             Fail(text, InPiece(number, QStringLiteral("这个数太大")));
+        if (unit != kDegrees && *value >= 60)
+            Fail(text, QStringLiteral("的") + unitNames[unit] + QStringLiteral("要小于 60"));
+        values[unit] = *value;
         texts[unit] = number;
     }
+    // A place off the globe would still give a distance, and win the race.
+    const long double most = axis == CoordinateAxis::Longitude ? 180 : 90;
+    if (values[kDegrees] + values[kMinutes] / 60 + values[kSeconds] / 3600 > most)
+        Fail(text, QStringLiteral("超出范围：") + AxisName(axis).right(1) + QStringLiteral("度最大是 ")
+                       + QString::number(static_cast<int>(most)) + QStringLiteral("°"));
     return {texts[kDegrees], texts[kMinutes], texts[kSeconds]};
 }
 
@@ -503,6 +512,16 @@ TDmsAngle CoordinateValue(const CoordinateText& text)
 TDmsAngle ReadCoordinate(QStringView text, CoordinateAxis axis)
 {
     return CoordinateValue(SplitCoordinate(text, axis));
+}
+
+TDmsAngle CheckedCoordinateValue(const CoordinateText& text, CoordinateAxis axis)
+{
+    // Read again as typed: text stored before a rule was made, or written
+    // into the file by hand, must not pass as the 0 a field would read.
+    const QString typed = QStringLiteral("%1°%2′%3″").arg(text.degrees, text.minutes, text.seconds);
+    if (SplitCoordinate(typed, axis) != text)
+        Fail(typed, QStringLiteral("不是保存时的样子"));
+    return CoordinateValue(text);
 }
 
 std::pair<CoordinateText, CoordinateText> SplitCoordinatePair(QStringView text)

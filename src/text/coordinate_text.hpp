@@ -21,8 +21,11 @@
 // - markers 东经 北纬 西经 南纬 and E N W S (any case) stand at the start or
 //   the end of an angle, a leading one may be followed by ":"; only east
 //   longitudes and north latitudes are accepted;
-// - nothing is range-checked beyond the sign: minutes or seconds of 60 and
-//   more are kept as typed, exactly as the window keeps them.
+// - the angle must lie on the globe: a longitude of at most 180°, a latitude
+//   of at most 90° (degrees, minutes and seconds together), and minutes and
+//   seconds below 60 each; decimal degrees or decimal minutes are kept as
+//   typed. (The calculator window's own fields check nothing: they keep what
+//   the old program kept.)
 
 #include "calc/air_distance.hpp"
 
@@ -56,7 +59,7 @@ public:
 // minutes and seconds, in any of the forms above. Throws CoordinateError for
 // a west or south marker, a marker of the other axis, a negative number, an
 // empty text, more than three numbers, units out of order, a number too large
-// for the extended type, or any other character.
+// for the extended type, an angle off the globe, or any other character.
 CoordinateText SplitCoordinate(QStringView text, CoordinateAxis axis);
 
 // The numbers a coordinate field holds after `text`'s three numbers are typed
@@ -68,6 +71,10 @@ TDmsAngle CoordinateValue(const CoordinateText& text);
 
 // CoordinateValue(SplitCoordinate(text, axis)).
 TDmsAngle ReadCoordinate(QStringView text, CoordinateAxis axis);
+
+// CoordinateValue of three stored texts, after checking that they are still
+// what SplitCoordinate gives on `axis`; throws CoordinateError otherwise.
+TDmsAngle CheckedCoordinateValue(const CoordinateText& text, CoordinateAxis axis);
 
 // A longitude and a latitude in one text, as {longitude, latitude}. How the
 // text is cut in two:

@@ -1,6 +1,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "book/whole_file.hpp"
+#include "import_faults.hpp"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +39,16 @@ Place Loft(const char* name, const char* longitude, const char* latitude)
 QDateTime Local(int day, int hour, int minute, int second = 0)
 {
     return {QDate(2024, 5, day), QTime(hour, minute, second), kShanghai};
+}
+
+// What the sqlite3 program prints for `sql` over the book: another process.
+QString OtherProgram(const QString& path, const char* sql)
+{
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path, QString::fromUtf8(sql)});
+    if (!other.waitForFinished(10000) || other.exitCode() != 0)
+        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
+    return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
 }
 
 class BookTest : public testing::Test {
@@ -156,6 +168,37 @@ TEST_F(BookTest, ArrivalsImportReplacesOrRefusesRingsAlreadyClocked)
     EXPECT_EQ(summary.removed, 2);
     EXPECT_EQ(book_->Race(race).arrivals, 1);
     EXPECT_THROW(book_->ImportArrivals(QStringLiteral("没有这场"), "ring,loft,arrival\n", false), BookError);
+}
+
+TEST_F(BookTest, ArrivalsWithControlCharactersOrHugeRingsAreRefused)
+{
+    Seed();
+    AddRace();
+    const QByteArray before = ClosedBytes();
+    Open();
+    const QString race = QStringLiteral("春季赛");
+    // A NUL went as it was into the results CSV.
+    static const char kNul[] = "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nA\0B,甲舍,2024-05-01 07:01:00\n";
+    const QByteArray nul(kNul, sizeof kNul - 1);
+    ASSERT_TRUE(nul.contains('\0'));
+    try {
+        book_->ImportArrivals(race, nul, false);
+        ADD_FAILURE() << "nul_in_a_ring_went_into_the_results_csv";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 3);
+        EXPECT_EQ(error.column(), QStringLiteral("ring"));
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("U+0000"))) << error.what();
+    }
+    // A six-megabyte ring took minutes to lay out on the sheet.
+    const QByteArray huge = "ring,loft,arrival\n" + QByteArray(6 << 20, 'R') + ",甲舍,2024-05-01 07:00:00\n";
+    try {
+        book_->ImportArrivals(race, huge, false);
+        ADD_FAILURE() << "six_megabyte_ring_made_the_pdf_take_minutes";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 2);
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("最多 64 个"))) << error.reason().left(80).toStdString();
+    }
+    EXPECT_EQ(ClosedBytes(), before);
 }
 
 TEST_F(BookTest, RacesKeepTheirSetup)
@@ -339,10 +382,129 @@ TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
         {"empty_name", "甲舍", {QStringLiteral("  "), PlaceKind::Loft, std::nullopt}},
         {"unknown_place", "火星", Loft("火星", "1", "1")},
         {"release_point_of_a_race_loses_its_coordinates", "司放地", noCoordinates},
+        {"release_point_of_a_race_became_a_loft", "司放地", Loft("司放地", "100", "0")},
+        {"escape_sequence_in_a_name_reached_the_terminal", "甲舍", Loft("甲\x1b]0;x\x07舍", "101", "0")},
+        {"line_feed_in_a_name_broke_the_text_table", "甲舍", Loft("甲\n舍", "101", "0")},
+        {"c1_control_in_a_name", "甲舍", Loft("甲\u009b舍", "101", "0")},
+        {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}},
+        {"out_of_range_coordinates_typed_in_the_window", "甲舍", {QStringLiteral("甲舍"), PlaceKind::Loft,
+                                                                  PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}}},
     };
     for (const Case& c : cases)
         EXPECT_THROW(book_->UpdatePlace(QString::fromUtf8(c.place), c.changed), BookError) << c.name;
     EXPECT_EQ(ClosedBytes(), before);
+}
+
+// Typed on the command line, in the window or stored from the calculator:
+// names go through the same rule as a file's fields, and a race's release
+// point keeps what its races need whichever way it is changed.
+TEST_F(BookTest, TypedNamesAndPlacesFollowTheImportsRules)
+{
+    Seed();
+    AddRace();
+    // Trimmed as a file's fields are: arrivals for 王家 find the loft typed "王家 ".
+    book_->AddPlace(Loft("\u3000王家 ", "101", "0.5"));
+    RaceSetup race = book_->Race(QStringLiteral("春季赛")).setup;
+    race.name = QStringLiteral(" 秋季赛\t");
+    race.releasePlace = QStringLiteral("司放地 ");
+    book_->NewRace(race);
+    EXPECT_EQ(book_->Race(QStringLiteral("秋季赛")).setup.releasePlace, QStringLiteral("司放地"));
+    book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nA1,王家,2024-05-01 07:00:00\n", false);
+    const ResultSheet sheet = book_->Results(QStringLiteral("秋季赛"));
+    ASSERT_EQ(sheet.ranked.size(), 1) << "loft_typed_with_a_blank_was_not_in_the_book";
+    EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("王家"));
+    // 64 characters fit, whatever their bytes.
+    book_->AddPlace({QString(64, u'鸽'), PlaceKind::Loft, std::nullopt});
+
+    const QByteArray before = ClosedBytes();
+    Open();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const PlaceRow releaseAsLoft{0, Loft("司放地", "100", "0")};
+    const PlaceRow nulInName{0, {QStringLiteral("乙") + QChar(0) + u'舍', PlaceKind::Loft, std::nullopt}};
+    RaceSetup longName = race;
+    longName.name = QString(65, u'赛');
+    RaceSetup escName = race;
+    escName.name = QStringLiteral("赛\x1b[2J");
+    const Case cases[] = {
+        {"stored_from_the_calculator_turned_a_release_point_into_a_loft",
+         [&] { book_->PutPlaces({&releaseAsLoft, 1}); }},
+        {"nul_in_a_stored_name", [&] { book_->PutPlaces({&nulInName, 1}); }},
+        {"added_name_with_escape_sequence", [&] { book_->AddPlace(Loft("丙\x1b[2J", "101", "0")); }},
+        {"added_name_of_65_characters", [&] { book_->AddPlace({QString(65, u'x'), PlaceKind::Loft, std::nullopt}); }},
+        {"race_name_of_65_characters", [&] { book_->NewRace(longName); }},
+        {"race_name_with_escape_sequence", [&] { book_->UpdateRace(QStringLiteral("秋季赛"), escName); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(c.change(), BookError) << c.name;
+    EXPECT_EQ(ClosedBytes(), before);
+}
+
+TEST_F(BookTest, ReimportKeepsARaceReleasePointWhole)
+{
+    Seed();
+    AddRace();
+    // A file without the 类型 column, or with it blank, leaves the kind as it is.
+    book_->ImportPlaces("名称,经度,纬度\n司放地,100,0.5\n新舍,102,0\n");
+    book_->ImportPlaces("名称,类型,经度,纬度\n司放地,,100,0.25\n");
+    for (const Place& place : book_->Places()) {
+        if (place.name == QStringLiteral("司放地")) {
+            EXPECT_EQ(place.kind, PlaceKind::Release) << "reimport_without_kind_turned_a_release_point_into_a_loft";
+            EXPECT_EQ(place.coordinates->latitude.degrees, QStringLiteral("0.25"));
+        }
+        if (place.name == QStringLiteral("新舍")) {
+            EXPECT_EQ(place.kind, PlaceKind::Loft);
+        }
+    }
+
+    const QByteArray before = ClosedBytes();
+    Open();
+    const ImportFault cases[] = {
+        {"empty_coordinates_cleared_a_race_release_point", "名称,经度,纬度\n甲舍,101,1\n司放地,,\n", 3, "",
+         "坐标不能清空"},
+        {"kind_loft_turned_a_race_release_point_into_a_loft", "名称,类型,经度,纬度\n司放地,鸽舍,100,0\n", 2, "",
+         "不能改成鸽舍"},
+    };
+    ExpectImportFaults(cases, [this](const QByteArray& csv) { book_->ImportPlaces(csv); });
+    EXPECT_EQ(ClosedBytes(), before);
+}
+
+// Text the book took before today's rules: the results stop, naming the
+// place, rather than read it as 0 or let it win.
+TEST_F(BookTest, StoredCoordinatesThatNoLongerReadStopTheResults)
+{
+    Seed();
+    AddRace();
+    book_->ImportArrivals(QStringLiteral("春季赛"), "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
+    book_.reset();
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"stored_longitude_300_won_the_race", "UPDATE places SET lon_degrees = '300' WHERE name = '甲舍';", "甲舍"},
+        {"stored_garbage_read_as_0", "UPDATE places SET lat_minutes = 'x' WHERE name = '甲舍';", "甲舍"},
+        {"stored_release_point_latitude_95", "UPDATE places SET lat_degrees = '95' WHERE name = '司放地';",
+         "司放地"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(OtherProgram(path_, "UPDATE places SET lon_degrees = '100', lat_minutes = '0', lat_degrees = '0' "
+                                      "WHERE name = '司放地'; UPDATE places SET lon_degrees = '101', "
+                                      "lat_minutes = '0', lat_degrees = '0' WHERE name = '甲舍';"),
+                  QString());
+        ASSERT_EQ(OtherProgram(path_, c.sql), QString());
+        Open();
+        try {
+            book_->Results(QStringLiteral("春季赛"));
+            ADD_FAILURE() << c.name << ": results without an error";
+        } catch (const BookError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.says))) << c.name << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("改正"))) << c.name << error.what();
+        }
+        book_.reset();
+    }
 }
 
 TEST_F(BookTest, RaceUpdatesKeepArrivalsAndSunTimesAndAreCheckedAsNewRaces)
@@ -432,16 +594,6 @@ TEST_F(BookTest, DataVersionMovesOnlyForOtherWriters)
     Book other(path_);
     other.AddPlace(Loft("丙舍", "103", "0"));
     EXPECT_NE(book_->DataVersion(), first);
-}
-
-// What the sqlite3 program prints for `sql` over the book: another process.
-QString OtherProgram(const QString& path, const char* sql)
-{
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {path, QString::fromUtf8(sql)});
-    if (!other.waitForFinished(10000) || other.exitCode() != 0)
-        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
-    return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
 }
 
 TEST_F(BookTest, ClosedBookKeepsItsWritesWhenADialogHasLookedAtItsFiles)

@@ -91,8 +91,29 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"lone_cr_line_ends", Utf8("名称,经度\rB,2\rC,3\r"),
                  {kHeader, {2, {"B", "2"}}, {3, {"C", "3"}}}},
         FormCase{"blanks_around_unquoted_fields_trimmed", Utf8("名称,经度\n  B ,\t2\n"),
-                 {kHeader, {2, {"B", "2"}}}}),
+                 {kHeader, {2, {"B", "2"}}}},
+        FormCase{"bom_over_a_gb18030_body_said_neither_encoding",
+                 QByteArray("\xEF\xBB\xBF") + Encoded("GB18030", "名称,经度\r\n鸽舍甲,117°33′\r\n"),
+                 {kHeader, {2, {"鸽舍甲", "117°33′"}}}},
+        // Excel where the decimal separator is the comma.
+        FormCase{"semicolons_said_the_ring_column_was_missing", Utf8("名称;经度\r\n\"张;李\";116,37,21\r\n"),
+                 {kHeader, {2, {"张;李", "116,37,21"}}}},
+        FormCase{"sep_line_said_the_ring_column_was_missing", Utf8("\xEF\xBB\xBFsep=;\r\n名称;经度\r\n甲;1,5\r\n"),
+                 {{2, {"名称", "经度"}}, {3, {"甲", "1,5"}}}},
+        FormCase{"sep_line_naming_a_tab", Utf8("SEP=\t\n名称\t经度\n甲\t1\n"),
+                 {{2, {"名称", "经度"}}, {3, {"甲", "1"}}}},
+        FormCase{"commas_win_over_a_semicolon_in_a_header", Utf8("名称,经度,备注;说明\n甲,1,x\n"),
+                 {{1, {"名称", "经度", "备注;说明"}}, {2, {"甲", "1", "x"}}}}),
     [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+// A UTF-8 file of Chinese names, one byte gone bad on its line 500.
+QByteArray StrayByteOnLine500()
+{
+    QByteArray bytes("名称,经度\n");
+    for (int line = 2; line < 500; ++line)
+        bytes += "鸽舍" + QByteArray::number(line) + ",117°33′\n";
+    return bytes + "鸽舍\xFF,117\n鸽舍末,117\n";
+}
 
 struct ErrorCase {
     const char* name;
@@ -124,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                               Utf8("名称,经度\n甲,1\n\"乙,2\n丙,3\n丁,4\n"), 3, "名称"},
                     ErrorCase{"neither_utf8_nor_gb18030",
                               Encoded("GB18030", "名称,经度\r\n甲,1\r\n") + QByteArray("\x81,2\r\n"), 3, ""},
-                    ErrorCase{"bad_bytes_after_utf8_bom", Utf8("\xEF\xBB\xBF名称\n\xC3\n"), 2, ""}),
+                    ErrorCase{"bad_bytes_after_utf8_bom", Utf8("\xEF\xBB\xBF名称\n\xC3\n"), 2, ""},
+                    ErrorCase{"stray_byte_on_line_500_of_utf8_was_named_line_2", StrayByteOnLine500(), 500, ""}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 enum Column { kName, kLongitude, kNote };
@@ -197,6 +219,53 @@ TEST(CsvTable, RefusesHeadersAndRecordsThatDoNotFit)
         {"more_fields_than_header", "名称,经度\n张,李,117\n", 2, "", "3 个字段"},
     };
     ExpectImportFaults(cases, [](const QByteArray& csv) { CsvTable(csv, kColumns); });
+}
+
+// A file in an encoding the user names, and the note a guess leaves.
+TEST(DecodeCsv, NamedEncodingsAndWhatAGuessTells)
+{
+    const char* text = "名稱,經度\n臺灣鴿舍,121\n";
+    const QString expected = QString::fromUtf8(text);
+    const auto utf16le = [](const char* t) {
+        const QString s = QString::fromUtf8(t);
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        CsvEncoding encoding;
+    } rows[] = {
+        {"big5_read_as_gb18030", Encoded("Big5", text), CsvEncoding::Big5},
+        {"utf16_without_a_mark_is_little_endian", utf16le(text), CsvEncoding::Utf16},
+        {"utf16_big_endian_mark", QByteArray("\xFE\xFF") + Encoded("UTF-16BE", text), CsvEncoding::Utf16},
+        {"gb18030_named", Encoded("GB18030", text), CsvEncoding::Gb18030},
+        {"utf8_named_with_its_mark", Utf8("\xEF\xBB\xBF") + Utf8(text), CsvEncoding::Utf8},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(DecodeCsv(row.bytes, row.encoding), expected) << row.name;
+        EXPECT_EQ(EncodingNote(row.bytes, row.encoding), QString()) << row.name;
+    }
+    // Guessed, a Big5 file reads as GB18030 nonsense: the guess says so.
+    const QByteArray big5 = Encoded("Big5", text);
+    EXPECT_NE(DecodeCsv(big5), expected);
+    EXPECT_TRUE(EncodingNote(big5, CsvEncoding::Guess).contains(QStringLiteral("GB18030")));
+    EXPECT_TRUE(EncodingNote(big5, CsvEncoding::Guess).contains(QStringLiteral("big5")));
+    // Nothing to say of plain simplified Chinese in GB18030, or of UTF-8.
+    EXPECT_EQ(EncodingNote(Encoded("GB18030", "名称,经度\n王家鸽舍,117°33′\n"), CsvEncoding::Guess), QString());
+    EXPECT_EQ(EncodingNote(Utf8(text), CsvEncoding::Guess), QString());
+
+    EXPECT_EQ(ReadCsvEncoding(u"UTF-8"), CsvEncoding::Utf8);
+    EXPECT_EQ(ReadCsvEncoding(u"big5"), CsvEncoding::Big5);
+    EXPECT_FALSE(ReadCsvEncoding(u"latin-1"));
+
+    // Named wrongly, the file is refused at the line it stops being that encoding.
+    const ImportFault cases[] = {
+        {"gb18030_named_utf8", "名称\n甲\n\xD6\xD0\n", 3, "", "不是 UTF-8"},
+        {"bytes_no_big5_has", "name\nA\n\xA1\x20\n", 3, "", "不是 Big5"},
+    };
+    ExpectImportFaults(cases, [](const QByteArray& csv) {
+        DecodeCsv(csv, csv.startsWith("name") ? CsvEncoding::Big5 : CsvEncoding::Utf8);
+    });
 }
 
 TEST(ImportError, SaysLineColumnAndReason)

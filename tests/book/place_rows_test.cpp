@@ -68,6 +68,15 @@ TEST(ReadPlaceRows, FaultsNameLineColumnAndReason)
         {"name_twice", "名称,经度,纬度\n甲,117,36\n乙,117,36\n甲,118,37\n", 4, "名称", "第 2 行"},
         {"unknown_kind", "名称,类型,经度,纬度\n甲,鸽子,117,36\n", 2, "类型", "鸽子"},
         {"blank_name", "名称,经度,纬度\n ,117,36\n", 2, "名称", "空"},
+        {"escape_sequence_in_a_name_reached_the_terminal", "名称,经度,纬度\n甲,117,36\n乙\x1b[2J,117,36\n", 3, "名称",
+         "U+001B"},
+        {"del_in_a_name", "名称,经度,纬度\n乙\x7f,117,36\n", 2, "名称", "U+007F"},
+        {"name_of_65_characters_was_stored",
+         "名称,经度,纬度\n鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽鸽"
+         ",117,36\n",
+         2, "名称", "有 65 个字，最多 64 个"},
+        {"longitude_300_ranked_first", "名称,经度,纬度\nX,300,36\n", 2, "经度", "180°"},
+        {"latitude_95_ranked_first", "名称,经度,纬度\nX,117,95\n", 2, "纬度", "90°"},
     };
     ExpectImportFaults(cases, [](const QByteArray& csv) { ReadPlaceRows(csv); });
 }
@@ -114,9 +123,31 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
          "OLD"},
         {"blank_loft", "环号,鸽舍,归巢时间\nA,,2024-05-01 07:00\n", 2, "鸽舍", "空"},
         {"missing_arrival_column", "环号,鸽舍\nA,甲\n", 1, "", "归巢时间/arrival"},
+        {"line_feed_in_a_ring_broke_the_text_table", "ring,loft,arrival\n\"A\nB\",甲,2024-05-01 07:00\n", 2, "ring",
+         "U+000A"},
+        {"carriage_return_in_a_ring", "ring,loft,arrival\n\"A\rB\",甲,2024-05-01 07:00\n", 2, "ring", "U+000D"},
+        {"escape_in_a_loft_retitled_the_terminal", "ring,loft,arrival\nA,\x1b]0;x\x07甲,2024-05-01 07:00\n", 2, "loft",
+         "U+001B"},
+        {"c1_control_in_a_ring", "ring,loft,arrival\nA\xC2\x9B" "1,甲,2024-05-01 07:00\n", 2, "ring", "U+009B"},
+        {"ring_of_65_characters",
+         "ring,loft,arrival\nCHN00000000000000000000000000000000000000000000000000000000000000,甲,2024-05-01 07:00\n",
+         2, "ring", "最多 64 个"},
+        {"semicolon_file_said_the_ring_column_was_missing",
+         "sep=;\n环号;鸽舍;归巢时间\nA;甲;2024-05-01 07:00\nB;;2024-05-01 07:00\n", 4, "鸽舍", "空"},
     };
     const auto clocked = [](QByteArrayView ring) { return ring == "OLD"; };
     ExpectImportFaults(cases, [&clocked](const QByteArray& csv) { ReadArrivalRows(csv, kShanghai, clocked); });
+}
+
+TEST(ReadArrivalRows, SixtyFourCharactersFitWhateverTheirBytes)
+{
+    const QString ring = QString(60, u'鸽') + QStringLiteral("0001");
+    const QString loft = QString(64, u'舍');
+    const QString csv = QStringLiteral("环号,鸽舍,归巢时间\n%1,%2,2024-05-01 07:00\n").arg(ring, loft);
+    const auto rows = ReadArrivalRows(csv.toUtf8(), kShanghai);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ring, ring);
+    EXPECT_EQ(rows[0].loft, loft);
 }
 
 TEST(ReadArrivalRows, RefuseTimesTheClocksSkipAndTakeThoseTheyRepeat)

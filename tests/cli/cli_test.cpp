@@ -273,6 +273,12 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          {"--book", "notes.sqlite", "places", "list"}, kExitData, "notes.sqlite 不是 kongju 的书库"},
         {"text_file_written", {"--book", "notes.sqlite", "places", "add", "甲"}, kExitData,
          "notes.sqlite 不是 kongju 的书库"},
+        {"longitude_300_latitude_95_ranked_first", {"places", "add", "X", "--lon", "300", "--lat", "95"}, kExitData,
+         "180°"},
+        {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
+        {"escape_sequence_in_a_name_reached_the_terminal", {"places", "add", "甲\x1b]0;x\x07"}, kExitData, "U+001B"},
+        {"name_of_65_characters", {"places", "add", QString(65, u'鸽')}, kExitData, "最多 64 个"},
+        {"encoding_not_known", {"places", "import", "bad.csv", "--encoding", "latin-1"}, kExitUsage, "latin-1"},
     };
     // CLI11's own words, which a user should never see.
     const QRegularExpression english(QStringLiteral(
@@ -354,6 +360,33 @@ TEST_F(Cli, ReadOnlyBookIsReadAndNeverWritten)
         const Outcome again = Kongju({"--book", book, "places", "add", "乙舍"}, {}, true);
         EXPECT_EQ(again.code, 0) << c.name << ": " << again.errLines.join(u'\n').toStdString();
     }
+}
+
+TEST_F(Cli, NamesAndEncodingsAsTheUserGivesThem)
+{
+    // Typed with a blank, the loft is the 王家 the clocking file names.
+    Ok({"places", "add", "司放地", "--kind", "release", "--lon", "100", "--lat", "0"});
+    Ok({"places", "add", "王家 ", "--lon", "101", "--lat", "0"});
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Write(QStringLiteral("arrivals.csv"), "sep=;\r\n环号;鸽舍;归巢时间\r\nCHN-1;王家;2024-05-01 07:32:46\r\n"
+                                          "CHN-2;司放地;2024-05-01 07:40:00\r\n");
+    EXPECT_EQ(Ok({"arrivals", "import", "春季赛", "arrivals.csv"}), QStringLiteral("导入 2 条归巢记录\n"));
+    const QString table = Ok({"results", "春季赛"});
+    EXPECT_TRUE(table.contains(QRegularExpression(QStringLiteral("1 +CHN-1 +王家 +111320"))))
+        << "loft_typed_with_a_blank_was_not_in_the_book\n" << table.toStdString();
+    EXPECT_TRUE(table.contains(QStringLiteral("归巢地点是司放地，不是鸽舍"))) << table.toStdString();
+
+    // A Big5 file: guessed, it reads as GB18030 and the summary says so;
+    // named, it reads as written.
+    QStringEncoder big5("Big5");
+    Write(QStringLiteral("big5.csv"), big5.encode(QStringLiteral("name,longitude,latitude\r\n臺灣鴿舍,121,25\r\n")));
+    const QString note = Ok({"places", "import", "big5.csv"});
+    EXPECT_TRUE(note.startsWith(QStringLiteral("导入 1 个地点：新增 1，更新 0（按 GB18030"))) << note.toStdString();
+    EXPECT_EQ(note.count(u'\n'), 1) << note.toStdString();
+    EXPECT_FALSE(Ok({"places", "list"}).contains(QStringLiteral("臺灣鴿舍")));
+    EXPECT_EQ(Ok({"places", "import", "big5.csv", "--encoding", "big5"}),
+              QStringLiteral("导入 1 个地点：新增 1，更新 0\n"));
+    EXPECT_TRUE(Ok({"places", "list"}).contains(QStringLiteral("臺灣鴿舍")));
 }
 
 TEST_F(Cli, DistanceIsTheWindowsFigure)

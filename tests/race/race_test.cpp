@@ -163,7 +163,9 @@ protected:
                                 {"thirty", NorthAtKm(30.0f)},
                                 {"forty-five", NorthAtKm(45.0f)},
                                 {"bare", std::nullopt},
-                                {"far-off", Place(1e38L, 0)}};
+                                {"far-off", Place(1e38L, 0)},
+                                {"release-point", kOrigin, true},
+                                {"on-the-release-point", kOrigin}};
 
     std::vector<ResultRow> Sheet(const std::vector<RaceArrival>& arrivals) const
     {
@@ -220,14 +222,17 @@ TEST_F(ResultsSheet, SpeedIsUnroundedMetresPerMinute)
 
 TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
 {
+    // Each ring is named after the fault its row guards.
     const auto sheet = Sheet({{"zero", "sixty", At(1, 6)},
                               {"late", "sixty", At(2, 18, 0, 1)},
                               {"early", "sixty", At(1, 5, 59, 59)},
                               {"nobody", "no-such-loft", At(1, 9)},
-                              {"fault", "far-off", At(1, 8)},
+                              {"float_overflow_reason_was_english", "far-off", At(1, 8)},
                               {"nowhere", "bare", At(1, 7)},
+                              {"arrival_at_a_release_point_was_ranked_with_0_m", "release-point", At(1, 8, 30)},
+                              {"loft_on_the_release_point_was_ranked_with_0_m", "on-the-release-point", At(1, 8, 40)},
                               {"ok", "thirty", At(1, 7)}});
-    ASSERT_EQ(sheet.size(), 7u);
+    ASSERT_EQ(sheet.size(), 9u);
     EXPECT_EQ(sheet[0].ring, "ok");
     EXPECT_EQ(sheet[0].rank, 1);
 
@@ -240,23 +245,35 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
         {"early", Unranked::BeforeRelease, "归巢早于司放时间"},
         {"zero", Unranked::ZeroTime, "有效飞行时间为零"},
         {"nowhere", Unranked::NoCoordinates, "鸽舍没有坐标"},
-        {"fault", Unranked::FloatFault, "Floating point overflow"},
+        {"float_overflow_reason_was_english", Unranked::FloatFault, "空距或分速超出计算范围（请检查坐标）"},
+        {"arrival_at_a_release_point_was_ranked_with_0_m", Unranked::NotALoft, "归巢地点是司放地，不是鸽舍"},
+        {"loft_on_the_release_point_was_ranked_with_0_m", Unranked::ZeroDistance, "空距为零（鸽舍就在司放地）"},
         {"nobody", Unranked::UnknownLoft, "鸽舍不在地点库"},
         {"late", Unranked::AfterClosing, "超过比赛截止时间"},
     };
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const ResultRow& row = sheet[i + 1];
         SCOPED_TRACE(expected[i].ring);
         EXPECT_EQ(row.ring, expected[i].ring);
         EXPECT_EQ(row.rank, 0);
         EXPECT_EQ(row.reason, expected[i].reason);
         EXPECT_EQ(row.reasonText, expected[i].text);
+        EXPECT_EQ(row.speed, 0);
     }
     // A known distance is still shown on an unranked row; none where there is none.
     EXPECT_EQ(sheet[1].metres, 60000.0L);
     EXPECT_FALSE(sheet[3].metres.has_value());
     EXPECT_FALSE(sheet[4].metres.has_value());
     EXPECT_FALSE(sheet[5].metres.has_value());
+    EXPECT_EQ(sheet[6].metres, 0.0L);
+    // Every reason the sheet can give has words of its own, none English.
+    for (const Unranked reason : {Unranked::BeforeRelease, Unranked::AfterClosing, Unranked::NoCoordinates,
+                                  Unranked::UnknownLoft, Unranked::ZeroTime, Unranked::FloatFault,
+                                  Unranked::NotALoft, Unranked::ZeroDistance}) {
+        const std::string text = UnrankedText(reason);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find("Float"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ResultsSheet, TimeReasonsComeBeforeLoftReasons)

@@ -109,6 +109,25 @@ TEST(ResultsPdf, SmallSheetIsOnePageWithTheRaceTheRowsAndTheReasons)
     EXPECT_FALSE(page.contains(kRadicals)) << page.toStdString();
 }
 
+// A book written before names had a limit may hold a ring of megabytes;
+// laid out whole it took minutes and gigabytes. The sheet shows its start.
+TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)
+{
+    ResultSheet sheet = Sheet(2);
+    sheet.ranked[0].ring = QString(6 << 20, u'R');
+    sheet.unranked[0].loft = QString(1 << 20, u'舍');
+    sheet.race = QString(1 << 20, u'赛');
+    const QStringList pages = PdfPages(ResultsPdf(sheet));
+    ASSERT_LE(pages.size(), 2);
+    const QString page = pages.join(u'\n');
+    // The cut cells may wrap: count what is left of them.
+    EXPECT_EQ(page.count(u'R'), 63) << page.left(3000).toStdString();
+    EXPECT_EQ(page.count(u'…'), 3);
+    EXPECT_LT(page.count(u'舍'), 63 + 20);
+    EXPECT_TRUE(page.contains(Ranked(2).ring));
+    EXPECT_TRUE(page.contains(Ranked(2).speedText));
+}
+
 TEST(ResultsPdf, LongSheetRepeatsTheHeaderOnEveryPageAndNumbersThePages)
 {
     const QStringList pages = PdfPages(ResultsPdf(Sheet(500)));

@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormRow{"full_width_comma_form", "１１６，３７，２１．７３", kLon, {"116", "37", "21.73"}},
         FormRow{"full_width_marker_letter", "Ｅ１１７°３３′", kLon, {"117", "33", "0"}},
         FormRow{"ideographic_spaces", "117　33　43.79", kLon, {"117", "33", "43.79"}},
-        FormRow{"sixty_and_more_kept", "117 60 75.5", kLon, {"117", "60", "75.5"}},
+        FormRow{"longitude_of_180_is_on_the_globe", "180", kLon, {"180", "0", "0"}},
+        FormRow{"latitude_of_90_is_on_the_globe", "北纬90度", kLat, {"90", "0", "0"}},
+        FormRow{"just_below_sixty_minutes_and_seconds", "179 59 59.999", kLon, {"179", "59", "59.999"}},
+        FormRow{"decimal_degrees_with_minutes_kept_as_typed", "36.5°30′", kLat, {"36.5", "30", "0"}},
         FormRow{"points_at_either_end_kept", ".5 5. 0", kLon, {".5", "5.", "0"}},
         FormRow{"leading_zeros_kept", "007 05 09", kLon, {"007", "05", "09"}},
         FormRow{"surrounding_white_space", " \t117 33\t43.79\r\n", kLon, {"117", "33", "43.79"}}),
@@ -204,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"marker_inside", "117E33", Reader::Longitude, "117E33", "前面或后面"},
         ErrorRow{"number_beyond_extended_range", kTooManyDigits, Reader::Longitude,
                  kTooManyDigits.left(40) + u'…', "太大"},
+        ErrorRow{"longitude_300_won_a_race", "300", Reader::Longitude, "300", "经度最大是 180°"},
+        ErrorRow{"latitude_95_won_a_race", "95", Reader::Latitude, "95", "纬度最大是 90°"},
+        ErrorRow{"window_took_north_99_degrees", "北纬99度", Reader::Latitude, "北纬99度", "纬度最大是 90°"},
+        ErrorRow{"longitude_a_hundredth_second_past_180", "180°0′0.01″", Reader::Longitude, "180°0′0.01″",
+                 "经度最大是 180°"},
+        ErrorRow{"latitude_past_90_by_its_minutes", "89 60.5", Reader::Latitude, "89 60.5", "分要小于 60"},
+        ErrorRow{"latitude_past_90_in_minutes_and_seconds", "90 0 1", Reader::Latitude, "90 0 1", "纬度最大是 90°"},
+        ErrorRow{"minutes_of_sixty_were_kept", "117 60 75.5", Reader::Longitude, "117 60 75.5", "分要小于 60"},
+        ErrorRow{"seconds_of_sixty_were_kept", "117°33′60″", Reader::Longitude, "117°33′60″", "秒要小于 60"},
+        ErrorRow{"distance_latitude_270_gave_25629_km", "117 270", Reader::Pair, "270", "纬度最大是 90°"},
         ErrorRow{"two_longitudes", "东经117 东经118", Reader::Pair, "东经117 东经118", "两个东经"},
         ErrorRow{"two_latitudes", "N36 N37", Reader::Pair, "N36 N37", "两个北纬"},
         ErrorRow{"west_in_pair_quotes_its_angle", "西经117 北纬36", Reader::Pair, "西经117", "西经"},
@@ -274,6 +287,32 @@ TEST(CoordinateValue, NinthDecimalNeverReachesTheValue)
     EXPECT_EQ(value.degrees, 117.56774833L);
 }
 
+// Text stored in a book is read again as it was typed; text that no longer
+// reads is an error, never the 0 a field would make of it.
+TEST(CheckedCoordinateValue, StoredTextMustStillRead)
+{
+    const CoordinateText good{"117", "33", "43.79"};
+    const TDmsAngle value = CheckedCoordinateValue(good, kLon);
+    EXPECT_EQ(value.degrees, CoordinateValue(good).degrees);
+    EXPECT_EQ(value.seconds, CoordinateValue(good).seconds);
+    EXPECT_EQ(CheckedCoordinateValue({"90", "0", "0"}, kLat).degrees, 90);
+    struct Row {
+        const char* name;
+        CoordinateText stored;
+        CoordinateAxis axis;
+    };
+    const Row rows[] = {
+        {"stored_longitude_300_read_as_300", {"300", "0", "0"}, kLon},
+        {"stored_latitude_95_read_as_95", {"95", "0", "0"}, kLat},
+        {"stored_sixty_minutes", {"36", "60", "0"}, kLat},
+        {"stored_garbage_read_as_0", {"abc", "0", "0"}, kLon},
+        {"stored_empty_degrees_read_as_0", {"", "0", "0"}, kLon},
+        {"stored_negative_read_as_negative", {"-117", "0", "0"}, kLon},
+    };
+    for (const Row& row : rows)
+        EXPECT_THROW(CheckedCoordinateValue(row.stored, row.axis), CoordinateError) << row.name;
+}
+
 // ------------------------------------------- one distance per coordinate form
 
 // What a coordinate field of the window holds after `typed` is typed into it
@@ -341,8 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"117", "33", "43.79", "36", "40", "12.123456789"}},
         DistanceRow{"full_width", "东经１１７．５６７７４８３２５，北纬３６．６",
                     {"117.567748325", "0", "0", "36.6", "0", "0"}},
-        DistanceRow{"sixty_and_more_at_face_value", "117 90 3600.5 36 0 7200",
-                    {"117", "90", "3600.5", "36", "0", "7200"}}),
+        DistanceRow{"just_below_sixty_at_face_value", "117 59.999 59.999 36 0 59.99999999",
+                    {"117", "59.999", "59.999", "36", "0", "59.99999999"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
