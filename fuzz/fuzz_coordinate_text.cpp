@@ -123,15 +123,18 @@ void CheckAngles(const QString& text)
     if (Angle(wide, CoordinateAxis::Longitude) != longitude)
         Fail("full-width forms read as ASCII", Steps({text.left(200), wide.left(200)}));
 
-    for (const auto& angle : {longitude, latitude}) {
+    // Read back on the axis it was read for: a longitude beyond 90° is no
+    // latitude.
+    const std::pair<std::optional<CoordinateText>, CoordinateAxis> read[] = {
+        {longitude, CoordinateAxis::Longitude}, {latitude, CoordinateAxis::Latitude}};
+    for (const auto& [angle, axis] : read) {
         if (!angle)
             continue;
         CheckNumbers(*angle, text);
         const QString plain = angle->degrees + u' ' + angle->minutes + u' ' + angle->seconds;
         for (const QString& again : {plain, Marked(*angle)})
-            for (const CoordinateAxis axis : {CoordinateAxis::Longitude, CoordinateAxis::Latitude})
-                if (Angle(again, axis) != angle)
-                    Fail("an angle's own numbers read back the same", Steps({text.left(200), Shown(*angle), again}));
+            if (Angle(again, axis) != angle)
+                Fail("an angle's own numbers read back the same", Steps({text.left(200), Shown(*angle), again}));
     }
 }
 
