@@ -283,6 +283,18 @@ void BookWindow::BuildMenus()
 
 void BookWindow::Connect()
 {
+    places->SetConfirm([this](const QString& question) {
+        return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
+    });
+    // 恢复计算值 only where there is an official time to drop.
+    const auto dayActions = [this] {
+        const int row = dayTable->CurrentRow();
+        useComputedAction->setEnabled(row >= 0 && row < days->rowCount() && days->official(row));
+    };
+    connect(dayTable->selectionModel(), &QItemSelectionModel::currentChanged, this, dayActions);
+    connect(days, &QAbstractItemModel::modelReset, this, dayActions);
+    connect(days, &QAbstractItemModel::dataChanged, this, dayActions);
+    dayActions();
     // An edit anywhere may change the race's results.
     connect(places, &BookTableModel::edited, this, [this] {
         races->Refresh();
@@ -343,6 +355,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
     const int row = races->RowOf(race);
     if (row >= 0 && raceTable->CurrentRow() != row)
         raceTable->GoTo(row, RaceModel::kName);
+    removeRaceAction->setEnabled(row >= 0);
     results->SetRace(race);
 }
 
@@ -441,7 +454,9 @@ int BookWindow::Ask(const QString& title, const QString& question, const QString
         const bool last = i + 1 == answers.size() && answers.size() > 1;
         buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    // The last answer is the one that changes nothing: Enter takes it, as
+    // Esc does, so that no key pressed in haste deletes or replaces.
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.back()));
     if (answers.size() > 1)
         box.setEscapeButton(buttons.back());
     box.exec();
@@ -529,6 +544,8 @@ void BookWindow::ImportArrivals()
 
 void BookWindow::ImportOrigin()
 {
+    // The saved origin first: no name is asked for what is not there.
+    Place origin = environment_.savedOrigin ? environment_.savedOrigin(QString()) : SavedOrigin(QString());
     const QString title = QStringLiteral("存入计算窗口的始发地");
     const QString label = QStringLiteral("计算窗口保存的始发地坐标存成鸽舍，名称：");
     const std::optional<QString> typed =
@@ -542,23 +559,30 @@ void BookWindow::ImportOrigin()
     if (!typed || typed->trimmed().isEmpty())
         return;
     const QString name = typed->trimmed();
-    const Place origin = environment_.savedOrigin ? environment_.savedOrigin(name) : SavedOrigin(name);
-    for (int row = 0; row < places->rowCount(); ++row) {
-        if (places->place(row).name == name
-            && Ask(title, QStringLiteral("地点“%1”已经有了。用计算窗口的始发地坐标替换它的坐标吗？").arg(name),
-                   {QStringLiteral("替换"), QStringLiteral("取消")})
-                   != 0)
+    origin.name = name;
+    if (const int existing = places->RowOf(name); existing >= 0) {
+        // The place keeps its kind: a release point stays one. Only its
+        // coordinates change, and the question says what that reaches.
+        origin.kind = places->place(existing).kind;
+        const PlaceUse use = book_->CoordinateUse(name);
+        QString question = QStringLiteral("地点“%1”已经有了（%2）。把它的坐标换成计算窗口的始发地坐标（%3，%4）吗？它仍是%2。")
+                               .arg(name, KindWords(origin.kind), AngleText(origin.coordinates->longitude),
+                                    AngleText(origin.coordinates->latitude));
+        if (use.races > 0)
+            question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(use.races).arg(use.arrivals);
+        if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
             return;
+        book_->UpdatePlace(name, origin);
+    } else {
+        book_->AddPlace(origin);
     }
-    const PlaceRow row{0, origin};
-    book_->PutPlaces({&row, 1});
-    Status(QStringLiteral("鸽舍“%1”：%2，%3")
-               .arg(name, AngleText(origin.coordinates->longitude), AngleText(origin.coordinates->latitude)));
+    Status(QStringLiteral("%1“%2”：%3，%4")
+               .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
+                    AngleText(origin.coordinates->latitude)));
     RefreshAll();
     tabs->setCurrentIndex(kPlacesTab);
-    for (int at = 0; at < places->rowCount(); ++at)
-        if (places->place(at).name == name)
-            placeTable->GoTo(at, PlaceModel::kName);
+    if (const int at = places->RowOf(name); at >= 0)
+        placeTable->GoTo(at, PlaceModel::kName);
 }
 
 void BookWindow::ExportCsv()
@@ -647,6 +671,11 @@ void BookWindow::RemovePlaces()
     const QList<int> rows = placeTable->SelectedRows();
     if (rows.isEmpty())
         throw BookError(QStringLiteral("先在“地点”页选中要删除的地点"));
+    QStringList names;
+    for (const int row : rows)
+        names.append(places->place(row).name);
+    // What cannot go is said before anything is asked.
+    book_->CheckRemovePlaces({names.constData(), static_cast<std::size_t>(names.size())});
     if (Ask(QStringLiteral("删除地点"),
             QStringLiteral("删除 %1 个地点：%2？").arg(rows.size()).arg(PlaceNames(*places, rows)),
             {QStringLiteral("删除"), QStringLiteral("取消")})
@@ -683,10 +712,15 @@ void BookWindow::RemoveRace()
         != 0)
         return;
     const QString name = info.setup.name;
-    if (races->RemoveRace(row)) {
+    // No race is selected afterwards: the next 删除比赛 must not find a
+    // neighbour ready to go.
+    currentRace_.clear();
+    raceTable->setCurrentIndex({});
+    raceTable->clearSelection();
+    if (races->RemoveRace(row))
         Status(QStringLiteral("已删除比赛“%1”").arg(name));
-        RefreshAll();
-    }
+    else
+        SelectRace(name, true);
 }
 
 void BookWindow::UseComputed()
@@ -706,11 +740,12 @@ void BookWindow::closeEvent(QCloseEvent* event)
     // An editor still open is saved as leaving its cell would save it.
     for (BookTable* table : {placeTable, raceTable, dayTable})
         table->FinishEditing();
-    if (const int unsaved = places->UnsavedCells(); unsaved > 0) {
-        tabs->setCurrentIndex(kPlacesTab);
+    const int placeCells = places->UnsavedCells();
+    if (const int unsaved = placeCells + races->UnsavedCells() + days->UnsavedCells(); unsaved > 0) {
+        tabs->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
         const int answer =
             Ask(QStringLiteral("比赛记录"),
-                QStringLiteral("有 %1 个坐标格子没有保存（红色的读不懂，黄色的在等经度或纬度的另一半）。"
+                QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
                                "关闭后这些内容会丢掉。")
                     .arg(unsaved),
                 {QStringLiteral("关闭"), QStringLiteral("返回修改")});
