@@ -239,6 +239,8 @@ private slots:
     {
         RaceModel races(*book_, Record());
         QCOMPARE(races.rowCount(), 1);
+        // A race flies from a release point, never from a loft.
+        QCOMPARE(races.index(0, RaceModel::kReleasePlace).data(kChoicesRole).toStringList(), QStringList{"济南"});
         const QModelIndex release = races.index(0, RaceModel::kRelease);
         races.setData(release, QStringLiteral("2024/5/1 8:05"));
         QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00"));

@@ -469,23 +469,25 @@ std::optional<ImportSummary> BookWindow::Import(
 {
     Resync();
     std::optional<ImportSummary> summary;
-    {
-        // No refresh may read the book while the import's transaction is
-        // open: the progress dialog lets the window's events through.
-        const QScopedValueRollback busy(importing_, true);
-        try {
-            summary = ImportWithProgress(this, label, environment_.progressDelayMs,
-                                         [&](const ImportProgress& progress) { return import(bytes, progress); });
-        } catch (const ImportCancelled& cancelled) {
-            Status(QString::fromUtf8(cancelled.what()));
-        } catch (const ImportError& error) {
-            throw BookError(
-                QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
-        }
-    }
-    if (summary) {
-        RefreshAll();
-        tabs->setCurrentIndex(tab);
+    // No refresh may read the book while the import's transaction is open:
+    // the progress dialog lets the window's events through.
+    const QScopedValueRollback importing(importing_, true);
+    try {
+        summary = ImportWithProgress(
+            this, label, environment_.progressDelayMs,
+            [&](const ImportProgress& progress) { return import(bytes, progress); },
+            [&] {
+                // The import has committed. Shown under the same dialog: the
+                // results of a big race take a while, and nothing may be
+                // clicked meanwhile.
+                importing_ = false;
+                RefreshAll();
+                tabs->setCurrentIndex(tab);
+            });
+    } catch (const ImportCancelled& cancelled) {
+        Status(QString::fromUtf8(cancelled.what()));
+    } catch (const ImportError& error) {
+        throw BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
     }
     return summary;
 }
