@@ -8,6 +8,10 @@
 //                           /proc/self/smaps_rollup).
 //   app_probe live SECONDS  kongju with live speed on; prints the CPU time
 //                           used over SECONDS.
+//   app_probe bare-live SECONDS
+//                           the floor for live mode: a bare window whose one
+//                           line edit gets a new four-decimal number ten
+//                           times a second; prints the same line.
 #include "app/start_up.hpp"
 #include "ui/numeric_edit.hpp"
 #include "ui/time_edit.hpp"
@@ -17,6 +21,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -102,8 +107,33 @@ int main(int argc, char* argv[])
         return 2;
     const bool bare = std::strcmp(argv[1], "bare") == 0;
     const bool live = std::strcmp(argv[1], "live") == 0;
+    const bool bareLive = std::strcmp(argv[1], "bare-live") == 0;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     QApplication app(argc, argv);
     FirstPaint probe;
+
+    if (bareLive) {
+        QLineEdit field;
+        field.show();
+        QTimer tick;
+        double speed = 1234.5678;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            speed -= 0.0137;
+            field.setText(QString::number(speed, 'f', 4));
+        });
+        double start = 0;
+        QTimer::singleShot(500, [&] {
+            tick.start(100);
+            start = CpuSeconds();
+            QTimer::singleShot(seconds * 1000, [&] {
+                const double used = CpuSeconds() - start;
+                std::printf("live_cpu_seconds %.4f over %d s (%.3f%% of one core), ticking=%d\n", used, seconds,
+                            100.0 * used / seconds, tick.isActive());
+                QApplication::quit();
+            });
+        });
+        return app.exec();
+    }
 
     if (bare) {
         QLabel label(QStringLiteral("空距计算"));
@@ -126,7 +156,6 @@ int main(int argc, char* argv[])
     form.edt_km->setText(QStringLiteral("266.7938"));
     form.edt_start->setText(QString());
     QTest::keyClicks(form.edt_start, QStringLiteral("6:00"));
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     double start = 0;
     QTimer::singleShot(500, [&] {
         QTest::mouseClick(form.rzchckbx1, Qt::LeftButton);

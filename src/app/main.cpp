@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(OnlyQtFailures);
         QGuiApplication application(argc, argv);
-        return kongju::RunCommand(arguments, std::cout, std::cerr, kongju::WriteResultsPdf);
+        return kongju::RunCommand(arguments, std::cout, std::cerr, kongju::ResultsPdf);
     }
     const auto bookFile = kongju::BookWindowFile(argc, argv);
     QApplication app(argc, argv);

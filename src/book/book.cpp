@@ -24,6 +24,8 @@ namespace {
 
 constexpr char16_t kPrecisionKey[] = u"distance precision";
 
+constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
+
 const QString kPlaceColumns = QStringLiteral(
     "name, kind, lon_degrees, lon_minutes, lon_seconds, lat_degrees, lat_minutes, lat_seconds");
 
@@ -152,7 +154,15 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
     if (race.closing && *race.closing <= race.release)
         throw BookError(QStringLiteral("截止时间 %1 不晚于司放时间 %2")
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release)));
+    if (race.closing && race.release.msecsTo(*race.closing) > kLongestRaceDays * kMsPerDay)
+        throw BookError(QStringLiteral("截止时间 %1 比司放时间 %2 晚了 %3 天，一场比赛最多 %4 天；请检查截止时间的年月日")
+                            .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release))
+                            .arg(race.release.daysTo(*race.closing))
+                            .arg(kLongestRaceDays));
     const Place release = PlaceNamed(db, race.releasePlace);
+    if (release.kind != PlaceKind::Release)
+        throw BookError(QStringLiteral("“%1”是鸽舍，不是司放地；请选一个司放地，或先把它的类型改成司放地")
+                            .arg(release.name));
     if (!release.coordinates)
         throw BookError(QStringLiteral("司放地“%1”没有坐标").arg(release.name));
     QVariant reference;
@@ -463,6 +473,17 @@ void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sun
         throw BookError(QStringLiteral("日出 %1 不早于日落 %2").arg(TimeText(sunrise), TimeText(sunset)));
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
+    // Times for a date the race never flies would never count, and the
+    // club would not know why.
+    const RaceSetup& setup = stored.setup;
+    const QDate first = setup.release.date();
+    const QDate last = setup.closing ? setup.closing->date() : first.addDays(kLongestRaceDays);
+    if (date < first || date > last)
+        throw BookError(QStringLiteral("%1 不在比赛“%2”的日期内：%3 到 %4%5")
+                            .arg(date.toString(Qt::ISODate), setup.name, first.toString(Qt::ISODate),
+                                 last.toString(Qt::ISODate),
+                                 setup.closing ? QString()
+                                               : QStringLiteral("（没有截止时间，按最长 %1 天算）").arg(kLongestRaceDays)));
     LocalDateTime(date, sunrise, stored.setup.zone);
     LocalDateTime(date, sunset, stored.setup.zone);
     db().Run(QStringLiteral("INSERT INTO sun_times (race, local_date, sunrise, sunset) VALUES (?, ?, ?, ?) "

@@ -64,7 +64,9 @@ inline constexpr char16_t kResultsCsvHeader[] =
 
 // UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8),
 // the header, the ranked rows, then the unranked ones with an empty 名次 and
-// the reason in 备注; RFC 4180 quoting and line ends.
+// the reason in 备注; RFC 4180 quoting and line ends. A ring, loft or reason
+// that a spreadsheet would take for a formula (it starts with = + - @, a tab
+// or a CR) is written with a leading ' so that it stays text.
 QByteArray ResultsCsv(const ResultSheet& sheet);
 
 // Metres as the sheet prints them: whole, or one decimal under Decimetre.

@@ -155,6 +155,19 @@ void AppendCsvField(QByteArray& csv, const QString& text)
     csv_write(csv.data() + at, static_cast<std::size_t>(csv.size() - at), bytes.constData(), size);
 }
 
+// A spreadsheet takes a cell that starts with = + - or @ (or a tab or CR,
+// which it may drop first) for a formula: a ring or a loft typed or
+// imported as "=HYPERLINK(...)" would run on the machine of whoever opens
+// the results. A leading ' makes such a cell text (as OWASP advises for
+// spreadsheet exports); the book, the table on the terminal and the PDF
+// keep the text as it was stored. Only the text columns: the figures are
+// the program's own and never start with a sign.
+QString SpreadsheetText(const QString& text)
+{
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
+}
+
 void AppendCsvLine(QByteArray& csv, std::initializer_list<QString> fields)
 {
     bool first = true;
@@ -269,8 +282,9 @@ QByteArray ResultsCsv(const ResultSheet& sheet)
     csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows)
-            AppendCsvLine(csv, {row.rank > 0 ? QString::number(row.rank) : QString(), row.ring, row.loft,
-                                row.metresText, row.arrivalText, row.secondsText, row.speedText, row.reason});
+            AppendCsvLine(csv, {row.rank > 0 ? QString::number(row.rank) : QString(), SpreadsheetText(row.ring),
+                                SpreadsheetText(row.loft), row.metresText, row.arrivalText, row.secondsText,
+                                row.speedText, SpreadsheetText(row.reason)});
     return csv;
 }
 

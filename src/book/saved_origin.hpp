@@ -11,7 +11,9 @@ namespace kongju {
 
 // A loft named `name` at the six saved numbers, each written as the window's
 // field shows it, so the loft's distances are the window's. Throws BookError
-// when `file` does not exist, and what LoadOrigin throws.
+// when `file` does not exist, or when one of the six is missing, not a
+// number, negative, 60 or more for minutes and seconds, or puts the loft
+// beyond 180° east or 90° north.
 Place SavedOrigin(const QString& name, const SettingsFile& file);
 
 // The same from the window's own set.ini, read in the user's locale as the

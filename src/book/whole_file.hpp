@@ -1,6 +1,6 @@
 #pragma once
 // Files an import reads or an export writes, whole. Failures are BookError
-// naming the file and the system's reason.
+// naming the file and the reason in the user's words.
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,21 @@ namespace kongju {
 QByteArray ReadWholeFile(const QString& path);
 
 // Written beside the target and renamed over it, so a failure leaves no
-// half-written file (and the old one, if any, as it was).
+// half-written file (and the old one, if any, as it was). A file that was
+// there keeps its mode, and under root its owner too.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Refuses, with a BookError and before anything is written, an output at
+// `path` that is the book at `bookPath` or one of SQLite's files beside it
+// (-wal, -shm, -journal), by its name or through a link, and anything
+// already at `path` that is not a regular file (a folder, a device, a pipe,
+// a link to nowhere). Every export of the book's results goes through it.
+void CheckOutputFile(const QString& path, const QString& bookPath);
+
+// CheckOutputFile, then WriteWholeFile.
+void WriteOutputFile(const QString& path, const QByteArray& bytes, const QString& bookPath);
+
+// The system's error number `error` (errno) in a few words for the user.
+QString SystemReason(int error);
 
 }  // namespace kongju

@@ -17,11 +17,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace kongju {
 
@@ -182,6 +186,116 @@ QString DistanceText(const std::array<std::string, 4>& texts)
     return FormatDisplay(AirDistanceKm(from, to), DisplayFormat::Measure, u'.');
 }
 
+// The command the words reached before the fault: "kongju places import".
+const CLI::App* CommandReached(const CLI::App& app)
+{
+    const CLI::App* at = &app;
+    for (std::vector<CLI::App*> parsed = at->get_subcommands(); !parsed.empty(); parsed = at->get_subcommands())
+        at = parsed.front();
+    return at;
+}
+
+std::string CommandPath(const CLI::App* command)
+{
+    std::string path = command->get_name();
+    for (const CLI::App* parent = command->get_parent(); parent; parent = parent->get_parent())
+        path = parent->get_name() + ' ' + path;
+    return path;
+}
+
+std::string SubcommandNames(const CLI::App* command)
+{
+    std::string names;
+    for (const CLI::App* sub : command->get_subcommands([](const CLI::App*) { return true; }))
+        names += (names.empty() ? "" : "、") + sub->get_name();
+    return names;
+}
+
+// What CLI11 says before its first ": " (the option's name), or after it.
+std::string Before(const std::string& text, const std::string& mark)
+{
+    return text.substr(0, text.find(mark));
+}
+
+std::string After(const std::string& text, const std::string& mark)
+{
+    const std::size_t at = text.find(mark);
+    return at == std::string::npos ? std::string() : text.substr(at + mark.size());
+}
+
+// How an option or argument is called in a message: its description for an
+// argument (NAME is "比赛名称"), its name for an option.
+std::string Called(const CLI::App* command, const std::string& name)
+{
+    for (const CLI::App* at = command; at; at = at->get_parent())
+        if (const CLI::Option* option = at->get_option_no_throw(name))
+            return option->get_positional() ? option->get_description() : name;
+    return name;
+}
+
+// A parse failure in the user's words, naming the word that was wrong, and
+// where to read more. CLI11's own messages are English; they are taken
+// apart here, in the forms of the CLI11 this program is built with (the
+// tests hold every kind a user can reach).
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& arguments)
+{
+    const CLI::App* command = CommandReached(app);
+    const std::string path = CommandPath(command);
+    const std::string message = error.what();
+    std::string said;
+
+    // Words nothing took, in the order they were typed. A typo is the first
+    // of them, even when it left something required unset.
+    const std::vector<std::string> left = app.remaining(true);
+    const auto unused = std::find_if(arguments.begin(), arguments.end(), [&left](const std::string& word) {
+        return std::find(left.begin(), left.end(), word) != left.end();
+    });
+    const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+    if ((extras || dynamic_cast<const CLI::RequiredError*>(&error)) && unused != arguments.end()) {
+        const std::string& word = *unused;
+        const bool wantsCommand = command->get_require_subcommand_min() > 0 && command->get_subcommands().empty();
+        if (word.size() > 1 && word[0] == '-')
+            said = path + " 没有选项“" + Before(word, "=") + "”";
+        else if (wantsCommand)
+            said = path + " 没有命令“" + word + "”，可用的有 " + SubcommandNames(command);
+        else
+            said = path + " 用不上多出来的参数“" + word + "”";
+    } else if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+        if (message.find(" is required") != std::string::npos && message.find("subcommand") == std::string::npos) {
+            const std::string name = Before(message, " is required");
+            said = path + " 缺少" + (name.starts_with('-') ? "选项 " : "") + Called(command, name);
+        } else {
+            said = path + " 后面要跟一个命令：" + SubcommandNames(command);
+        }
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        const std::string name = message.starts_with("Expected") ? Before(After(message, " arguments to "), ",")
+                                                                 : Before(Before(message, ": "), " was given");
+        if (message.find("At Most") != std::string::npos)
+            said = "选项 " + name + " 只能给一次";
+        else if (message.find("flag override") != std::string::npos)
+            said = "选项 " + name + " 是开关，后面不带值";
+        else
+            said = "选项 " + name + " 后面缺少值";
+    } else if (dynamic_cast<const CLI::ConversionError*>(&error)) {
+        if (message.starts_with("The value ")) {
+            said = "选项 " + After(message, " is not an allowed value for ") + " 不接受“"
+                   + Before(After(message, "The value "), " is not an allowed value") + "”";
+        } else if (message.starts_with("Could not convert: ")) {
+            const std::string rest = After(message, "Could not convert: ");
+            said = "选项 " + Before(rest, " = ") + " 不接受“" + After(rest, " = ") + "”";
+        } else {
+            said = "选项 " + Before(message, ": ") + " 是开关，后面不带值";
+        }
+    } else if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+        // The checks below say it in Chinese; CLI11 puts the name first.
+        const std::string reason = After(message, ": ");
+        said = reason.empty() ? message : reason;
+    } else {
+        said = path + " 的参数不对";
+    }
+    return said + "；用 " + path + " --help 查看用法";
+}
+
 constexpr char kFooter[] = R"(命令一览：
   kongju                                          打开计算窗口
   kongju --book [FILE]                            打开比赛记录窗口（书库，表格里查看和修改）
@@ -205,13 +319,56 @@ constexpr char kFooter[] = R"(命令一览：
 
 namespace {
 
-// The options that belong to the command line rather than to the toolkit.
-bool CommandLineOption(const char* argument)
+// Qt's own options, as QGuiApplication, QApplication and the X11 platform
+// take them (with one dash or two; a value after '=' or as the next word).
+struct ToolkitOption {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true}, {"geometry", true},    {"qwindowicon", true},
+    {"icon", true},       {"qwindowtitle", true},       {"title", true},         {"name", true},
+    {"display", true},    {"session", true},            {"style", true},         {"stylesheet", true},
+    {"visual", true},     {"reverse", false},           {"widgetcount", false},  {"sync", false},
+    {"nograb", false},    {"dograb", false},
+};
+
+// How many arguments from `at` one toolkit option takes; 0 when argv[at] is
+// none.
+int ToolkitOptionLength(int argc, const char* const* argv, int at)
 {
-    for (const char* option : {"-h", "--help", "--version", "--book"})
-        if (std::strcmp(argument, option) == 0)
-            return true;
-    return std::strncmp(argument, "--book=", 7) == 0;
+    std::string_view argument = argv[at];
+    if (argument.size() < 2 || argument[0] != '-')
+        return 0;
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    for (const ToolkitOption& option : kToolkitOptions) {
+        if (option.name != name)
+            continue;
+        if (equals != std::string_view::npos)
+            return option.takesValue ? 1 : 0;
+        if (!option.takesValue)
+            return 1;
+        return at + 1 < argc ? 2 : 0;
+    }
+    return 0;
+}
+
+// Whether everything from `from` on is toolkit options, which the window
+// takes; anything else (a typo of --book, say) is the command line's to
+// refuse, not a reason to open a window.
+bool OnlyToolkitOptions(int argc, const char* const* argv, int from)
+{
+    for (int at = from; at < argc;) {
+        const int length = ToolkitOptionLength(argc, argv, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -233,17 +390,14 @@ std::optional<std::string> BookWindowFile(int argc, const char* const* argv)
     } else {
         return std::nullopt;
     }
-    if (next < argc && (argv[next][0] != '-' || CommandLineOption(argv[next])))
+    if (!OnlyToolkitOptions(argc, argv, next))
         return std::nullopt;
     return file;
 }
 
 bool WantsCommandLine(int argc, const char* const* argv)
 {
-    if (argc < 2 || BookWindowFile(argc, argv))
-        return false;
-    const char* first = argv[1];
-    return first[0] != '-' || CommandLineOption(first);
+    return argc >= 2 && !BookWindowFile(argc, argv) && !OnlyToolkitOptions(argc, argv, 1);
 }
 
 bool WantsPdf(int argc, const char* const* argv)
@@ -260,7 +414,7 @@ std::vector<std::string> CommandArguments(int argc, const char* const* argv)
 }
 
 int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const PdfWriter& writePdf)
+               const PdfMaker& makePdf)
 {
     Session session(out);
     std::function<void()> action;
@@ -271,7 +425,18 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     app.fallthrough();
     app.require_subcommand(1);
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string("kongju ") + KONGJU_VERSION);
+    // CLI11's help in the user's words; the commands made below take these
+    // from `app`.
+    for (const auto& [key, label] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Usage", "用法"},
+             {"OPTIONS", "选项"},
+             {"SUBCOMMAND", "命令"},
+             {"SUBCOMMANDS", "命令"},
+             {"Positionals", "参数"}})
+        app.get_formatter()->label(key, label);
+    app.option_defaults()->group("选项");
+    app.set_help_flag("-h,--help", "显示这份说明");
+    app.set_version_flag("--version", std::string("kongju ") + KONGJU_VERSION, "显示版本");
     app.add_option("--book", session.bookPath, "书库文件（默认 $XDG_DATA_HOME/kongju/book.sqlite）");
 
     // places
@@ -309,14 +474,15 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     placesAdd->add_option("--kind", kind, "loft/鸽舍（默认）或 release/司放地")
         ->check(CLI::Validator(
             [](std::string& value) {
-                return ReadKind(Text(value)) ? std::string() : "not a kind of place: " + value;
+                return ReadKind(Text(value)) ? std::string()
+                                             : "--kind 不接受“" + value + "”：写 loft（鸽舍）或 release（司放地）";
             },
             "loft|release"));
     CLI::Option* lonOption = placesAdd->add_option("--lon", longitude, "东经，如 117.5 或 117°33′27.5″");
     CLI::Option* latOption = placesAdd->add_option("--lat", latitude, "北纬，如 36°40′");
     placesAdd->callback([&] {
         if (lonOption->count() != latOption->count())
-            throw CLI::ValidationError("--lon and --lat", "give both or neither");
+            throw CLI::ValidationError("--lon", "--lon 和 --lat 要一起给，或者都不给");
         action = [&] {
             Place place{Text(name), *ReadKind(Text(kind)), std::nullopt};
             if (lonOption->count() > 0)
@@ -433,9 +599,15 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     CLI::Option* pdfOption = results->add_option("--pdf", pdf, "写成可打印的 A4 PDF 成绩单");
     results->callback([&] {
         action = [&] {
-            if (pdfOption->count() > 0 && !writePdf)
+            if (pdfOption->count() > 0 && !makePdf)
                 throw BookError(QStringLiteral("这个程序不会写 PDF 成绩单，请用 --csv"));
-            const ResultSheet sheet = session.book().Results(Text(name));
+            Book& book = session.book();
+            // Refused before the results are worked out, which may take a while.
+            if (csvOption->count() > 0)
+                CheckOutputFile(Text(csv), book.path());
+            if (pdfOption->count() > 0)
+                CheckOutputFile(Text(pdf), book.path());
+            const ResultSheet sheet = book.Results(Text(name));
             if (csvOption->count() == 0 && pdfOption->count() == 0) {
                 PrintResults(out, sheet);
                 return;
@@ -447,11 +619,11 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                                .arg(sheet.unranked.size()));
             };
             if (csvOption->count() > 0) {
-                WriteWholeFile(Text(csv), ResultsCsv(sheet));
+                WriteOutputFile(Text(csv), ResultsCsv(sheet), book.path());
                 written(csv);
             }
             if (pdfOption->count() > 0) {
-                writePdf(sheet, Text(pdf));
+                WriteOutputFile(Text(pdf), makePdf(sheet), book.path());
                 written(pdf);
             }
         };
@@ -473,7 +645,12 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     CLI::App* precisionCommand = settings->add_subcommand("distance-precision", "空距精度：metre（整米，默认）或 decimetre（0.1 米）");
     CLI::Option* precisionOption =
         precisionCommand->add_option("VALUE", precision, "metre 或 decimetre；不写则显示当前设置")
-            ->check(CLI::IsMember({"metre", "decimetre"}));
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    return ReadPrecision(Text(value)) ? std::string()
+                                                      : "空距精度不接受“" + value + "”：写 metre 或 decimetre";
+                },
+                "metre|decimetre"));
     precisionCommand->callback([&] {
         action = [&] {
             Book& book = session.book();
@@ -483,22 +660,40 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         };
     });
 
+    const std::function<void(CLI::App*)> groupCommands = [&groupCommands](CLI::App* command) {
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) {
+            sub->group("命令");
+            // Made with the command, before it took the group above.
+            if (CLI::Option* help = sub->get_help_ptr())
+                help->group("选项");
+            groupCommands(sub);
+        }
+    };
+    groupCommands(&app);
+
+    int code = kExitOk;
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
-    } catch (const CLI::Success& success) {
-        return app.exit(success, out, err);
-    } catch (const CLI::ParseError& error) {
-        PrintError(err, error.what());
-        return kExitUsage;
-    }
-    try {
         action();
+    } catch (const CLI::Success& success) {
+        code = app.exit(success, out, err);
+    } catch (const CLI::ParseError& error) {
+        PrintError(err, UsageMessage(app, error, arguments));
+        return kExitUsage;
     } catch (const std::exception& error) {
         PrintError(err, error.what());
         return kExitData;
     }
-    return kExitOk;
+    // A full disk under a redirected stdout shows only here, when what was
+    // printed is flushed.
+    errno = 0;
+    out.flush();
+    if (!out) {
+        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(errno)).toStdString());
+        return kExitData;
+    }
+    return code;
 }
 
 int RunCommandLine(int argc, char** argv)

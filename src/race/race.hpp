@@ -36,6 +36,11 @@ struct FlyingWindow {
     EpochMs close;
 };
 
+// A race closes at most this many days after its release. No race is flown
+// for longer; a closing time beyond it is a mistyped year or month, caught
+// when the race is set up rather than when its results span a year.
+inline constexpr int kLongestRaceDays = 31;
+
 // Association rule: birds fly from 30 minutes before sunrise to 30 minutes
 // after sunset.
 inline constexpr EpochMs kWindowMarginMs = 30 * 60 * 1000;

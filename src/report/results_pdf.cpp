@@ -1,6 +1,8 @@
 #include "report/results_pdf.hpp"
 
+#include "book/book_error.hpp"
 #include "book/place_rows.hpp"
+#include "book/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -522,12 +523,15 @@ QByteArray ResultsPdf(const ResultSheet& sheet)
     return NameIdeographsNotRadicals(std::move(pdf), embedded);
 }
 
-void WriteResultsPdf(const ResultSheet& sheet, const QString& path)
+void WriteResultsPdf(const ResultSheet& sheet, const QString& path, const QString& bookPath)
 {
-    const QByteArray pdf = ResultsPdf(sheet);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw ReportError(QStringLiteral("写不了 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        // Before the sheet is laid out, which takes a while for a big race.
+        CheckOutputFile(path, bookPath);
+        WriteOutputFile(path, ResultsPdf(sheet), bookPath);
+    } catch (const BookError& error) {
+        throw ReportError(QString::fromUtf8(error.what()));
+    }
 }
 
 }  // namespace kongju

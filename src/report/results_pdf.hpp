@@ -50,7 +50,8 @@ void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
 QByteArray ResultsPdf(const ResultSheet& sheet);
 
 // Written whole or not at all (a file already there stays as it was when
-// this fails).
-void WriteResultsPdf(const ResultSheet& sheet, const QString& path);
+// this fails); refused as CheckOutputFile refuses when `path` is the book at
+// `bookPath`, or something other than a file.
+void WriteResultsPdf(const ResultSheet& sheet, const QString& path, const QString& bookPath);
 
 }  // namespace kongju

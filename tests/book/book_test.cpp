@@ -1,11 +1,17 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
+#include "book/whole_file.hpp"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -182,9 +188,11 @@ TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
 {
     Seed();
     AddRace();
+    book_->AddPlace({QStringLiteral("无坐标司放地"), PlaceKind::Release, std::nullopt});
     struct Case {
         const char* name;
         RaceSetup race;
+        const char* reasonHas;
     };
     RaceSetup base;
     base.name = QStringLiteral("另一场");
@@ -196,17 +204,71 @@ TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
         return race;
     };
     const Case cases[] = {
-        {"name_taken", with([](RaceSetup& r) { r.name = QStringLiteral("春季赛"); })},
-        {"unknown_release_point", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("火星"); })},
-        {"release_point_without_coordinates", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("无坐标舍"); })},
-        {"unknown_reference", with([](RaceSetup& r) { r.referencePlace = QStringLiteral("火星"); })},
-        {"closing_before_release", with([](RaceSetup& r) { r.closing = Local(1, 5, 59); })},
+        {"name_taken", with([](RaceSetup& r) { r.name = QStringLiteral("春季赛"); }), "已经有了"},
+        {"unknown_release_point", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("火星"); }), "火星"},
+        {"release_point_without_coordinates",
+         with([](RaceSetup& r) { r.releasePlace = QStringLiteral("无坐标司放地"); }), "没有坐标"},
+        {"unknown_reference", with([](RaceSetup& r) { r.referencePlace = QStringLiteral("火星"); }), "火星"},
+        {"closing_before_release", with([](RaceSetup& r) { r.closing = Local(1, 5, 59); }), "不晚于"},
+        {"loft_as_release_point_was_accepted", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("甲舍"); }),
+         "“甲舍”是鸽舍"},
+        {"closing_years_after_release_was_accepted",
+         with([](RaceSetup& r) { r.closing = QDateTime(QDate(2042, 5, 1), QTime(18, 0), kShanghai); }), "最多 31 天"},
+        {"closing_a_moment_past_the_longest_race",
+         with([](RaceSetup& r) { r.closing = Local(1, 6, 0).addDays(kLongestRaceDays).addSecs(1); }), "31"},
     };
-    for (const Case& c : cases)
-        EXPECT_THROW(book_->NewRace(c.race), BookError) << c.name;
+    for (const Case& c : cases) {
+        try {
+            book_->NewRace(c.race);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const BookError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.reasonHas)))
+                << c.name << ": " << error.what();
+        }
+        // Changing a race is checked the same way.
+        if (c.race.name != QStringLiteral("春季赛")) {
+            RaceSetup changed = c.race;
+            changed.name = QStringLiteral("春季赛");
+            EXPECT_THROW(book_->UpdateRace(QStringLiteral("春季赛"), changed), BookError) << c.name;
+        }
+    }
     EXPECT_EQ(book_->Races().size(), 1u);
+    EXPECT_EQ(book_->Race(QStringLiteral("春季赛")).setup.releasePlace, QStringLiteral("司放地"));
     EXPECT_THROW(book_->SetSunTimes(QStringLiteral("春季赛"), QDate(2024, 5, 1), QTime(19, 0), QTime(5, 0)),
                  BookError);
+
+    // The longest race itself is fine.
+    RaceSetup longest = base;
+    longest.closing = Local(1, 6, 0).addDays(kLongestRaceDays);
+    book_->NewRace(longest);
+
+    // Official sun times only for the race's own dates: from the release
+    // date to the closing date, or the longest race without a closing.
+    struct SunCase {
+        const char* name;
+        const char* race;
+        QDate date;
+        bool taken;
+    };
+    const SunCase sunCases[] = {
+        {"release_date", "另一场", QDate(2024, 5, 1), true},
+        {"closing_date", "另一场", QDate(2024, 6, 1), true},
+        {"sun_times_before_the_release_were_accepted", "另一场", QDate(2024, 4, 30), false},
+        {"sun_times_after_the_closing_were_accepted", "另一场", QDate(2024, 6, 2), false},
+        {"sun_times_years_away_were_accepted", "春季赛", QDate(2034, 5, 1), false},
+        {"last_day_of_the_longest_race_without_closing", "春季赛", QDate(2024, 6, 1), true},
+        {"a_day_past_the_longest_race_without_closing", "春季赛", QDate(2024, 6, 2), false},
+    };
+    for (const SunCase& c : sunCases) {
+        const QString race = QString::fromUtf8(c.race);
+        if (c.taken) {
+            EXPECT_NO_THROW(book_->SetSunTimes(race, c.date, QTime(5, 0), QTime(19, 0))) << c.name;
+        } else {
+            EXPECT_THROW(book_->SetSunTimes(race, c.date, QTime(5, 0), QTime(19, 0)), BookError) << c.name;
+        }
+    }
+    EXPECT_EQ(book_->Race(QStringLiteral("另一场")).sunTimes.size(), 2u);
+    EXPECT_EQ(book_->Race(QStringLiteral("春季赛")).sunTimes.size(), 1u);
 }
 
 TEST_F(BookTest, PlacesInUseCannotBeRemoved)
@@ -441,6 +503,77 @@ TEST_F(BookTest, ClosedBookKeepsItsWritesWhenADialogHasLookedAtItsFiles)
     // where no other program finds it.
     book_->AddPlace(Loft("乙舍", "102", "0"));
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM places;"), QStringLiteral("4"));
+}
+
+TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
+{
+    Seed();
+    const QString folder = QFileInfo(path_).absolutePath();
+    const auto at = [&folder](const char* name) { return folder + u'/' + QString::fromUtf8(name); };
+    ASSERT_TRUE(QFile::link(path_, at("link.csv")));
+    ASSERT_TRUE(QFile::link(at("nowhere"), at("dangling.csv")));
+    ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(at("hard.csv")).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(at("folder")));
+    struct Case {
+        const char* name;
+        QString path;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"the_book_was_replaced", path_, "书库"},
+        {"the_book_by_a_dotted_path_was_replaced", folder + QStringLiteral("/../folder/./book.sqlite"), "书库"},
+        {"a_link_to_the_book_was_followed", at("link.csv"), "书库"},
+        {"a_hard_link_to_the_book_was_followed", at("hard.csv"), "书库"},
+        {"the_write_ahead_log_was_replaced", path_ + QStringLiteral("-wal"), "预写日志"},
+        {"the_shared_memory_file_was_replaced", path_ + QStringLiteral("-shm"), "共享内存"},
+        {"a_rollback_journal_not_there_yet", path_ + QStringLiteral("-journal"), "回滚日志"},
+        {"a_folder_was_replaced", at("folder"), "文件夹"},
+        {"a_device_was_replaced", QStringLiteral("/dev/null"), "不是普通文件"},
+        {"a_dangling_link_was_followed", at("dangling.csv"), "链接"},
+        {"no_name", QString(), "文件名"},
+    };
+    for (const Case& c : cases) {
+        try {
+            WriteOutputFile(c.path, "名次\r\n", path_);
+            ADD_FAILURE() << c.name << ": written";
+        } catch (const BookError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.reasonHas)))
+                << c.name << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(book_->Places().size(), 3u);
+    EXPECT_TRUE(QFileInfo(at("link.csv")).isSymLink());
+    EXPECT_TRUE(QFileInfo(at("folder")).isDir());
+    EXPECT_FALSE(QFile::exists(path_ + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::exists(at("nowhere")));
+
+    // A folder that is not there: the reason in words, not the system's English.
+    try {
+        WriteOutputFile(at("没有这个文件夹/成绩.csv"), "x", path_);
+        ADD_FAILURE() << "written into a folder that is not there";
+    } catch (const BookError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).endsWith(QStringLiteral("：文件夹不存在"))) << error.what();
+    }
+
+    // An ordinary file is replaced, keeping its mode, and its owner when
+    // root writes over someone else's file.
+    const QString csv = at("成绩.csv");
+    WriteOutputFile(csv, "old", path_);
+    ASSERT_EQ(::chmod(QFile::encodeName(csv).constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(csv).constData(), 4321, 4322), 0);
+    WriteOutputFile(csv, "new", path_);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(csv).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 4321u);
+        EXPECT_EQ(status.st_gid, 4322u);
+    }
 }
 
 TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)

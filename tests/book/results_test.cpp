@@ -269,6 +269,43 @@ TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)
                                             ",\"CHN-\"\"2\"\"\",甲舍,,2024-05-03 08:00:00,,,超过比赛截止时间\r\n"));
 }
 
+TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
+{
+    struct Case {
+        const char* name;
+        const char* ring;
+        const char* loft;
+        const char* cells;  // ring and loft as written
+    };
+    const Case cases[] = {
+        {"hyperlink_formula_was_written_as_is", "=HYPERLINK(\"http://x\")", "甲舍",
+         "\"'=HYPERLINK(\"\"http://x\"\")\",甲舍"},
+        {"dde_command_was_written_as_is", "+cmd|' /C calc'!A0", "甲舍", "'+cmd|' /C calc'!A0,甲舍"},
+        {"at_function_was_written_as_is", "R1", "@SUM(1+1)", "R1,'@SUM(1+1)"},
+        {"minus_formula_was_written_as_is", "-2+3", "甲舍", "'-2+3,甲舍"},
+        {"tab_before_a_formula_was_written_as_is", "\t=1+1", "甲舍", "'\t=1+1,甲舍"},
+        {"carriage_return_before_a_formula_was_written_as_is", "\r=1+1", "甲舍", "\"'\r=1+1\",甲舍"},
+        {"formula_sign_inside_stays", "CHN=1", "甲+乙", "CHN=1,甲+乙"},
+        {"quote_first_stays", "'R1", "甲舍", "'R1,甲舍"},
+    };
+    for (const Case& c : cases) {
+        ResultSheet sheet;
+        SheetRow row;
+        row.rank = 1;
+        row.ring = QString::fromUtf8(c.ring);
+        row.loft = QString::fromUtf8(c.loft);
+        row.metresText = QStringLiteral("55660");
+        row.arrivalText = QStringLiteral("2024-05-01 06:46:23");
+        row.secondsText = QStringLiteral("2783");
+        row.speedText = QStringLiteral("1200.0000");
+        sheet.ranked.append(row);
+        const QByteArray csv = ResultsCsv(sheet);
+        // The figures stay figures.
+        EXPECT_TRUE(csv.endsWith(QByteArray("\r\n1,") + c.cells + ",55660,2024-05-01 06:46:23,2783,1200.0000,\r\n"))
+            << c.name << ": " << csv.toStdString();
+    }
+}
+
 TEST(MetresText, WholeMetresOrOneDecimal)
 {
     EXPECT_EQ(MetresText(111320, DistancePrecision::Metre), QStringLiteral("111320"));

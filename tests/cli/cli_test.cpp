@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +34,8 @@ struct Outcome {
 
 class Cli : public testing::Test {
 protected:
-    Outcome Kongju(const QStringList& arguments)
+    // `stdoutFile`: where the command's output goes instead of a pipe.
+    Outcome Kongju(const QStringList& arguments, const QString& stdoutFile = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), dir_.path());
@@ -46,6 +50,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
+        if (!stdoutFile.isEmpty())
+            process.setStandardOutputFile(stdoutFile);
         process.start(QStringLiteral(KONGJU_BINARY), arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
         Outcome run;
@@ -155,18 +161,29 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
 {
     Write(QStringLiteral("bad.csv"), "名称,经度,纬度\n甲,117,36\n乙,117°W,36\n");
     Ok({"places", "add", "司放地", "--kind", "司放地", "--lon", "117", "--lat", "36"});
+    Ok({"places", "add", "王家", "--lon", "116", "--lat", "39"});
+    Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
+        "2024-05-03 18:00"});
+    // What an output may not land on: the book by other names, and things
+    // that are not files.
+    const QString book = dir_.filePath(QStringLiteral("data/kongju/book.sqlite"));
+    ASSERT_TRUE(QFile::link(book, dir_.filePath(QStringLiteral("link.csv"))));
+    ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(dir_.filePath(QStringLiteral("hard.csv"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
     struct Case {
         const char* name;
         QStringList arguments;
         int code;
         const char* errorHas;
+        bool stdoutToFullDisk = false;
     };
     const Case cases[] = {
-        {"no_subcommand", {"places"}, kExitUsage, ""},
-        {"unknown_command", {"placse", "list"}, kExitUsage, ""},
-        {"missing_required_option", {"race", "new", "赛", "--release", "2024-05-01 06:00"}, kExitUsage, ""},
-        {"longitude_without_latitude", {"places", "add", "甲", "--lon", "117"}, kExitUsage, ""},
-        {"unknown_precision", {"settings", "distance-precision", "furlong"}, kExitUsage, ""},
+        {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
+        {"unknown_command", {"placse", "list"}, kExitUsage, "没有命令“placse”"},
+        {"missing_required_option", {"race", "new", "赛", "--release", "2024-05-01 06:00"}, kExitUsage,
+         "缺少选项 --release-point"},
+        {"longitude_without_latitude", {"places", "add", "甲", "--lon", "117"}, kExitUsage, "--lat"},
+        {"unknown_precision", {"settings", "distance-precision", "furlong"}, kExitUsage, "furlong"},
         {"unknown_kind", {"places", "add", "甲", "--kind", "pigeon"}, kExitUsage, "pigeon"},
         {"missing_file", {"places", "import", "nowhere.csv"}, kExitData, "nowhere.csv"},
         {"bad_row_named", {"places", "import", "bad.csv"}, kExitData, "bad.csv：第 3 行“经度”列"},
@@ -175,17 +192,79 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "明天早上"},
         {"west_longitude", {"distance", "117°W", "36", "118", "37"}, kExitData, "117°W"},
         {"place_taken", {"places", "add", "司放地", "--lon", "1", "--lat", "1"}, kExitData, "司放地"},
+        // Only `kongju` and `kongju --book [FILE]` open a window.
+        {"mistyped_book_option_opened_the_window", {"--bok", "b.sqlite", "places", "list"}, kExitUsage, "--bok"},
+        {"single_dash_book_opened_the_window", {"-book", "b.sqlite", "places", "list"}, kExitUsage, "-book"},
+        {"toolkit_option_before_a_command_opened_the_window", {"-platform", "xcb", "places", "list"}, kExitUsage,
+         "-platform"},
+        // Usage errors in the user's words, with the word that was wrong.
+        {"missing_subcommand_said_in_english", {"race"}, kExitUsage, "kongju race 后面要跟一个命令：new、list、show"},
+        {"extra_arguments_said_backwards_in_english", {"places", "list", "c", "b"}, kExitUsage, "多出来的参数“c”"},
+        {"book_given_twice_said_in_english", {"--book", "a.sqlite", "--book", "b.sqlite", "places", "list"},
+         kExitUsage, "--book 只能给一次"},
+        {"option_without_its_value_said_in_english", {"places", "list", "--book"}, kExitUsage, "--book 后面缺少值"},
+        {"switch_given_a_value_said_in_english",
+         {"race", "new", "赛2", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--multi-day=maybe"},
+         kExitUsage, "--multi-day"},
+        {"option_of_another_command_said_in_english", {"race", "list", "--csv", "x.csv"}, kExitUsage,
+         "kongju race list 没有选项“--csv”"},
+        {"missing_argument_said_in_english", {"race", "show"}, kExitUsage, "缺少比赛名称"},
+        // Outputs that would have replaced the book, or what is not a file.
+        {"csv_over_the_book_replaced_it", {"results", "赛", "--csv", "data/kongju/book.sqlite"}, kExitData, "书库"},
+        {"csv_over_the_book_named_by_book_option", {"--book", "b.sqlite", "results", "赛", "--csv", "b.sqlite"},
+         kExitData, "书库"},
+        {"pdf_over_the_book_by_another_path_replaced_it",
+         {"results", "赛", "--pdf", "./data/../data/kongju/book.sqlite"}, kExitData, "书库"},
+        {"csv_through_a_link_to_the_book_replaced_it", {"results", "赛", "--csv", "link.csv"}, kExitData, "书库"},
+        {"csv_through_a_hard_link_to_the_book_replaced_it", {"results", "赛", "--csv", "hard.csv"}, kExitData, "书库"},
+        {"csv_over_the_write_ahead_log", {"results", "赛", "--csv", "data/kongju/book.sqlite-wal"}, kExitData,
+         "预写日志"},
+        {"csv_over_the_rollback_journal", {"results", "赛", "--csv", "data/kongju/book.sqlite-journal"}, kExitData,
+         "回滚日志"},
+        {"csv_over_a_folder", {"results", "赛", "--csv", "data"}, kExitData, "文件夹"},
+        {"csv_over_a_pipe", {"results", "赛", "--csv", "pipe"}, kExitData, "不是普通文件"},
+        {"pdf_over_a_device", {"results", "赛", "--pdf", "/dev/null"}, kExitData, "不是普通文件"},
+        // A full disk is a failure, whatever was being written.
+        {"full_disk_under_a_list_said_success", {"places", "list"}, kExitData, "磁盘已满", true},
+        {"full_disk_under_results_said_success", {"results", "赛"}, kExitData, "磁盘已满", true},
+        {"full_disk_under_help_said_success", {"--help"}, kExitData, "磁盘已满", true},
+        // A race is refused when set up, not when its results are asked for.
+        {"loft_as_release_point_was_accepted",
+         {"race", "new", "赛2", "--release-point", "王家", "--release", "2024-05-01 06:00"}, kExitData, "“王家”是鸽舍"},
+        {"closing_years_away_was_accepted",
+         {"race", "new", "赛2", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
+          "2042-05-01 18:00"},
+         kExitData, "最多 31 天"},
+        {"sun_times_before_the_race_were_accepted", {"sun", "set", "赛", "2024-04-30", "5:00", "19:00"}, kExitData,
+         "2024-04-30 不在比赛“赛”的日期内"},
+        {"sun_times_after_the_closing_were_accepted", {"sun", "set", "赛", "2024-05-04", "5:00", "19:00"}, kExitData,
+         "2024-05-04 不在比赛“赛”的日期内"},
     };
+    // CLI11's own words, which a user should never see.
+    const QRegularExpression english(QStringLiteral(
+        "\\b(required|expected|subcommand|arguments?|allowed|convert|received|missing|Should|Could|Requires?)\\b"));
     for (const Case& c : cases) {
-        const Outcome run = Kongju(c.arguments);
+        const Outcome run = Kongju(c.arguments, c.stdoutToFullDisk ? QStringLiteral("/dev/full") : QString());
         EXPECT_EQ(run.code, c.code) << c.name;
         ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
         EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas)))
             << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_FALSE(run.errLines[0].contains(english)) << c.name << ": " << run.errLines[0].toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.name << ": " << run.out.toStdString();
     }
-    // The failed import wrote nothing.
+    // The failed import wrote nothing, the book is still the book, and what
+    // the outputs were refused on is as it was.
     EXPECT_FALSE(Ok({"places", "list"}).contains(QStringLiteral("甲")));
+    EXPECT_TRUE(Read(QStringLiteral("data/kongju/book.sqlite")).startsWith("SQLite format 3"));
+    EXPECT_TRUE(Ok({"race", "list"}).contains(QStringLiteral("赛")));
+    EXPECT_FALSE(Ok({"race", "list"}).contains(QStringLiteral("赛2")));
+    EXPECT_TRUE(Ok({"race", "show", "赛"}).contains(QStringLiteral("归巢记录：0 条")));
+    EXPECT_FALSE(Ok({"race", "show", "赛"}).contains(QStringLiteral("官方日出日落")));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.csv"))).isSymLink());
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("data/kongju/book.sqlite-journal"))));
+    struct stat fifo {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
 }
 
 TEST_F(Cli, DistanceIsTheWindowsFigure)
@@ -207,6 +286,35 @@ TEST_F(Cli, OriginSavedByTheWindowBecomesALoft)
     EXPECT_TRUE(list.contains(QStringLiteral("117°33′27.5″"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("36°40′"))) << list.toStdString();
     EXPECT_FALSE(list.contains(QStringLiteral("36°40′0″"))) << list.toStdString();
+
+    // The window reads what it cannot use as 0; the book must not store it.
+    struct Case {
+        const char* name;
+        const char* ini;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {"empty_file_stored_zero_zero", "", "JD"},
+        {"other_section_stored_zero_zero", "[窗口]\nJD=117\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n", "JD"},
+        {"missing_key_stored_zero", "[坐标]\nJD=117\nJF=33\nJM=27.5\nWD=36\nWF=40\n", "WM"},
+        {"empty_value_stored_zero", "[坐标]\nJD=117\nJF=33\nJM=27.5\nWD=\nWF=40\nWM=0\n", "WD"},
+        {"word_stored_zero", "[坐标]\nJD=东经\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n", "JD"},
+        {"negative_degrees_stored_west", "[坐标]\nJD=-116\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n", "JD"},
+        {"sixty_minutes_stored", "[坐标]\nJD=117\nJF=60\nJM=27.5\nWD=36\nWF=40\nWM=0\n", "JF"},
+        {"latitude_beyond_the_pole_stored", "[坐标]\nJD=117\nJF=33\nJM=27.5\nWD=95\nWF=0\nWM=0\n", "纬度"},
+        {"longitude_beyond_180_stored", "[坐标]\nJD=180\nJF=30\nJM=0\nWD=36\nWF=40\nWM=0\n", "经度"},
+        {"beyond_a_double_stored", "[坐标]\nJD=1e400\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n", "JD"},
+    };
+    for (const Case& c : cases) {
+        Write(QStringLiteral("config/kongju/set.ini"), c.ini);
+        const Outcome run = Kongju({"places", "import-origin", "我的鸽舍"});
+        EXPECT_EQ(run.code, kExitData) << c.name;
+        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": "
+                                                                             << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("set.ini"))) << c.name;
+        EXPECT_EQ(Ok({"places", "list"}), list) << c.name;
+    }
 }
 
 TEST_F(Cli, BookOptionAndHelp)
@@ -225,16 +333,18 @@ TEST_F(Cli, BookOptionAndHelp)
 // DISPLAY and the platform "none", which any reach for a screen would fail on.
 TEST_F(Cli, ResultsPdfIsWrittenWithoutADisplay)
 {
+    // A ring a spreadsheet would run as a formula.
     Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n"
                                           "CHN2024-0001,甲舍,2024-05-01 07:32:46\n"
-                                          "CHN2024-0002,丁舍,2024-05-01 07:40:00\n");
+                                          "CHN2024-0002,丁舍,2024-05-01 07:40:00\n"
+                                          "@SUM(1+1),甲舍,2024-05-01 07:50:00\n");
     Ok({"places", "add", "司放地", "--kind", "release", "--lon", "100", "--lat", "0"});
     Ok({"places", "add", "甲舍", "--lon", "101", "--lat", "0"});
     Ok({"places", "add", "丁舍"});
     Ok({"race", "new", "秋季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
     Ok({"arrivals", "import", "秋季赛", "arrivals.csv"});
     const QString said = Ok({"results", "秋季赛", "--pdf", "秋季赛.pdf", "--csv", "秋季赛.csv"});
-    EXPECT_TRUE(said.contains(QStringLiteral("已写入 秋季赛.pdf：1 名排名，1 条不排名"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("已写入 秋季赛.pdf：2 名排名，1 条不排名"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("已写入 秋季赛.csv"))) << said.toStdString();
 
     const QStringList pages = PdfPages(Read(QStringLiteral("秋季赛.pdf")));
@@ -244,6 +354,14 @@ TEST_F(Cli, ResultsPdfIsWrittenWithoutADisplay)
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("1 +CHN2024-0001 +甲舍 +111320 .* 5566 +1200.0000"))))
         << pages[0].toStdString();
     EXPECT_TRUE(pages[0].contains(QStringLiteral("鸽舍没有坐标")));
+
+    // Formula injection: the CSV neutralises the cell, the sheet and the
+    // table show the ring as stored.
+    const QByteArray csv = Read(QStringLiteral("秋季赛.csv"));
+    EXPECT_TRUE(csv.contains("\n2,'@SUM(1+1),甲舍,")) << csv.toStdString();
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("2 +@SUM\\(1\\+1\\) +甲舍")))) << pages[0].toStdString();
+    const QString table = Ok({"results", "秋季赛"});
+    EXPECT_TRUE(table.contains(QStringLiteral(" @SUM(1+1) "))) << table.toStdString();
 
     const Outcome unwritable = Kongju({"results", "秋季赛", "--pdf", "no/such/folder/x.pdf"});
     EXPECT_EQ(unwritable.code, kExitData);
@@ -273,26 +391,33 @@ TEST(WantsPdf, OnlyAPdfOptionAsksForTheGuiApplication)
 TEST(WantsCommandLine, WordsAndOwnOptionsOnlyToolkitOptionsGoToTheWindow)
 {
     struct Case {
+        const char* name;
         std::vector<const char*> arguments;
         bool command;
     };
     const Case cases[] = {
-        {{"kongju"}, false},
-        {{"kongju", "-platform", "offscreen"}, false},
-        {{"kongju", "--style=fusion"}, false},
-        {{"kongju", "places", "list"}, true},
-        {{"kongju", "typo"}, true},
-        {{"kongju", "--book", "b.sqlite", "race", "list"}, true},
-        {{"kongju", "--book=b.sqlite", "race", "list"}, true},
-        {{"kongju", "--help"}, true},
-        {{"kongju", "-h"}, true},
-        {{"kongju", "--book"}, false},
-        {{"kongju", "--book", "b.sqlite"}, false},
-        {{"kongju", "--book", "b.sqlite", "--help"}, true},
+        {"plain_window", {"kongju"}, false},
+        {"toolkit_option", {"kongju", "-platform", "offscreen"}, false},
+        {"toolkit_option_with_equals", {"kongju", "--style=fusion"}, false},
+        {"toolkit_switch", {"kongju", "-reverse"}, false},
+        {"command", {"kongju", "places", "list"}, true},
+        {"typo_of_a_command", {"kongju", "typo"}, true},
+        {"book_option_then_command", {"kongju", "--book", "b.sqlite", "race", "list"}, true},
+        {"book_equals_then_command", {"kongju", "--book=b.sqlite", "race", "list"}, true},
+        {"help", {"kongju", "--help"}, true},
+        {"short_help", {"kongju", "-h"}, true},
+        {"book_window_default", {"kongju", "--book"}, false},
+        {"book_window_file", {"kongju", "--book", "b.sqlite"}, false},
+        {"help_after_the_book", {"kongju", "--book", "b.sqlite", "--help"}, true},
+        {"mistyped_book_option_opened_the_window", {"kongju", "--bok", "b.sqlite", "places", "list"}, true},
+        {"single_dash_book_opened_the_window", {"kongju", "-book", "b.sqlite", "places", "list"}, true},
+        {"unknown_option_alone_opened_the_window", {"kongju", "--verbose"}, true},
+        {"toolkit_option_then_a_command_opened_the_window", {"kongju", "-platform", "xcb", "places", "list"}, true},
+        {"toolkit_option_without_its_value_opened_the_window", {"kongju", "-platform"}, true},
+        {"value_given_to_a_toolkit_switch_opened_the_window", {"kongju", "-reverse=yes"}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WantsCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data()), c.command)
-            << c.arguments.back();
+        EXPECT_EQ(WantsCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data()), c.command) << c.name;
 }
 
 TEST(BookWindowFile, BookOptionWithoutACommandOpensTheBookWindow)
@@ -315,6 +440,8 @@ TEST(BookWindowFile, BookOptionWithoutACommandOpensTheBookWindow)
         {"help_after_the_file", {"kongju", "--book", "b.sqlite", "--help"}, std::nullopt},
         {"book_given_twice", {"kongju", "--book", "a.sqlite", "--book", "b.sqlite"}, std::nullopt},
         {"command_first", {"kongju", "places", "list", "--book", "b.sqlite"}, std::nullopt},
+        {"mistyped_option_after_the_file_opened_the_window", {"kongju", "--book", "b.sqlite", "--bok"}, std::nullopt},
+        {"word_after_toolkit_options_opened_the_window", {"kongju", "--book", "-platform", "xcb", "list"}, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BookWindowFile(static_cast<int>(c.arguments.size()), c.arguments.data()), c.file) << c.name;

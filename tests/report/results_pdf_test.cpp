@@ -178,7 +178,8 @@ TEST(WriteResultsPdf, WritesTheFileOrSaysWhyNot)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("成绩.pdf"));
-    WriteResultsPdf(Sheet(3), path);
+    const QString book = dir.filePath(QStringLiteral("book.sqlite"));
+    WriteResultsPdf(Sheet(3), path, book);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray pdf = file.readAll();
@@ -187,7 +188,7 @@ TEST(WriteResultsPdf, WritesTheFileOrSaysWhyNot)
 
     const QString nowhere = dir.filePath(QStringLiteral("没有这个文件夹/成绩.pdf"));
     try {
-        WriteResultsPdf(Sheet(3), nowhere);
+        WriteResultsPdf(Sheet(3), nowhere, book);
         FAIL() << "wrote into a folder that is not there";
     } catch (const ReportError& error) {
         const QString message = QString::fromUtf8(error.what());
@@ -195,6 +196,11 @@ TEST(WriteResultsPdf, WritesTheFileOrSaysWhyNot)
             << message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(nowhere));
+
+    // The book's write-ahead log, even while there is none, is no place for a PDF.
+    const QString wal = book + QStringLiteral("-wal");
+    EXPECT_THROW(WriteResultsPdf(Sheet(3), wal, book), ReportError);
+    EXPECT_FALSE(QFile::exists(wal));
 }
 
 }  // namespace

@@ -249,20 +249,37 @@ private slots:
         // box, and nothing saved.
         const QModelIndex closing = races.index(0, RaceModel::kClosing);
         const QModelIndex zone = races.index(0, RaceModel::kZone);
-        const QList<std::pair<QModelIndex, QString>> refused{{release, QStringLiteral("2024-13-01 08:00")},
-                                                              {closing, QStringLiteral("2024-05-01 08:00")},
-                                                              {zone, QStringLiteral("Mars/Olympus")}};
-        for (const auto& [cell, text] : refused) {
-            races.setData(cell, text);
-            QCOMPARE(cell.data().toString(), text);
-            QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
-            QVERIFY(!cell.data(Qt::ToolTipRole).toString().isEmpty());
+        const QModelIndex releasePlace = races.index(0, RaceModel::kReleasePlace);
+        struct Refused {
+            QModelIndex cell;
+            QString text;
+            QString reason;
+        };
+        const QList<Refused> refused{
+            {release, QStringLiteral("2024-13-01 08:00"), QStringLiteral("2024-13-01")},
+            {closing, QStringLiteral("2024-05-01 08:00"), QStringLiteral("不晚于")},
+            {zone, QStringLiteral("Mars/Olympus"), QStringLiteral("Mars/Olympus")},
+            // Refused here as the command line refuses it, by the book.
+            {releasePlace, QStringLiteral("王家"), QStringLiteral("“王家”是鸽舍")},
+            {closing, QStringLiteral("2025-05-01 08:00"), QStringLiteral("31")},
+        };
+        for (const Refused& typed : refused) {
+            races.setData(typed.cell, typed.text);
+            QCOMPARE(typed.cell.data().toString(), typed.text);
+            QCOMPARE(typed.cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+            QVERIFY2(typed.cell.data(Qt::ToolTipRole).toString().contains(typed.reason),
+                     qPrintable(typed.cell.data(Qt::ToolTipRole).toString()));
         }
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
-        QCOMPARE(races.UnsavedCells(), 3);
-        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.release.time(), QTime(8, 5));
+        QCOMPARE(races.UnsavedCells(), 4);
+        const RaceSetup unchanged = fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup;
+        QCOMPARE(unchanged.release.time(), QTime(8, 5));
+        QCOMPARE(unchanged.releasePlace, QStringLiteral("济南"));
+        QVERIFY(!unchanged.closing);
         races.setData(closing, QVariant(), kRevertRole);
         QCOMPARE(closing.data().toString(), QString());
+        races.setData(releasePlace, QVariant(), kRevertRole);
+        QCOMPARE(releasePlace.data().toString(), QStringLiteral("济南"));
 
         // A new zone keeps the wall-clock times.
         races.setData(zone, QStringLiteral("Asia/Urumqi"));

@@ -419,6 +419,15 @@ private slots:
         fileToSave_ = fixture_->path;
         window->exportCsvAction->trigger();
         QCOMPARE(reports_.size(), 2);
+        // Nor through a link to it, nor as the PDF.
+        fileToSave_ = fixture_->dir.filePath(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(fixture_->path, fileToSave_));
+        window->exportCsvAction->trigger();
+        QCOMPARE(reports_.size(), 3);
+        window->exportPdfAction->trigger();
+        QCOMPARE(reports_.size(), 4);
+        QVERIFY2(reports_.back().contains(QStringLiteral("书库")), qPrintable(reports_.back()));
+        QVERIFY(QFileInfo(fileToSave_).isSymLink());
         QCOMPARE(fixture_->Reopened()->Races().size(), 1u);
     }
 

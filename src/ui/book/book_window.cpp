@@ -436,11 +436,8 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
     if (path.isEmpty())
         return path;
     folder_ = QFileInfo(path).absolutePath();
-    const QString book = QFileInfo(book_->path()).absoluteFilePath();
-    const QString target = QFileInfo(path).absoluteFilePath();
-    for (const QString& own : {book, book + QStringLiteral("-wal"), book + QStringLiteral("-shm")})
-        if (target == own)
-            throw BookError(QStringLiteral("%1 是书库自己的文件，不能写在它上面").arg(QDir::toNativeSeparators(path)));
+    // Before the export is made, as the command line does.
+    CheckOutputFile(path, book_->path());
     return path;
 }
 
@@ -595,7 +592,7 @@ void BookWindow::ExportCsv()
                                       QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    WriteWholeFile(path, ResultsCsv(sheet));
+    WriteOutputFile(path, ResultsCsv(sheet), book_->path());
     Status(QStringLiteral("已导出 %1：%2 名排名，%3 条不排名")
                .arg(QDir::toNativeSeparators(path))
                .arg(sheet.ranked.size())
@@ -610,7 +607,7 @@ void BookWindow::ExportPdf()
                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    WriteResultsPdf(sheet, path);
+    WriteResultsPdf(sheet, path, book_->path());
     Status(QStringLiteral("已导出 %1").arg(QDir::toNativeSeparators(path)));
 }
 

@@ -266,6 +266,7 @@ int RaceModel::AddRace()
 {
     std::optional<QString> releasePoint;
     const bool read = Read([&] {
+        // Only a release point: the book refuses a race from a loft.
         for (const Place& place : book().Places()) {
             if (place.coordinates && place.kind == PlaceKind::Release) {
                 releasePoint = place.name;
