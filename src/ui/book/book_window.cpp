@@ -390,7 +390,7 @@ void BookWindow::ShowResultsState()
 ResultSheet BookWindow::CurrentSheet()
 {
     if (currentRace_.isEmpty())
-        throw BookError(QStringLiteral("还没有比赛，没有成绩"));
+        throw BookError(QStringLiteral("没有选中比赛，没有成绩"));
     // The book as it is now, not as the table was last drawn.
     return book_->Results(currentRace_);
 }
