@@ -101,7 +101,10 @@ ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int dela
     });
     if (afterwards)
         afterwards();
-    dialog.setValue(dialog.maximum());
+    // Full, if it was shown at all: a dialog not up by now is not put up
+    // only to go again.
+    if (dialog.isVisible())
+        dialog.setValue(dialog.maximum());
     // Clicks and keys that came while the book was busy go to the dialog,
     // which still blocks the window, rather than to whatever lies under the
     // pointer once it has gone.
