@@ -681,6 +681,13 @@ private slots:
         QTest::keyClick(KeyTarget(), Qt::Key_Escape);
         QCOMPARE(window->places->rowCount(), before);
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
+        // Twice: the first is taken as it is, Esc takes the second back.
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+        QCOMPARE(window->places->rowCount(), before + 1);
+        QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
+        QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点2")));
         // Named and kept, it stays.
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTest::keyClicks(KeyTarget(), QStringLiteral("abc"));

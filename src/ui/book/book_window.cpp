@@ -660,6 +660,9 @@ void BookWindow::AddPlace()
 {
     tabs->setCurrentIndex(kPlacesTab);
     placeFilter->clear();
+    // The editor still open is done with before the new row is made, so
+    // that the new row is the one Esc takes back.
+    placeTable->FinishEditing();
     const int row = places->AddPlace();
     if (row >= 0)
         placeTable->GoTo(row, PlaceModel::kName, true);
