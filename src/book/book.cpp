@@ -242,10 +242,12 @@ Utf8Set Utf8Column(QSqlQuery query)
     return set;
 }
 
-QString WithItsFolder(const QString& path)
+QString WithItsFolder(const QString& path, OpenMode mode)
 {
-    // SQLite makes the file, not the folders above it.
-    if (path != QStringLiteral(":memory:"))
+    // The program's own data folder is the program's to make; a folder
+    // the user named that is not there is more likely a typing mistake
+    // than a wish for a new book.
+    if (mode != OpenMode::Read && path == Book::DefaultPath())
         QDir().mkpath(QFileInfo(path).absolutePath());
     return path;
 }
@@ -258,8 +260,8 @@ QString Book::DefaultPath()
            + QStringLiteral("/kongju/book.sqlite");
 }
 
-Book::Book(const QString& path, std::span<const SchemaStep> schema)
-    : path_(WithItsFolder(path)), schema_(schema.begin(), schema.end())
+Book::Book(const QString& path, OpenMode mode, std::span<const SchemaStep> schema)
+    : path_(WithItsFolder(path, mode)), mode_(mode), schema_(schema.begin(), schema.end())
 {
     db();
 }
@@ -267,7 +269,7 @@ Book::Book(const QString& path, std::span<const SchemaStep> schema)
 SqlConnection& Book::db()
 {
     if (!db_) {
-        db_.emplace(path_);
+        db_.emplace(path_, mode_);
         try {
             Migrate(*db_, schema_);
         } catch (...) {

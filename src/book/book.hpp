@@ -71,12 +71,19 @@ public:
     // $XDG_DATA_HOME/kongju/book.sqlite (or ~/.local/share/...).
     static QString DefaultPath();
 
-    // Opens the file, creating it and its folder when missing, and brings
-    // its schema up to `schema`. ":memory:" gives a book that lives only as
-    // long as the object.
-    explicit Book(const QString& path, std::span<const SchemaStep> schema = BookSchema());
+    // Opens the file and brings its schema up to `schema`; ":memory:" gives
+    // a book that lives only as long as the object. `mode` says what may
+    // happen to the file (see OpenMode): a missing book is made only where
+    // its folder is, except the default book, whose folder the program
+    // makes; a reader gets a clear refusal for a missing or foreign file
+    // and leaves it exactly as it was.
+    explicit Book(const QString& path, OpenMode mode = OpenMode::Create,
+                  std::span<const SchemaStep> schema = BookSchema());
 
     const QString& path() const { return path_; }
+    // Opened read-only (OpenMode::Read or AsAllowed on a file that may not
+    // be written): every change is refused with one line saying so.
+    bool readOnly() { return db().readOnly(); }
     int schemaVersion() { return SchemaVersion(db()); }
 
     // Lets go of the file until the next operation opens it again. A window
@@ -148,6 +155,7 @@ private:
     SqlConnection& db();
 
     QString path_;
+    OpenMode mode_;
     std::vector<SchemaStep> schema_;
     std::optional<SqlConnection> db_;
 };

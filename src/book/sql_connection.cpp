@@ -3,9 +3,12 @@
 #include "book/book_error.hpp"
 #include "book/schema.hpp"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -23,30 +26,134 @@ QString NewConnectionName()
     return QStringLiteral("kongju-book-%1").arg(next++);
 }
 
-[[noreturn]] void Fail(const QString& path, const QSqlError& error)
+// Whether this program should write `info`: the process may (root always
+// may), and its owner's mode says it is meant to be written at all, so a
+// book someone made read-only stays as it is whoever opens it.
+bool MayWrite(const QFileInfo& info)
 {
-    throw BookError(QStringLiteral("书库 %1 出错：%2").arg(path, error.text()));
+    return info.isWritable() && info.permission(QFileDevice::WriteOwner);
+}
+
+// The file as an SQLite URI with `parameters`. Percent-encoded, a '?' or
+// '#' in the file's name stays part of the name.
+QString Uri(const QFileInfo& file, const QString& parameters)
+{
+    return QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + u'?' + parameters;
+}
+
+sqlite3* Handle(const QString& connectionName)
+{
+    const QVariant handle = QSqlDatabase::database(connectionName, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString FaultMessage(const QString& path, int code)
+{
+    switch (code) {
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_CANTLOCK:
+    case SQLITE_READONLY_CANTINIT:
+        return QStringLiteral("书库 %1 旁边的 %1-shm 不可写：请在没有 kongju 打开这个书库时删掉 %1-shm，再试一次")
+            .arg(path);
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("书库 %1 正被另一个 kongju 使用：请等它做完（或关掉它）再试一次").arg(path);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("书库 %1 是只读的，不能修改：请把它和它所在的文件夹改为可写，再试一次").arg(path);
+    case SQLITE_NOTADB:
+        return QStringLiteral("%1 不是 kongju 的书库（不是 SQLite 数据库文件）：请检查书库路径").arg(path);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("书库 %1 已损坏：请换用它的备份").arg(path);
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，书库 %1 没有写入：请腾出空间再试一次").arg(path);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("打不开书库 %1：请检查这个文件和它所在文件夹的权限").arg(path);
+    case SQLITE_IOERR:
+        return QStringLiteral("读写书库 %1 时磁盘出错：请检查磁盘，再试一次").arg(path);
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不够，书库 %1 的这次操作没有做完：请关掉别的程序再试一次").arg(path);
+    default:
+        return QStringLiteral("书库 %1 出错（SQLite 错误 %2）：请把这一行告诉 kongju 的开发者").arg(path).arg(code);
+    }
+}
+
+int ErrorCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : SQLITE_ERROR;
 }
 
 }  // namespace
 
-SqlConnection::SqlConnection(const QString& path) : path_(path), name_(NewConnectionName())
+SqlConnection::SqlConnection(const QString& path, OpenMode mode) : path_(path), name_(NewConnectionName())
 {
+    QString name = path_;
+    // Another kongju writing the same book makes a writer wait, not fail.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI");
+    if (path_ != QStringLiteral(":memory:")) {
+        // Everything is checked before SQLite sees the file: opening makes
+        // a missing file, and a write-ahead log beside an existing one.
+        const QFileInfo file(path_);
+        const QFileInfo folder(file.absolutePath());
+        if (file.isDir())
+            throw BookError(QStringLiteral("%1 是文件夹，不是书库：请给出书库文件的路径").arg(path_));
+        if (!file.exists()) {
+            if (mode == OpenMode::Read)
+                throw BookError(QStringLiteral("书库 %1 不存在：请检查书库路径，或先用 places add 或 places import 建立书库")
+                                    .arg(path_));
+            if (!folder.isDir())
+                throw BookError(QStringLiteral("书库 %1 所在的文件夹 %2 不存在：请先建好这个文件夹，或检查书库路径")
+                                    .arg(path_, QDir::toNativeSeparators(folder.filePath())));
+            if (!MayWrite(folder))
+                throw BookError(QStringLiteral("文件夹 %2 不可写，不能在那里新建书库 %1：请换一个可写的文件夹")
+                                    .arg(path_, QDir::toNativeSeparators(folder.filePath())));
+            name = Uri(file, QStringLiteral("mode=rwc"));
+        } else if (MayWrite(file) && MayWrite(folder)) {
+            // Even a reader writes the write-ahead log's index beside the
+            // book, and only a connection that may write removes it again.
+            mayCreate_ = mode != OpenMode::Read;
+            name = Uri(file, QStringLiteral("mode=rw"));
+        } else if (mode == OpenMode::Create) {
+            throw BookError(
+                QStringLiteral("书库 %1 是只读的（或它所在的文件夹不可写），不能修改：请把它们改为可写，再试一次")
+                    .arg(path_));
+        } else {
+            readOnly_ = true;
+            mayCreate_ = false;
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+            // A read-only connection would still make the log's index
+            // beside the book, with the book's read-only mode, which then
+            // stops every later writer; with no log to read the book cannot
+            // change under us, and SQLite may read it as it is.
+            const bool logToRead = QFileInfo(path_ + QStringLiteral("-wal")).size() > 0;
+            name = Uri(file, logToRead ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+        }
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path_);
-        // Another kongju writing the same book makes us wait, not fail.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setDatabaseName(name);
+        db.setConnectOptions(options);
         if (!db.open()) {
             const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
-            Fail(path_, error);
+            Raise(ErrorCode(error));
         }
     }
     try {
+        // Result codes that say which kind of busy or read-only it was.
+        if (sqlite3* db = Handle(name_))
+            sqlite3_extended_result_codes(db, 1);
         Run(QStringLiteral("PRAGMA foreign_keys = ON"));
-        Run(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (...) {
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
@@ -65,7 +172,12 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::Raise(const QSqlQuery& query) const
 {
-    Fail(path_, query.lastError());
+    Raise(ErrorCode(query.lastError()));
+}
+
+void SqlConnection::Raise(int code) const
+{
+    throw BookError(FaultMessage(path_, code));
 }
 
 SqlConnection::Statement SqlConnection::Prepare(const QString& sql)
@@ -103,18 +215,18 @@ SqlConnection::RowStatement SqlConnection::PrepareRows(const QString& sql)
     // The driver's handle is documented for this use: what Qt does not
     // offer. Debian builds the driver on the system's libsqlite3, the one
     // this library links, so both speak to the same SQLite.
-    const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw BookError(QStringLiteral("书库 %1 出错：Qt 的 SQLite 驱动没有给出连接").arg(path_));
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* db = Handle(name_);
+    if (!db)
+        throw BookError(QStringLiteral("书库 %1 出错：Qt 的 SQLite 驱动没有给出连接，请把这一行告诉 kongju 的开发者")
+                            .arg(path_));
     sqlite3_stmt* statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &statement, nullptr)
         != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const int code = sqlite3_extended_errcode(db);
         sqlite3_finalize(statement);
-        throw BookError(QStringLiteral("书库 %1 出错：%2").arg(path_, message));
+        Raise(code);
     }
     return RowStatement(*this, statement);
 }
@@ -136,10 +248,8 @@ SqlConnection::RowStatement::~RowStatement()
 
 void SqlConnection::RowStatement::Check(int result) const
 {
-    if (result == SQLITE_OK)
-        return;
-    throw BookError(QStringLiteral("书库 %1 出错：%2")
-                        .arg(connection_->path(), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)))));
+    if (result != SQLITE_OK)
+        connection_->Raise(result);
 }
 
 void SqlConnection::RowStatement::Bind(int placeholder, qint64 value)
@@ -194,6 +304,8 @@ std::optional<QVariant> SqlConnection::Value(const QString& sql, const QVariantL
 
 Transaction::Transaction(SqlConnection& connection, Kind kind) : connection_(connection)
 {
+    if (kind == Kind::Write && connection_.readOnly())
+        connection_.Raise(SQLITE_READONLY);
     connection_.Run(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
@@ -219,27 +331,67 @@ int SchemaVersion(SqlConnection& connection)
     return connection.Value(QStringLiteral("PRAGMA user_version"))->toInt();
 }
 
-void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
+namespace {
+
+// What the file says it is, before anything is written to it.
+struct Identity {
+    qint64 version = 0;
+    qint64 application = 0;
+    qint64 objects = 0;  // tables, indexes, views, triggers
+};
+
+Identity ReadIdentity(SqlConnection& connection)
 {
-    Transaction transaction(connection, Transaction::Kind::Write);
-    const int version = SchemaVersion(connection);
-    const int known = static_cast<int>(steps.size());
-    if (version == 0) {
-        if (connection.Value(QStringLiteral("SELECT count(*) FROM sqlite_schema"))->toInt() > 0)
-            throw BookError(QStringLiteral("%1 不是 kongju 的书库").arg(connection.path()));
-    } else if (connection.Value(QStringLiteral("PRAGMA application_id"))->toLongLong()
-               != kBookApplicationId) {
-        throw BookError(QStringLiteral("%1 不是 kongju 的书库").arg(connection.path()));
-    }
-    if (version > known)
+    return {connection.Value(QStringLiteral("PRAGMA user_version"))->toLongLong(),
+            connection.Value(QStringLiteral("PRAGMA application_id"))->toLongLong(),
+            connection.Value(QStringLiteral("SELECT count(*) FROM sqlite_schema"))->toLongLong()};
+}
+
+// Throws unless the file is a race book this program knows, or empty.
+void CheckIdentity(const SqlConnection& connection, const Identity& identity, int known)
+{
+    const bool empty = identity.version == 0 && identity.objects == 0 && identity.application == 0;
+    // The version is whatever the file holds: anything but a step this
+    // program has made, with its application id, is someone else's file.
+    if (!empty && (identity.version <= 0 || identity.application != kBookApplicationId))
+        throw BookError(QStringLiteral("%1 不是 kongju 的书库：请检查书库路径").arg(connection.path()));
+    if (identity.version > known)
         throw BookError(QStringLiteral("书库 %1 是第 %2 版，这个程序只认得到第 %3 版，请用新版程序打开")
                             .arg(connection.path())
-                            .arg(version)
+                            .arg(identity.version)
                             .arg(known));
-    if (version == known)
+}
+
+}  // namespace
+
+void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
+{
+    const int known = static_cast<int>(steps.size());
+    Identity identity = ReadIdentity(connection);
+    CheckIdentity(connection, identity, known);
+    // A book up to date is only read: no lock that would keep other
+    // programs waiting, no write at all.
+    if (identity.version == known)
         return;
-    for (int step = version; step < known; ++step)
-        for (const QString& statement : steps[static_cast<std::size_t>(step)].statements)
+    if (identity.version == 0 && !connection.mayCreate())
+        throw BookError(QStringLiteral("书库 %1 是空文件，里面什么也没有：请先用 places add 或 places import 建立书库")
+                            .arg(connection.path()));
+    if (connection.readOnly())
+        throw BookError(QStringLiteral("书库 %1 是旧版（第 %2 版），只读时不能升级：请把它改为可写，用这个程序打开一次")
+                            .arg(connection.path())
+                            .arg(identity.version));
+    // Write-ahead logging lets readers read while an import writes. It is
+    // a property of the file, set once, outside any transaction.
+    if (identity.version == 0)
+        connection.Run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    Transaction transaction(connection, Transaction::Kind::Write);
+    // Another program may have got here first.
+    identity = ReadIdentity(connection);
+    CheckIdentity(connection, identity, known);
+    if (identity.version == known)
+        return;
+    for (auto step = static_cast<std::size_t>(identity.version); step < steps.size(); ++step)
+        for (const QString& statement : steps[step].statements)
             connection.Run(statement);
     // PRAGMA takes no bound values; these are the program's own integers.
     connection.Run(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId));

@@ -17,17 +17,35 @@ struct sqlite3_stmt;
 
 namespace kongju {
 
+// How a connection may use its file.
+enum class OpenMode {
+    // Reads and writes; a missing file is made, in a folder that must exist.
+    Create,
+    // Never writes. A file that may be written is opened as usual, so that
+    // the write-ahead log it leaves is cleaned up; a read-only file or one in
+    // a read-only folder is opened read-only, with no file made beside it.
+    // A missing file is an error.
+    Read,
+    // As Create for a file that may be written; otherwise as Read.
+    AsAllowed,
+};
+
 class SqlConnection {
 public:
-    // Opens (creating when missing) the file with foreign keys enforced and
-    // write-ahead logging. Throws BookError when it cannot.
-    explicit SqlConnection(const QString& path);
+    // Opens the file with foreign keys enforced; it is checked, and switched
+    // to write-ahead logging, by Migrate. Throws BookError when it cannot
+    // be opened; nothing is made or changed then.
+    explicit SqlConnection(const QString& path, OpenMode mode = OpenMode::Create);
     // Closes the file and removes the connection from Qt's registry.
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     const QString& path() const { return path_; }
+    // Opened read-only: every write is refused.
+    bool readOnly() const { return readOnly_; }
+    // May make the file's tables when it is still empty.
+    bool mayCreate() const { return mayCreate_; }
 
     // Runs one statement with `values` bound to its placeholders in order.
     // The query comes back before its first row. Throws BookError.
@@ -46,11 +64,17 @@ public:
     class RowStatement;
     RowStatement PrepareRows(const QString& sql);
 
+    // Throws the one-line message for an SQLite result code (extended or
+    // primary) that a statement on this book failed with.
+    [[noreturn]] void Raise(int code) const;
+
 private:
     [[noreturn]] void Raise(const QSqlQuery& query) const;
 
     QString path_;
     QString name_;  // Qt's connection name, unique in the process
+    bool readOnly_ = false;
+    bool mayCreate_ = true;
 };
 
 class SqlConnection::Statement {
@@ -125,9 +149,13 @@ struct SchemaStep {
     QStringList statements;
 };
 
-// Brings the book up to the last step in one transaction: all steps that
-// are missing run, or none do. Throws BookError for a file that is not a
-// race book, or one written by a newer program (more steps than `steps`).
+// Checks that the file is a race book (or an empty file the connection may
+// make one of) before anything is written, then brings it up to the last
+// step in one transaction: all steps that are missing run, or none do. A
+// book already at the last step is only read, so a reader never waits for
+// another program's import. Throws BookError for a file that is not a race
+// book, for one written by a newer program (more steps than `steps`), and
+// for an old book the connection may not upgrade.
 void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps);
 
 // PRAGMA user_version: how many steps the book has been through.

@@ -47,8 +47,18 @@ QString ResolvedName(const QString& path)
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BookError(QStringLiteral("打不开 %1：%2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Qt's reason is the system's English; say what to do instead.
+        const QFileInfo info(path);
+        QString why = QStringLiteral("请检查这个文件能否读取");
+        if (!info.exists())
+            why = QStringLiteral("文件不存在，请检查路径");
+        else if (info.isDir())
+            why = QStringLiteral("这是文件夹，请给出文件");
+        else if (!info.isReadable())
+            why = QStringLiteral("没有读取它的权限，请检查文件权限");
+        throw BookError(QStringLiteral("打不开 %1：%2").arg(path, why));
+    }
     return file.readAll();
 }
 

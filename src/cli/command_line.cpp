@@ -36,16 +36,28 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Why the command's output first failed (errno), 0 while it has not: the
+// stream keeps only that it failed, and a long table fails long before the
+// end of the command, when errno has moved on.
+int& OutputError()
+{
+    static int error = 0;
+    return error;
+}
+
 void Print(std::ostream& out, const QString& line)
 {
     out << line.toStdString() << '\n';
+    if (!out && OutputError() == 0)
+        OutputError() = errno;
 }
 
-// Every failure is one line on stderr.
+// Every failure is one line on stderr, and a word quoted from the command
+// line or a file sends no control sequence to the terminal.
 void PrintError(std::ostream& err, std::string message)
 {
     for (char& c : message)
-        if (c == '\n' || c == '\r')
+        if ((c >= 0 && c < ' ') || c == '\x7f')
             c = ' ';
     while (!message.empty() && message.back() == ' ')
         message.pop_back();
@@ -101,10 +113,12 @@ public:
     std::string bookPath;
 
     std::ostream& out() { return out_; }
-    Book& book()
+    // Commands that only read ask for OpenMode::Read: they never make the
+    // book, and they work on a read-only one.
+    Book& book(OpenMode mode = OpenMode::Create)
     {
         if (!book_)
-            book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath));
+            book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath), mode);
         return *book_;
     }
 
@@ -117,7 +131,7 @@ void ListPlaces(Session& session)
 {
     QList<QStringList> rows{{QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("经度"),
                              QStringLiteral("纬度")}};
-    for (const Place& place : session.book().Places()) {
+    for (const Place& place : session.book(OpenMode::Read).Places()) {
         QStringList row{place.name, KindWords(place.kind)};
         if (place.coordinates)
             row << AngleText(place.coordinates->longitude) << AngleText(place.coordinates->latitude);
@@ -130,7 +144,7 @@ void ListPlaces(Session& session)
 
 void ShowRace(Session& session, const QString& name)
 {
-    const RaceInfo info = session.book().Race(name);
+    const RaceInfo info = session.book(OpenMode::Read).Race(name);
     const RaceSetup& race = info.setup;
     std::ostream& out = session.out();
     Print(out, QStringLiteral("比赛：%1").arg(race.name));
@@ -541,7 +555,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         action = [&] {
             QList<QStringList> rows{{QStringLiteral("比赛"), QStringLiteral("司放地"), QStringLiteral("司放时间"),
                                      QStringLiteral("时区"), QStringLiteral("多日赛")}};
-            for (const RaceSetup& setup : session.book().Races())
+            for (const RaceSetup& setup : session.book(OpenMode::Read).Races())
                 rows.append({setup.name, setup.releasePlace, LocalDateTimeText(setup.release), ZoneText(setup.zone),
                              setup.multiDay ? QStringLiteral("是") : QStringLiteral("否")});
             PrintLines(out, AlignColumns(rows));
@@ -601,7 +615,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         action = [&] {
             if (pdfOption->count() > 0 && !makePdf)
                 throw BookError(QStringLiteral("这个程序不会写 PDF 成绩单，请用 --csv"));
-            Book& book = session.book();
+            Book& book = session.book(OpenMode::Read);
             // Refused before the results are worked out, which may take a while.
             if (csvOption->count() > 0)
                 CheckOutputFile(Text(csv), book.path());
@@ -653,7 +667,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                 "metre|decimetre"));
     precisionCommand->callback([&] {
         action = [&] {
-            Book& book = session.book();
+            Book& book = session.book(precisionOption->count() > 0 ? OpenMode::Create : OpenMode::Read);
             if (precisionOption->count() > 0)
                 book.SetPrecision(*ReadPrecision(Text(precision)));
             Print(out, PrecisionKey(book.Precision()));
@@ -672,6 +686,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     groupCommands(&app);
 
     int code = kExitOk;
+    OutputError() = 0;
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
@@ -690,7 +705,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     errno = 0;
     out.flush();
     if (!out) {
-        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(errno)).toStdString());
+        const int error = OutputError() != 0 ? OutputError() : errno;
+        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(error)).toStdString());
         return kExitData;
     }
     return code;

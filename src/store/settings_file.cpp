@@ -162,7 +162,7 @@ private:
 };
 
 // One line of the file: its bytes as read, the terminator they came with
-// ("\r\n", "\n", or nothing on a last line without one), and the text they
+// ("\r\n", "\n", or on a last line a lone "\r" or nothing), and the text they
 // decode to. The text is only for finding names; a save writes back the
 // bytes of every line it does not replace, so a byte no decoder understands
 // (a Latin-1 "é", half a character) survives it.
@@ -202,12 +202,14 @@ public:
                 break;
             }
         }
+        lineFeed_ = converters_.Encode(codec_, QStringLiteral("\n"));
         Split(rest);
         // New lines follow the file's own line ending, so a file kept with
-        // CRLF by a Windows editor does not end up mixed.
-        newline_ = !lines_.empty() && !lines_.front().end.isEmpty()
-                       ? lines_.front().end
-                       : converters_.Encode(codec_, QStringLiteral("\n"));
+        // CRLF by a Windows editor does not end up mixed. A first line that
+        // is also the last and stops after its CR started a CRLF.
+        newline_ = lines_.empty() ? QByteArray() : lines_.front().end;
+        if (!newline_.endsWith(lineFeed_))
+            newline_ += lineFeed_;
     }
 
     // Index of the first line holding `key` in any section named `section`.
@@ -289,8 +291,13 @@ private:
                     bytes.sliced(textEnd, at + unit - textEnd));
             start = at + unit;
         }
-        if (start < whole)
-            AddLine(bytes.sliced(start, whole - start), {});
+        // A last line that stops after a CR lost its LF (or a tool cut it
+        // off): the CR starts the line's end, as it does on every other
+        // line, and is not read as part of its value.
+        if (start < whole) {
+            const qsizetype textEnd = whole - start >= unit && unitAt(whole - unit) == u'\r' ? whole - unit : whole;
+            AddLine(bytes.sliced(start, textEnd - start), bytes.sliced(textEnd, whole - textEnd));
+        }
     }
 
     void AddLine(QByteArrayView bytes, QByteArrayView end)
@@ -354,8 +361,16 @@ private:
 
     void Insert(std::size_t at, const QString& text)
     {
-        if (at > 0 && lines_[at - 1].end.isEmpty())
-            lines_[at - 1].end = newline_;
+        // A line before the new one that has no end gets the file's; one
+        // that stops after its CR gets the LF that completes it, and so
+        // keeps every byte it had, the CR where it was.
+        if (at > 0) {
+            QByteArray& end = lines_[at - 1].end;
+            if (end.isEmpty())
+                end = newline_;
+            else if (!end.endsWith(lineFeed_))
+                end += lineFeed_;
+        }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                       Line{converters_.Encode(*added_, text), newline_, text, *added_});
     }
@@ -370,6 +385,7 @@ private:
     std::vector<Line> lines_;
     QByteArray tail_;
     QByteArray newline_;
+    QByteArray lineFeed_;  // "\n" in the file's encoding
 };
 
 // The file's bytes, or nullopt when it cannot be read (a missing file reads

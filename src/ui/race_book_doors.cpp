@@ -6,6 +6,7 @@
 #include "ui/numeric_edit.hpp"
 #include "ui/place_chooser.hpp"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -21,14 +22,28 @@ namespace kongju {
 
 namespace {
 
-// A popup that is deleted once the event loop is back from whatever its
-// action opened.
+// A popup that deletes itself once it has closed.
 QMenu* NewMenu(QWidget* parent, const QString& name)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(name);
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     return menu;
+}
+
+// An item whose work runs from the event loop once the menu is done with
+// the click or key that chose it. The work opens dialogs and error boxes;
+// run from the item's signal, their event loops would delete the closed
+// menu while QMenu was still handling that click or key, and QMenu writes
+// to itself when the dialog returns. The work goes through `report`'s guard.
+void AddItem(QMenu* menu, const QString& text, QObject* context, const ErrorReporter& report,
+             std::function<void()> work)
+{
+    QAction* item = menu->addAction(text);
+    QObject::connect(item, &QAction::triggered, context, [context, report, work = std::move(work)] {
+        QMetaObject::invokeMethod(
+            context, [report, work] { Guarded(report, work); }, Qt::QueuedConnection);
+    });
 }
 
 void Pop(QMenu* menu, QPoint global, bool byKeyboard)
@@ -62,8 +77,7 @@ QMenu* ShowRaceBookMenu(QWidget* window, QPoint global, bool byKeyboard, std::fu
                         const ErrorReporter& report)
 {
     QMenu* menu = NewMenu(window, window->objectName() + QStringLiteral("Menu"));
-    menu->addAction(QStringLiteral("比赛记录…"), window,
-                    [report, openRaceBook = std::move(openRaceBook)] { Guarded(report, openRaceBook); });
+    AddItem(menu, QStringLiteral("比赛记录…"), window, report, std::move(openRaceBook));
     Pop(menu, global, byKeyboard);
     return menu;
 }
@@ -104,15 +118,15 @@ bool CoordinateDoors::eventFilter(QObject* watched, QEvent* event)
 QMenu* CoordinateDoors::ShowMenu(QPoint global, bool byKeyboard)
 {
     QMenu* menu = NewMenu(group_, group_->objectName() + QStringLiteral("Menu"));
-    const auto guarded = [this](void (CoordinateDoors::*action)()) {
-        return [this, action] { Guarded(report_, [this, action] { (this->*action)(); }); };
+    const auto item = [this, menu](const QString& text, void (CoordinateDoors::*action)()) {
+        AddItem(menu, text, this, report_, [this, action] { (this->*action)(); });
     };
     const bool lofts = kind_ == PlaceKind::Loft;
-    menu->addAction(lofts ? QStringLiteral("从地点库选择鸽舍…") : QStringLiteral("从地点库选择司放地…"), this,
-                    guarded(&CoordinateDoors::PickPlace));
-    menu->addAction(QStringLiteral("存入地点库…"), this, guarded(&CoordinateDoors::StorePlace));
+    item(lofts ? QStringLiteral("从地点库选择鸽舍…") : QStringLiteral("从地点库选择司放地…"),
+         &CoordinateDoors::PickPlace);
+    item(QStringLiteral("存入地点库…"), &CoordinateDoors::StorePlace);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("粘贴坐标"), this, guarded(&CoordinateDoors::PasteCoordinates));
+    item(QStringLiteral("粘贴坐标"), &CoordinateDoors::PasteCoordinates);
     Pop(menu, global, byKeyboard);
     return menu;
 }

@@ -39,7 +39,8 @@ public:
                     ErrorReporter report);
 
     // The group's menu at `global`, as a popup; it deletes itself once closed.
-    // Opened from the keyboard, its first item stands ready for Enter.
+    // Opened from the keyboard, its first item stands ready for Enter. A
+    // chosen item runs from the event loop after the menu has closed.
     QMenu* ShowMenu(QPoint global, bool byKeyboard = false);
 
     // The menu's actions.
@@ -61,7 +62,7 @@ private:
 };
 
 // The window's menu at `global`: "比赛记录…", which calls `openRaceBook`
-// through `report`'s guard.
+// through `report`'s guard, from the event loop after the menu has closed.
 QMenu* ShowRaceBookMenu(QWidget* window, QPoint global, bool byKeyboard, std::function<void()> openRaceBook,
                         const ErrorReporter& report);
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The book window on a real (virtual) X display, driven as a person would
-# with the keyboard: `kongju --book FILE` opens 比赛记录 over a fresh book;
+# with the keyboard: `kongju --book FILE` asks before it makes a new book,
+# and Enter on its question opens 比赛记录 over the fresh book;
 # Ctrl+I and the file dialog import the places; Ctrl+N and Esc add a place
 # and take it back; the race is set up with the
 # command line and F5 shows it; Ctrl+Shift+I and the file dialog import the
@@ -86,6 +87,13 @@ until_listed() {
 
 "$kongju" --book "$book" &
 pid=$!
+# The book is not there yet: the window asks first, and 新建 is the default.
+question=$(window_named 新建书库) || fail "no question titled 新建书库 before a new book was made"
+[ ! -e "$book" ] || fail "the book was made before the question was answered"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers Return
+gone "$question" || fail "the question 新建书库 stayed open"
 main=$(window_named 比赛记录) || fail "no mapped window titled 比赛记录 within 15 s"
 echo "book window $main"
 sleep 0.5

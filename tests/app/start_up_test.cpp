@@ -43,6 +43,8 @@ private slots:
         QTemporaryDir folder;
         kongju::FormEnvironment environment = kongju::MainWindowEnvironment();
         environment.bookPath = folder.filePath(QStringLiteral("book.sqlite"));
+        // A book that is there: a missing one is asked about first.
+        kongju::Book(environment.bookPath).AddPlace({QStringLiteral("甲舍"), kongju::PlaceKind::Loft, std::nullopt});
         environment.openSettings = [&folder](QChar separator) {
             return std::make_unique<kongju::SettingsFile>(folder.filePath(QStringLiteral("set.ini")), separator);
         };
@@ -68,7 +70,8 @@ private slots:
             QVERIFY(item);
             QCOMPARE(item->text(), QStringLiteral("比赛记录…"));
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-            QCOMPARE(bookWindows().size(), 1);  // the second time, the same one again
+            // The item runs from the event loop once the menu has closed.
+            QTRY_COMPARE(bookWindows().size(), 1);  // the second time, the same one again
         }
         kongju::BookWindow* book = bookWindows().value(0);
         QCOMPARE(book->book().path(), environment.bookPath);

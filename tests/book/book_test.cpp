@@ -3,8 +3,11 @@
 #include "book/whole_file.hpp"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,7 +73,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QString path_ = dir_.filePath(QStringLiteral("sub/folder/book.sqlite"));
+    QString path_ = dir_.filePath(QStringLiteral("book.sqlite"));
     std::unique_ptr<Book> book_;
 };
 
@@ -521,7 +525,10 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
     };
     const Case cases[] = {
         {"the_book_was_replaced", path_, "书库"},
-        {"the_book_by_a_dotted_path_was_replaced", folder + QStringLiteral("/../folder/./book.sqlite"), "书库"},
+        {"the_book_by_a_dotted_path_was_replaced",
+         folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QStringLiteral("/./")
+             + QFileInfo(path_).fileName(),
+         "书库"},
         {"a_link_to_the_book_was_followed", at("link.csv"), "书库"},
         {"a_hard_link_to_the_book_was_followed", at("hard.csv"), "书库"},
         {"the_write_ahead_log_was_replaced", path_ + QStringLiteral("-wal"), "预写日志"},
@@ -561,8 +568,9 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
     WriteOutputFile(csv, "old", path_);
     ASSERT_EQ(::chmod(QFile::encodeName(csv).constData(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(csv).constData(), 4321, 4322), 0);
+    }
     WriteOutputFile(csv, "new", path_);
     QFile written(csv);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -575,6 +583,181 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
         EXPECT_EQ(status.st_gid, 4322u);
     }
 }
+
+// Another kongju importing holds the write lock for as long as the import
+// runs; under write-ahead logging that keeps no reader waiting, and a
+// writer that waits in vain says so in one line.
+TEST_F(BookTest, AnotherProgramsImportBlocksNoReader)
+{
+    Seed();
+    AddRace();
+    QStringList seen;
+    QElapsedTimer readers;
+    const auto whileImporting = [&](int done, int) {
+        if (done != 1)
+            return true;
+        readers.start();
+        try {
+            Book reader(path_, OpenMode::Read);
+            seen << QString::number(reader.Places().size());
+            seen << QString::number(reader.Results(QStringLiteral("春季赛")).unranked.size());
+            Book window(path_, OpenMode::AsAllowed);
+            seen << QString::number(window.Races().size());
+        } catch (const BookError& error) {
+            seen << QString::fromUtf8(error.what());
+        }
+        seen << (readers.elapsed() < 2000 ? QStringLiteral("at once") : QStringLiteral("waited"));
+        try {
+            Book writer(path_);
+            writer.AddPlace(Loft("乙舍", "102", "0"));
+            seen << QStringLiteral("wrote");
+        } catch (const BookError& error) {
+            seen << QString::fromUtf8(error.what());
+        }
+        return true;
+    };
+    book_->ImportArrivals(QStringLiteral("春季赛"),
+                          "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nA2,甲舍,2024-05-01 07:01:00\n", false,
+                          whileImporting);
+    // The readers saw the book as it was before the import.
+    ASSERT_EQ(seen.size(), 5) << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen.first(4), (QStringList{QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("1"),
+                                          QStringLiteral("at once")}))
+        << "another_import_blocked_readers_for_five_seconds: " << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen[4], QStringLiteral("书库 %1 正被另一个 kongju 使用：请等它做完（或关掉它）再试一次").arg(path_))
+        << "waiting_writer_said_database_is_locked: " << seen[4].toStdString();
+    EXPECT_EQ(book_->Places().size(), 3U);
+    EXPECT_EQ(book_->Race(QStringLiteral("春季赛")).arrivals, 2);
+}
+
+// What may happen to the file when it is opened, for the commands that
+// only read (Read), those that write (Create) and the window (AsAllowed).
+// Tests run as root, whom file modes do not stop: a book is read-only when
+// its owner's mode says so, whoever opens it.
+struct Opening {
+    const char* name;
+    enum class Disk { Nothing, EmptyFile, Book, ReadOnlyBook, BookInReadOnlyFolder } disk;
+    const char* path;
+    OpenMode mode;
+    const char* errorHas;  // nullptr: opens
+    bool readOnly = false;
+};
+
+void PrintTo(const Opening& opening, std::ostream* out)
+{
+    *out << opening.name;
+}
+
+class OpeningTheBook : public testing::TestWithParam<Opening> {
+protected:
+    void TearDown() override
+    {
+        QFile::setPermissions(dir_.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Every file under the folder with its bytes.
+    QMap<QString, QByteArray> Disk() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir_.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            QFile file(name);
+            files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)"));
+        }
+        return files;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_P(OpeningTheBook, ChangesNothingItMayNot)
+{
+    const Opening& c = GetParam();
+    const QString path = dir_.filePath(QString::fromUtf8(c.path));
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    switch (c.disk) {
+    case Opening::Disk::Nothing:
+        break;
+    case Opening::Disk::EmptyFile:
+        QFile(path).open(QIODevice::WriteOnly);
+        break;
+    case Opening::Disk::Book:
+    case Opening::Disk::ReadOnlyBook:
+    case Opening::Disk::BookInReadOnlyFolder: {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        Book(path).AddPlace(Loft("甲舍", "101", "0"));
+        if (c.disk == Opening::Disk::ReadOnlyBook) {
+            ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        }
+        if (c.disk == Opening::Disk::BookInReadOnlyFolder) {
+            ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), readOnly | QFile::ExeOwner));
+        }
+        break;
+    }
+    }
+    const QMap<QString, QByteArray> before = Disk();
+    const bool hadBook = c.disk != Opening::Disk::Nothing && c.disk != Opening::Disk::EmptyFile;
+    try {
+        Book book(path, c.mode);
+        EXPECT_EQ(c.errorHas, nullptr) << "opened";
+        EXPECT_EQ(book.readOnly(), c.readOnly);
+        if (hadBook) {
+            ASSERT_EQ(book.Places().size(), 1U);
+            EXPECT_EQ(book.Places()[0].name, QStringLiteral("甲舍"));
+        }
+        if (c.readOnly) {
+            try {
+                book.AddPlace(Loft("乙舍", "102", "0"));
+                ADD_FAILURE() << "wrote to a read-only book";
+            } catch (const BookError& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()),
+                          QStringLiteral("书库 %1 是只读的，不能修改：请把它和它所在的文件夹改为可写，再试一次").arg(path));
+            }
+        } else if (c.mode != OpenMode::Read) {
+            book.AddPlace(Loft("乙舍", "102", "0"));
+            EXPECT_EQ(book.Places().size(), hadBook ? 2U : 1U);
+        }
+    } catch (const BookError& error) {
+        ASSERT_NE(c.errorHas, nullptr) << error.what();
+        const QString message = QString::fromUtf8(error.what());
+        EXPECT_TRUE(message.contains(path) && message.contains(QString::fromUtf8(c.errorHas))) << error.what();
+    }
+    // Only a writer changes anything, and a read-only file not even that:
+    // no folder, no file, no write-ahead log or its index left beside it.
+    if (c.mode == OpenMode::Read || c.readOnly || c.errorHas) {
+        EXPECT_EQ(Disk(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpeningTheBook,
+    testing::Values(
+        Opening{"missing_book_path_was_created_silently", Opening::Disk::Nothing, "typo/x/b.sqlite", OpenMode::Read,
+                "不存在"},
+        Opening{"missing_book_in_its_folder_read", Opening::Disk::Nothing, "b.sqlite", OpenMode::Read, "不存在"},
+        Opening{"missing_folder_was_made_for_a_write", Opening::Disk::Nothing, "typo/x/b.sqlite", OpenMode::Create,
+                "文件夹"},
+        Opening{"missing_folder_was_made_for_the_window", Opening::Disk::Nothing, "typo/x/b.sqlite",
+                OpenMode::AsAllowed, "文件夹"},
+        Opening{"new_book_in_its_folder", Opening::Disk::Nothing, "b.sqlite", OpenMode::Create, nullptr},
+        Opening{"empty_file_read", Opening::Disk::EmptyFile, "b.sqlite", OpenMode::Read, "空文件"},
+        Opening{"empty_file_written", Opening::Disk::EmptyFile, "b.sqlite", OpenMode::Create, nullptr},
+        Opening{"book_read", Opening::Disk::Book, "b.sqlite", OpenMode::Read, nullptr},
+        Opening{"read_only_book_could_not_be_listed", Opening::Disk::ReadOnlyBook, "b.sqlite", OpenMode::Read, nullptr,
+                true},
+        Opening{"read_only_folder_could_not_be_listed", Opening::Disk::BookInReadOnlyFolder, "ro/b.sqlite",
+                OpenMode::Read, nullptr, true},
+        Opening{"read_only_book_written", Opening::Disk::ReadOnlyBook, "b.sqlite", OpenMode::Create, "只读"},
+        Opening{"read_only_folder_written", Opening::Disk::BookInReadOnlyFolder, "ro/b.sqlite", OpenMode::Create,
+                "只读"},
+        Opening{"read_only_book_in_the_window", Opening::Disk::ReadOnlyBook, "b.sqlite", OpenMode::AsAllowed,
+                nullptr, true},
+        Opening{"read_only_folder_in_the_window", Opening::Disk::BookInReadOnlyFolder, "ro/b.sqlite",
+                OpenMode::AsAllowed, nullptr, true},
+        Opening{"writable_book_in_the_window", Opening::Disk::Book, "b.sqlite", OpenMode::AsAllowed, nullptr}),
+    [](const testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
 {

@@ -6,12 +6,18 @@
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kongju {
@@ -147,27 +153,92 @@ TEST_F(Schema, RefusesABookFromANewerProgram)
     }
 }
 
-TEST_F(Schema, RefusesFilesThatAreNoRaceBook)
+// Someone else's file given as the book: every way of opening it refuses it
+// with one Chinese line naming it, and leaves it exactly as it was, down to
+// the journal mode in its header and the files beside it.
+struct ForeignFile {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+void PrintTo(const ForeignFile& file, std::ostream* out)
 {
-    {
-        SqlConnection db(path_);
-        db.Run(QStringLiteral("CREATE TABLE someone_elses (x)"));
-    }
-    {
-        SqlConnection db(path_);
-        EXPECT_THROW(Migrate(db, BookSchema()), BookError);
-    }
-    QFile text(dir_.filePath(QStringLiteral("notes.txt")));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray(4096, 'x'));
-    text.close();
-    EXPECT_THROW(
-        {
-            SqlConnection db(text.fileName());
-            Migrate(db, BookSchema());
-        },
-        BookError);
+    *out << file.name;
 }
+
+void SqliteFile(const QString& path, const QStringList& statements)
+{
+    SqlConnection db(path);
+    for (const QString& statement : statements)
+        db.Run(statement);
+}
+
+void WholeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A race book someone has given a version no kongju ever wrote.
+void BookAtVersion(const QString& path, int version)
+{
+    SqlConnection db(path);
+    Migrate(db, BookSchema());
+    db.Run(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+class NoRaceBook : public Schema, public testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(NoRaceBook, IsRefusedAndLeftAsItWas)
+{
+    GetParam().make(path_);
+    const QByteArray before = Bytes();
+    ASSERT_FALSE(before.isEmpty());
+    const QStringList files = QDir(dir_.path()).entryList(QDir::Files);
+    const std::pair<OpenMode, const char*> modes[] = {
+        {OpenMode::Create, "create"}, {OpenMode::Read, "read"}, {OpenMode::AsAllowed, "as_allowed"}};
+    for (const auto& [mode, modeName] : modes) {
+        try {
+            Book book(path_, mode);
+            ADD_FAILURE() << modeName << ": opened";
+        } catch (const BookError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(path_) && message.contains(QStringLiteral("不是 kongju 的书库")))
+                << modeName << ": " << error.what();
+            EXPECT_FALSE(message.contains(u'\n')) << modeName << ": " << error.what();
+            // Not the driver's English tacked on.
+            EXPECT_FALSE(message.contains(QStringLiteral("Unable")) || message.contains(QStringLiteral("database")))
+                << modeName << ": " << error.what();
+        }
+        EXPECT_EQ(Bytes(), before) << modeName;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), files) << modeName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoRaceBook,
+    testing::Values(
+        ForeignFile{"foreign_sqlite_file_was_switched_to_wal",
+                    [](const QString& path) {
+                        SqliteFile(path, {QStringLiteral("CREATE TABLE someone_elses (x)"),
+                                          QStringLiteral("INSERT INTO someone_elses VALUES ('theirs')")});
+                    }},
+        ForeignFile{"foreign_file_with_a_version_of_its_own",
+                    [](const QString& path) {
+                        SqliteFile(path, {QStringLiteral("CREATE TABLE someone_elses (x)"),
+                                          QStringLiteral("PRAGMA user_version = 2")});
+                    }},
+        ForeignFile{"foreign_empty_schema_with_an_application_id",
+                    [](const QString& path) { SqliteFile(path, {QStringLiteral("PRAGMA application_id = 7")}); }},
+        ForeignFile{"text_file", [](const QString& path) { WholeFile(path, QByteArray(4096, 'x')); }},
+        ForeignFile{"short_text_file_said_file_is_not_a_database_unable_to_execute_statement",
+                    [](const QString& path) { WholeFile(path, "not a database at all, just text"); }},
+        ForeignFile{"negative_user_version_crashed_migrate", [](const QString& path) { BookAtVersion(path, -1); }},
+        ForeignFile{"user_version_minus_100_crashed_migrate", [](const QString& path) { BookAtVersion(path, -100); }},
+        ForeignFile{"user_version_int_min_crashed_migrate",
+                    [](const QString& path) { BookAtVersion(path, std::numeric_limits<int>::min()); }}),
+    [](const testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.name); });
 
 TEST_F(Schema, EachConnectionHasItsOwnNameAndGoesAwayOnClose)
 {

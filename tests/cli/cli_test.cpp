@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <optional>
@@ -35,7 +37,9 @@ struct Outcome {
 class Cli : public testing::Test {
 protected:
     // `stdoutFile`: where the command's output goes instead of a pipe.
-    Outcome Kongju(const QStringList& arguments, const QString& stdoutFile = {})
+    // `asNobody`: run by an ordinary user when the tests run as root, whom
+    // file modes do not stop.
+    Outcome Kongju(const QStringList& arguments, const QString& stdoutFile = {}, bool asNobody = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), dir_.path());
@@ -48,6 +52,15 @@ protected:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
         QProcess process;
+        if (asNobody && ::getuid() == 0) {
+            QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadOther | QFile::ExeOther);
+            process.setChildProcessModifier([] {
+                constexpr unsigned kNobody = 65534;
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(125);
+            });
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
         if (!stdoutFile.isEmpty())
@@ -160,10 +173,19 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
 TEST_F(Cli, FailuresExitWithOneLineOnStderr)
 {
     Write(QStringLiteral("bad.csv"), "名称,经度,纬度\n甲,117,36\n乙,117°W,36\n");
+    const QByteArray notes = "not a database at all, just text";
+    Write(QStringLiteral("notes.sqlite"), notes);
     Ok({"places", "add", "司放地", "--kind", "司放地", "--lon", "117", "--lat", "36"});
     Ok({"places", "add", "王家", "--lon", "116", "--lat", "39"});
     Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
         "2024-05-03 18:00"});
+    // A table longer than the output's buffer, which fails while printing.
+    QByteArray many = "环号,鸽舍,归巢时间\n";
+    for (int i = 0; i < 300; ++i)
+        many += "CHN2024-" + QByteArray::number(i) + ",王家,2024-05-01 07:00:00\n";
+    Write(QStringLiteral("many.csv"), many);
+    Ok({"race", "new", "长赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"arrivals", "import", "长赛", "many.csv"});
     // What an output may not land on: the book by other names, and things
     // that are not files.
     const QString book = dir_.filePath(QStringLiteral("data/kongju/book.sqlite"));
@@ -186,6 +208,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"unknown_precision", {"settings", "distance-precision", "furlong"}, kExitUsage, "furlong"},
         {"unknown_kind", {"places", "add", "甲", "--kind", "pigeon"}, kExitUsage, "pigeon"},
         {"missing_file", {"places", "import", "nowhere.csv"}, kExitData, "nowhere.csv"},
+        {"missing_file_said_no_such_file_or_directory", {"places", "import", "nowhere.csv"}, kExitData,
+         "打不开 nowhere.csv：文件不存在，请检查路径"},
         {"bad_row_named", {"places", "import", "bad.csv"}, kExitData, "bad.csv：第 3 行“经度”列"},
         {"unknown_race", {"race", "show", "无此赛"}, kExitData, "无此赛"},
         {"release_not_a_time", {"race", "new", "赛", "--release-point", "司放地", "--release", "明天早上"}, kExitData,
@@ -209,6 +233,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"option_of_another_command_said_in_english", {"race", "list", "--csv", "x.csv"}, kExitUsage,
          "kongju race list 没有选项“--csv”"},
         {"missing_argument_said_in_english", {"race", "show"}, kExitUsage, "缺少比赛名称"},
+        {"escape_sequence_in_a_word_reached_the_terminal", {"pla\x1b]0;x\x07" "ces", "list"}, kExitUsage, "pla"},
         // Outputs that would have replaced the book, or what is not a file.
         {"csv_over_the_book_replaced_it", {"results", "赛", "--csv", "data/kongju/book.sqlite"}, kExitData, "书库"},
         {"csv_over_the_book_named_by_book_option", {"--book", "b.sqlite", "results", "赛", "--csv", "b.sqlite"},
@@ -228,6 +253,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"full_disk_under_a_list_said_success", {"places", "list"}, kExitData, "磁盘已满", true},
         {"full_disk_under_results_said_success", {"results", "赛"}, kExitData, "磁盘已满", true},
         {"full_disk_under_help_said_success", {"--help"}, kExitData, "磁盘已满", true},
+        {"full_disk_under_a_long_table_gave_no_reason", {"results", "长赛"}, kExitData, "磁盘已满", true},
         // A race is refused when set up, not when its results are asked for.
         {"loft_as_release_point_was_accepted",
          {"race", "new", "赛2", "--release-point", "王家", "--release", "2024-05-01 06:00"}, kExitData, "“王家”是鸽舍"},
@@ -239,6 +265,14 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "2024-04-30 不在比赛“赛”的日期内"},
         {"sun_times_after_the_closing_were_accepted", {"sun", "set", "赛", "2024-05-04", "5:00", "19:00"}, kExitData,
          "2024-05-04 不在比赛“赛”的日期内"},
+        {"missing_book_path_was_created_silently", {"--book", "typo/x/b.sqlite", "results", "R"}, kExitData,
+         "书库 typo/x/b.sqlite 不存在"},
+        {"missing_book_folder_was_made_for_a_write", {"--book", "typo/x/b.sqlite", "places", "add", "甲"}, kExitData,
+         "文件夹"},
+        {"text_file_said_file_is_not_a_database_unable_to_execute_statement",
+         {"--book", "notes.sqlite", "places", "list"}, kExitData, "notes.sqlite 不是 kongju 的书库"},
+        {"text_file_written", {"--book", "notes.sqlite", "places", "add", "甲"}, kExitData,
+         "notes.sqlite 不是 kongju 的书库"},
     };
     // CLI11's own words, which a user should never see.
     const QRegularExpression english(QStringLiteral(
@@ -250,6 +284,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas)))
             << c.name << ": " << run.errLines[0].toStdString();
         EXPECT_FALSE(run.errLines[0].contains(english)) << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_FALSE(run.errLines[0].contains(QChar(0x1b))) << c.name;
         EXPECT_TRUE(run.out.isEmpty()) << c.name << ": " << run.out.toStdString();
     }
     // The failed import wrote nothing, the book is still the book, and what
@@ -265,6 +300,60 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     struct stat fifo {};
     ASSERT_EQ(::stat(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), &fifo), 0);
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("typo"))));
+    EXPECT_EQ(Read(QStringLiteral("notes.sqlite")), notes);
+}
+
+// A book nobody may write, or one in a folder nobody may write, is read as
+// it is and refused to every writer, and nothing is left beside it: a
+// read-only index of the write-ahead log left there once stopped every
+// later writer even after the book was made writable again.
+TEST_F(Cli, ReadOnlyBookIsReadAndNeverWritten)
+{
+    struct Case {
+        const char* name;
+        bool bookReadOnly;
+        bool folderReadOnly;
+    };
+    const Case cases[] = {
+        {"read_only_book_could_not_be_listed", true, false},
+        {"read_only_folder_could_not_be_listed", false, true},
+        {"read_only_book_and_folder", true, true},
+    };
+    const auto all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto writable = all | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const auto folderModes = all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    for (const Case& c : cases) {
+        const QString folder = QString::fromUtf8(c.name);
+        const QString book = folder + QStringLiteral("/book.sqlite");
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(folder));
+        Ok({"--book", book, "places", "add", "甲舍", "--lon", "117", "--lat", "36"});
+        // Writable for the ordinary user but for what the case makes read-only.
+        QFile::setPermissions(dir_.filePath(book), c.bookReadOnly ? all : writable);
+        QFile::setPermissions(dir_.filePath(folder),
+                              c.folderReadOnly ? folderModes : folderModes | QFile::WriteOwner | QFile::WriteGroup
+                                                                   | QFile::WriteOther);
+        const QByteArray before = Read(book);
+        const QStringList files = QDir(dir_.filePath(folder)).entryList(QDir::Files | QDir::Hidden);
+
+        const Outcome list = Kongju({"--book", book, "places", "list"}, {}, true);
+        EXPECT_EQ(list.code, 0) << c.name << ": " << list.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(list.out.contains(QStringLiteral("甲舍"))) << c.name;
+        const Outcome add = Kongju({"--book", book, "places", "add", "乙舍"}, {}, true);
+        EXPECT_EQ(add.code, kExitData) << c.name;
+        ASSERT_EQ(add.errLines.size(), 1) << c.name << ": " << add.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(add.errLines[0].contains(book) && add.errLines[0].contains(QStringLiteral("只读")))
+            << c.name << ": " << add.errLines[0].toStdString();
+        EXPECT_EQ(Read(book), before) << c.name;
+        EXPECT_EQ(QDir(dir_.filePath(folder)).entryList(QDir::Files | QDir::Hidden), files) << c.name;
+
+        // Made writable again, it takes writes.
+        QFile::setPermissions(dir_.filePath(folder), folderModes | QFile::WriteOwner | QFile::WriteGroup
+                                                         | QFile::WriteOther);
+        QFile::setPermissions(dir_.filePath(book), writable);
+        const Outcome again = Kongju({"--book", book, "places", "add", "乙舍"}, {}, true);
+        EXPECT_EQ(again.code, 0) << c.name << ": " << again.errLines.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(Cli, DistanceIsTheWindowsFigure)
@@ -319,10 +408,28 @@ TEST_F(Cli, OriginSavedByTheWindowBecomesALoft)
 
 TEST_F(Cli, BookOptionAndHelp)
 {
-    Ok({"--book", "elsewhere/my.sqlite", "places", "add", "甲", "--lon", "117", "--lat", "36"});
+    // A book is made in a folder that is there, never in one typed wrong.
+    const QStringList add{"--book", "elsewhere/my.sqlite", "places", "add", "甲", "--lon", "117", "--lat", "36"};
+    const Outcome typo = Kongju(add);
+    EXPECT_EQ(typo.code, kExitData);
+    ASSERT_EQ(typo.errLines.size(), 1);
+    EXPECT_TRUE(typo.errLines[0].contains(QStringLiteral("文件夹"))) << typo.errLines[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("elsewhere")));
+    Ok(add);
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("elsewhere/my.sqlite"))));
-    EXPECT_FALSE(Ok({"places", "list"}).contains(QStringLiteral("甲")));
     EXPECT_TRUE(Ok({"places", "list", "--book", "elsewhere/my.sqlite"}).contains(QStringLiteral("甲")));
+
+    // The default book: reading it before anything was written says so;
+    // the first write makes it, folders and all.
+    const Outcome none = Kongju({"race", "list"});
+    EXPECT_EQ(none.code, kExitData);
+    ASSERT_EQ(none.errLines.size(), 1);
+    EXPECT_TRUE(none.errLines[0].contains(QStringLiteral("data/kongju/book.sqlite 不存在")))
+        << none.errLines[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("data"))));
+    Ok({"places", "add", "乙"});
+    EXPECT_FALSE(Ok({"places", "list"}).contains(QStringLiteral("甲")));
 
     const QString help = Ok({"--help"});
     for (const char* command : {"places", "race", "sun", "arrivals", "results", "distance", "settings"})

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kongju {
 namespace {
 
@@ -71,18 +74,50 @@ TEST(PaintArrivalChart, NightsAreShadedWhereTheWindowsAreClosed)
 
 TEST(PaintArrivalChart, HundredThousandBirdsPaintAStaircaseNotAThicket)
 {
+    // Half the birds home within 41 minutes, the other half over the two
+    // hours after: a curve that rises steeply, then gently, from the bottom
+    // left of the plot to its top right.
     ArrivalChartData data;
     data.release = kRelease;
     for (int bird = 0; bird < 100000; ++bird)
-        data.arrivals.push_back(kRelease + 3 * kHour + bird * 97);
+        data.arrivals.push_back(kRelease + 3 * kHour + (bird < 50000 ? bird * 49 : 2450000 + (bird - 50000) * 147));
     const QImage image = Painted(data);
-    // The line reaches the top of the plot at the last bird: some pixels of
-    // the line's colour in the upper part of the picture.
-    int line = 0;
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height() / 4; ++y)
-            line += qBlue(image.pixel(x, y)) > 150 && qRed(image.pixel(x, y)) < 80 ? 1 : 0;
-    EXPECT_GT(line, 0);
+
+    // Each column of the picture: how many pixels have the line's colour,
+    // and the highest of them.
+    const auto isLine = [](QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 80; };
+    std::vector<int> tops;
+    int thickest = 0, total = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        int count = 0, top = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (isLine(image.pixel(x, y))) {
+                ++count;
+                if (top < 0)
+                    top = y;
+            }
+        }
+        if (count == 0)
+            continue;
+        tops.push_back(top);
+        thickest = std::max(thickest, count);
+        total += count;
+    }
+    // One line across most of the picture...
+    ASSERT_GT(static_cast<int>(tops.size()), image.width() / 2);
+    // ...a pen's width thick wherever it is: it is never steeper than one
+    // pixel up for one across, so a column crosses it in a few pixels. A
+    // line of its own for each bird, up from the axis or out from the
+    // release, would colour the area under the curve or a fan below it.
+    EXPECT_LE(thickest, 8);
+    EXPECT_LT(total, 4 * static_cast<int>(tops.size()));
+    // It only ever rises from left to right (a pixel's wobble allowed for
+    // the antialiasing), up to the top of the plot at the last bird.
+    int falls = 0;
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        falls += tops[i] > tops[i - 1] + 1 ? 1 : 0;
+    EXPECT_EQ(falls, 0);
+    EXPECT_LT(tops.back(), image.height() / 4);
 }
 
 }  // namespace

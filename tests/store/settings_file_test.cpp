@@ -471,6 +471,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF" + (u"[坐标]\n"_s + kSaved).toUtf8(), -1},
         EncodingRow{"file_in_no_known_encoding_gets_utf8_section", "name=Jos\xE9\r\n\xB8\xEB\xFF",
                     "name=Jos\xE9\r\n\xB8\xEB\xFF\r\n" + (u"[坐标]\r\n"_s + kSavedCrlf).toUtf8(), -1},
+        // Regression: a last line stopping after its CR (duplicate keys, no
+        // section) was given the whole CRLF before the appended section, so
+        // it came back as the line plus a CR of its own.
+        EncodingRow{"lone_cr_ending_crlf_file_got_a_second_cr", "jd=1\r\nJD=3\r\n\xE5\x9D\r",
+                    "jd=1\r\nJD=3\r\n\xE5\x9D\r\n" + Gb18030(u"[坐标]\r\n"_s + kSavedCrlf), -1},
+        EncodingRow{"lone_cr_ending_utf16le_file_got_a_second_cr", Utf16LE(u"; 鸽舍\r\nz=1\r"_s),
+                    Utf16LE(u"; 鸽舍\r\nz=1\r\n[坐标]\r\n"_s + kSavedCrlf), -1},
+        EncodingRow{"lone_cr_ending_the_only_line_starts_crlf", "z=1\r",
+                    (u"z=1\r\n[坐标]\r\n"_s + kSavedCrlf).toUtf8(), -1},
+        // The CR that ends a last key line is its line's end, not its value's.
+        EncodingRow{"lone_cr_ending_the_last_key_line_kept_out_of_its_value", "[坐标]\r\nJD=5\r",
+                    (u"[坐标]\r\n"_s + kSavedCrlf).toUtf8(), 5},
         // Regression guard: lines appended behind half a UTF-16 unit would
         // be read one byte out of step.
         EncodingRow{"odd_byte_at_end_of_utf16_stays_last", Utf16LE(u"[坐标]\nJD=1\n"_s) + "A",

@@ -14,6 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -234,12 +237,97 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
-    void fileThatIsNoBookOpensNoWindow()
+    // Opening a book that is not a plain writable book: the files are left
+    // as they were unless the user asked for a new book; a read-only book
+    // opens read-only, saying so, with nothing that would write.
+    void openingTheBook_data()
     {
-        const QString path = fixture_->Write(QStringLiteral("notes.sqlite"), "not a database at all, just text");
-        BookWindowEnvironment environment = Environment();
-        QCOMPARE(ShowBookWindow(path, environment), nullptr);
-        QCOMPARE(reports_.size(), 1);
+        QTest::addColumn<QString>("file");  // under the fixture's folder; "" for its book
+        QTest::addColumn<QString>("make");  // text | readOnlyBook | readOnlyFolder | nothing
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("reportHas");  // "" for no report
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("file_that_is_no_book")
+            << "notes.sqlite" << "text" << 0 << false << 0 << "不是 kongju 的书库" << false;
+        QTest::newRow("missing_book_was_created_silently") << "new.sqlite" << "nothing" << 1 << false << 1 << ""
+                                                           << false;
+        QTest::newRow("missing_book_made_when_asked") << "new.sqlite" << "nothing" << 0 << true << 1 << "" << false;
+        QTest::newRow("missing_folder_refused_before_asking")
+            << "typo/x/new.sqlite" << "nothing" << 0 << false << 0 << "文件夹" << false;
+        QTest::newRow("read_only_book_opened_with_a_fatal_english_box")
+            << "" << "readOnlyBook" << 0 << true << 0 << "" << true;
+        QTest::newRow("read_only_folder_opened_with_a_fatal_english_box")
+            << "" << "readOnlyFolder" << 0 << true << 0 << "" << true;
+    }
+
+    void openingTheBook()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, make);
+        QFETCH(int, answer);
+        QFETCH(bool, opens);
+        QFETCH(int, questions);
+        QFETCH(QString, reportHas);
+        QFETCH(bool, readOnly);
+        const QString path = file.isEmpty() ? fixture_->path : fixture_->dir.filePath(file);
+        const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (make == QStringLiteral("text"))
+            fixture_->Write(file, "not a database at all, just text");
+        if (make == QStringLiteral("readOnlyBook"))
+            QVERIFY(QFile::setPermissions(path, readable));
+        if (make == QStringLiteral("readOnlyFolder"))
+            QVERIFY(QFile::setPermissions(fixture_->dir.path(), readable | QFile::ExeOwner));
+        const QStringList before = QDir(fixture_->dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QFile old(path);
+        const QByteArray bytes = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+        old.close();
+
+        answer_ = answer;
+        BookWindow* window = ShowBookWindow(path, Environment());
+        QCOMPARE(window != nullptr, opens);
+        QCOMPARE(asked_.size(), questions);
+        if (questions > 0)
+            QVERIFY2(asked_[0].contains(QDir::toNativeSeparators(path)), qPrintable(asked_[0]));
+        if (reportHas.isEmpty()) {
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        } else {
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(path) && reports_[0].contains(reportHas), qPrintable(reports_[0]));
+        }
+        QCOMPARE(QFileInfo::exists(path), opens || !make.contains(QStringLiteral("nothing")));
+        QVERIFY(!QFileInfo::exists(fixture_->dir.filePath(QStringLiteral("typo"))));
+        if (window) {
+            QCOMPARE(window->book().readOnly(), readOnly);
+            QCOMPARE(window->readOnlyNote != nullptr, readOnly);
+        }
+        if (window && readOnly) {
+            QVERIFY(window->readOnlyNote->isVisible());
+            QVERIFY(window->windowTitle().contains(QStringLiteral("只读")));
+            QCOMPARE(window->places->rowCount(), 5);
+            window->SelectRace(QStringLiteral("五一赛"));
+            for (QAction* action : {window->importPlacesAction, window->importArrivalsAction,
+                                    window->importOriginAction, window->addPlaceAction, window->removePlacesAction,
+                                    window->addRaceAction, window->removeRaceAction, window->useComputedAction})
+                QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+            // Keys that would start editing a cell do not.
+            window->tabs->setCurrentIndex(0);
+            window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kName, false);
+            window->placeTable->setFocus();
+            QTest::keyClick(window->placeTable, Qt::Key_F2);
+            QTest::keyClicks(window->placeTable, QStringLiteral("x"));
+            QVERIFY(!window->placeTable->editing());
+            QVERIFY(window->exportCsvAction->isEnabled());
+            window->close();
+            Settle();
+        }
+        if (!opens || readOnly) {
+            QCOMPARE(QDir(fixture_->dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+            QFile now(path);
+            QCOMPARE(now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray(), bytes);
+        }
+        QFile::setPermissions(fixture_->dir.path(), readable | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void closeMidEditSavesTheOpenEditor()

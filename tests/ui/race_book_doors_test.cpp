@@ -6,6 +6,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "calc/air_distance.hpp"
+#include "ui/book/book_window.hpp"
 #include "ui/race_book_doors.hpp"
 #include "ui/glyph_button.hpp"
 #include "ui/numeric_edit.hpp"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -22,12 +24,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -84,11 +88,14 @@ class RaceBookDoorsTest : public QObject {
     QStringList errors;
     QStringList raceBookOpened;
     bool withRaceBook = true;
+    // The program's own error boxes and book window instead of the lists.
+    bool asTheProgramRuns = false;
     std::unique_ptr<TForm1> form;
 
     // Modal dialogs answered as a user answers them, in the order they open.
     QList<std::function<bool(QWidget*)>> answers;
     QStringList unanswered;  // dialogs an answer left open
+    QStringList unexpected;  // dialogs no answer was waiting for, closed
     QTimer dialogWatch;
 
     std::unique_ptr<TForm1> NewWindow()
@@ -99,12 +106,17 @@ class RaceBookDoorsTest : public QObject {
         environment.openSettings = [this](QChar separator) {
             return std::make_unique<SettingsFile>(folder->filePath(QStringLiteral("set.ini")), separator);
         };
-        environment.reportError = [this](const QString& message) { errors << message; };
         environment.bookPath = bookPath;
-        if (withRaceBook)
-            environment.openRaceBook = [this](const QString& path) { raceBookOpened << path; };
+        if (asTheProgramRuns) {
+            environment.openRaceBook = [](const QString& path) { ShowBookWindow(path); };
+        } else {
+            environment.reportError = [this](const QString& message) { errors << message; };
+            if (withRaceBook)
+                environment.openRaceBook = [this](const QString& path) { raceBookOpened << path; };
+        }
         auto window = std::make_unique<TForm1>(environment);
         window->show();
+        window->activateWindow();  // no window manager does it on a bare X server
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("the window did not become active");
         return window;
@@ -157,14 +169,15 @@ class RaceBookDoorsTest : public QObject {
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
-    // Clicks the item as the mouse does; whatever it opens is answered
-    // through `answers`.
+    // Clicks the item as the mouse does and lets the event loop run the
+    // item's work; whatever it opens is answered through `answers`.
     static void Choose(QMenu* menu, const QString& item)
     {
         QVERIFY(menu);
         for (QAction* action : menu->actions()) {
             if (action->text() == item) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                QCoreApplication::sendPostedEvents();
                 return;
             }
         }
@@ -209,6 +222,37 @@ class RaceBookDoorsTest : public QObject {
             Type(edits[i], texts[qsizetype(i)]);
     }
 
+    static bool WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+    // A book whose header and schema read, but whose other pages are
+    // overwritten: every table fails as soon as it is read.
+    bool DamageBook()
+    {
+        {
+            Book book(bookPath);
+            RaceSetup race;
+            race.name = QStringLiteral("五一赛");
+            race.releasePlace = QStringLiteral("郑州");
+            race.release = QDateTime(QDate(2024, 5, 1), QTime(7, 30), race.zone);
+            book.NewRace(race);
+        }
+        QFile file(bookPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = file.readAll();
+        file.close();
+        const int pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+        if (bytes.size() <= pageSize)
+            return false;
+        for (qsizetype at = pageSize; at < bytes.size(); ++at)
+            bytes[at] = static_cast<char>(0xA5);
+        return WriteFile(bookPath, bytes);
+    }
+
     void FillBook(std::initializer_list<Place> places)
     {
         Book book(bookPath);
@@ -244,13 +288,22 @@ private slots:
         errors.clear();
         raceBookOpened.clear();
         withRaceBook = true;
+        asTheProgramRuns = false;
         answers.clear();
         unanswered.clear();
+        unexpected.clear();
         dialogWatch.setInterval(10);
         connect(&dialogWatch, &QTimer::timeout, this, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal && !answers.isEmpty() && answers.front()(modal))
+            if (!modal || !modal->isVisible())
+                return;
+            if (answers.isEmpty()) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                unexpected << (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
+                modal->close();
+            } else if (answers.front()(modal)) {
                 answers.removeFirst();
+            }
         });
         dialogWatch.start();
         QGuiApplication::clipboard()->clear();
@@ -258,10 +311,15 @@ private slots:
     void cleanup()
     {
         QCOMPARE(unanswered, QStringList());
+        QCOMPARE(unexpected, QStringList());
         dialogWatch.stop();
         dialogWatch.disconnect();
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<BookWindow*>(window))
+                window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         form.reset();
         QGuiApplication::clipboard()->clear();
     }
@@ -637,6 +695,182 @@ private slots:
         Choose(OriginMenu(), kStore);
         QCOMPARE(errors, (QStringList{expected, expected}));
         QCOMPARE(Texts(Origin()), before);
+    }
+
+    // Every door as the running program meets it: the menu opened by
+    // Shift+F10 and its item taken by the arrow keys and Enter, all from the
+    // event loop, with the item's dialog (or error box) open in a loop of its
+    // own and closed from a timer. A menu deleted by that inner loop while
+    // its own key handling still ran aborted the program as the dialog
+    // closed, and the fields typed before were lost with it.
+    void doorsRunTheirDialogsInsideTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("where");   // the focused widget's object name
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("accept");     // Enter, or Escape, in the dialog
+        QTest::addColumn<QString>("book");    // "places", "no book" or "damaged"
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("shown");  // the group afterwards; empty: as typed
+        QTest::addColumn<QString>("stored");     // a place the book then holds
+        QTest::addColumn<int>("boxes");          // error boxes
+        const QStringList loft{"117", "33", "43.79", "36", "40", "12"};
+        const QStringList release{"113", "37", "0", "34", "45", "0"};
+        const QString prose = QStringLiteral("鸽舍在村东头");
+        QTest::newRow("origin_pick_accepted_freed_its_menu_mid_key")
+            << "edt3" << kPickLoft << true << "places" << "" << loft << "" << 0;
+        QTest::newRow("origin_pick_escaped_freed_its_menu_mid_key")
+            << "edt3" << kPickLoft << false << "places" << "" << QStringList() << "" << 0;
+        QTest::newRow("origin_store_accepted_freed_its_menu_mid_key")
+            << "edt1" << kStore << true << "places" << "" << QStringList() << "新鸽舍" << 0;
+        QTest::newRow("origin_store_escaped_freed_its_menu_mid_key")
+            << "edt6" << kStore << false << "places" << "" << QStringList() << "" << 0;
+        QTest::newRow("origin_paste_error_box_freed_its_menu_mid_key")
+            << "edt2" << kPaste << true << "places" << prose << QStringList() << "" << 1;
+        QTest::newRow("destination_pick_accepted_freed_its_menu_mid_key")
+            << "edt9" << kPickRelease << true << "places" << "" << release << "" << 0;
+        QTest::newRow("destination_pick_escaped_freed_its_menu_mid_key")
+            << "edt12" << kPickRelease << false << "places" << "" << QStringList() << "" << 0;
+        QTest::newRow("destination_store_accepted_freed_its_menu_mid_key")
+            << "edt7" << kStore << true << "places" << "" << QStringList() << "新司放地" << 0;
+        QTest::newRow("destination_store_escaped_freed_its_menu_mid_key")
+            << "edt8" << kStore << false << "places" << "" << QStringList() << "" << 0;
+        QTest::newRow("destination_paste_error_box_freed_its_menu_mid_key")
+            << "edt10" << kPaste << false << "places" << prose << QStringList() << "" << 1;
+        QTest::newRow("window_menu_freed_while_the_unopenable_book_box_was_open")
+            << "rzbtbtn1" << kRaceBook << true << "no book" << "" << QStringList() << "" << 1;
+        QTest::newRow("window_menu_damaged_book_gave_a_box_per_table")
+            << "rzbtbtn3" << kRaceBook << false << "damaged" << "" << QStringList() << "" << 1;
+    }
+    void doorsRunTheirDialogsInsideTheEventLoop()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, item);
+        QFETCH(bool, accept);
+        QFETCH(QString, book);
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, stored);
+        QFETCH(int, boxes);
+        FillBook({MakePlace(QStringLiteral("王家鸽舍"), PlaceKind::Loft, QStringLiteral("117°33′43.79″"),
+                            QStringLiteral("36°40′12″")),
+                  MakePlace(QStringLiteral("郑州"), PlaceKind::Release, QStringLiteral("113°37′"),
+                            QStringLiteral("34°45′"))});
+        if (book == QStringLiteral("no book"))
+            QVERIFY(WriteFile(bookPath, "not a database at all, just text"));
+        else if (book == QStringLiteral("damaged"))
+            QVERIFY(DamageBook());
+        QGuiApplication::clipboard()->setText(clipboard);
+        asTheProgramRuns = true;
+        Open();
+        const QStringList typed{"1", "2", "3", "4", "5", "6"};
+        TypeAll(Origin(), typed);
+        TypeAll(Destination(), typed);
+        const auto originEdits = Origin();
+        const bool origin = std::find(originEdits.begin(), originEdits.end(), form->findChild<QWidget*>(where))
+                            != originEdits.end();
+
+        QStringList shownBoxes;
+        if (item == kPickLoft || item == kPickRelease) {
+            Answer<PlaceChooser>([accept](PlaceChooser* chooser) {
+                QTest::keyClick(chooser->filter(), accept ? Qt::Key_Return : Qt::Key_Escape);
+            });
+        } else if (item == kStore) {
+            Answer<QInputDialog>([accept, stored](QInputDialog* ask) {
+                auto* field = ask->findChild<QLineEdit*>();
+                if (accept)
+                    TypeChinese(field, stored);
+                QTest::keyClick(field, accept ? Qt::Key_Return : Qt::Key_Escape);
+            });
+        }
+        for (int i = 0; i < boxes; ++i)
+            Answer<QMessageBox>([accept, &shownBoxes](QMessageBox* box) {
+                shownBoxes << box->text();
+                QTest::keyClick(box, accept ? Qt::Key_Return : Qt::Key_Escape);
+            });
+
+        QEventLoop loop;
+        QPointer<QMenu> menu;
+        QString taken;
+        bool pressed = false;
+        bool inKey = false, freedMidKey = false;
+        QTimer::singleShot(0, &loop, [&] {
+            menu = ShiftF10(form->findChild<QWidget*>(where));
+            for (int down = 0; menu && menu->activeAction() && menu->activeAction()->text() != item && down < 4;
+                 ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu && menu->activeAction())
+                taken = menu->activeAction()->text();
+            if (taken != item) {
+                pressed = true;
+                return;
+            }
+            // QMenu still runs on itself until the key's handling returns
+            // (and writes to itself then, in code no sanitizer watches). The
+            // key goes to the menu itself: QTest's keys for a window run the
+            // event loop before they return.
+            inKey = true;
+            connect(menu, &QObject::destroyed, &loop, [&] { freedMidKey = inKey; });
+            QTest::keyClick(menu, Qt::Key_Return);
+            inKey = false;
+            pressed = true;
+        });
+        // Over once the item's work is done: nothing modal and no popup left.
+        QTimer done;
+        connect(&done, &QTimer::timeout, &loop, [&] {
+            if (pressed && answers.isEmpty() && !QApplication::activeModalWidget()
+                && !QApplication::activePopupWidget())
+                loop.quit();
+        });
+        done.start(20);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a hang fails below
+        loop.exec();
+
+        QCOMPARE(taken, item);
+        QVERIFY2(!freedMidKey, "the menu was deleted while it still handled the key that chose its item");
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(unexpected, QStringList());
+        QCOMPARE(shownBoxes.size(), boxes);
+        if (item == kPaste) {
+            QString expected;
+            try {
+                SplitCoordinatePair(clipboard);
+            } catch (const CoordinateError& error) {
+                expected = error.message();
+            }
+            QCOMPARE(shownBoxes, QStringList{ErrorBoxText(expected)});
+        }
+        if (book == QStringLiteral("no book")) {
+            QString expected;
+            try {
+                Book unopenable(bookPath);
+            } catch (const BookError& error) {
+                expected = QString::fromUtf8(error.what());
+            }
+            QCOMPARE(shownBoxes, QStringList{ErrorBoxText(expected)});
+        }
+        if (book == QStringLiteral("damaged")) {
+            // The book opened: its tables failed, in the book window.
+            const auto windows = QApplication::topLevelWidgets();
+            QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
+                return qobject_cast<BookWindow*>(window) && window->isVisible();
+            }));
+        }
+        // The menu is gone once it has closed, and the window is whole.
+        QTRY_VERIFY(!menu);
+        const auto edits = origin ? Origin() : Destination();
+        QCOMPARE(Texts(edits), shown.isEmpty() ? typed : shown);
+        QCOMPARE(Texts(origin ? Destination() : Origin()), typed);
+        if (book == QStringLiteral("places")) {
+            const std::vector<Place> places = Book(bookPath).Places();
+            QCOMPARE(places.size(), stored.isEmpty() ? 2u : 3u);
+            if (!stored.isEmpty()) {
+                const std::optional<Place> place = Stored(stored);
+                QVERIFY(place);
+                QCOMPARE(place->kind, origin ? PlaceKind::Loft : PlaceKind::Release);
+                QCOMPARE(place->coordinates->longitude,
+                         SplitCoordinate(QStringLiteral("1 2 3"), CoordinateAxis::Longitude));
+            }
+        }
     }
 };
 

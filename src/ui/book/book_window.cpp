@@ -104,6 +104,28 @@ QPointer<BookWindow>& OpenWindow()
     return window;
 }
 
+// The environment's question, or a question box with one button per answer
+// (the last one cancels); the index of the answer, -1 when dismissed. Enter
+// takes `preferred`, by default the last answer: the one that changes
+// nothing, so that no key pressed in haste deletes or replaces.
+int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QString& title,
+            const QString& question, const QStringList& answers, qsizetype preferred = -1)
+{
+    if (environment.ask)
+        return environment.ask(parent, title, question, answers);
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const bool last = i + 1 == answers.size() && answers.size() > 1;
+        buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(preferred < 0 ? buttons.back() : buttons.at(preferred)));
+    if (answers.size() > 1)
+        box.setEscapeButton(buttons.back());
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 }  // namespace
 
 BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environment, QWidget* parent)
@@ -112,22 +134,49 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
     setObjectName(QStringLiteral("BookWindow"));
     setWindowTitle(QStringLiteral("比赛记录"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
-    BuildActions();
-    BuildTabs();
-    BuildMenus();
-    Connect();
-    // Han characters in the simplified Chinese forms even where the desktop's
-    // language does not ask for them.
-    QFont face = font();
-    face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), face.family()});
-    setFont(face);
-    auto* where = new QLabel(
-        QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
-    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->addPermanentWidget(where);
-    resize(1040, 660);
-    Run(&BookWindow::RefreshAll);
+    {
+        // The tables read the book as they are made, and all again below.
+        const QScopedValueRollback gather(gathering_, true);
+        BuildActions();
+        BuildTabs();
+        BuildMenus();
+        Connect();
+        // Han characters in the simplified Chinese forms even where the
+        // desktop's language does not ask for them.
+        QFont face = font();
+        face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                          QStringLiteral("WenQuanYi Micro Hei"), face.family()});
+        setFont(face);
+        auto* where = new QLabel(
+            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
+        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addPermanentWidget(where);
+        if (book_->readOnly())
+            ShowReadOnly();
+        resize(1040, 660);
+        Run(&BookWindow::RefreshAll);
+    }
+    ReportGathered();
+}
+
+void BookWindow::ShowReadOnly()
+{
+    setWindowTitle(QStringLiteral("比赛记录（只读）"));
+    readOnlyNote = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                             "要修改，请先把它改为可写，再打开"));
+    readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
+    readOnlyNote->setStyleSheet(QStringLiteral("color: #a03020;"));
+    statusBar()->addWidget(readOnlyNote, 1);
+    for (BookTable* table : {placeTable, raceTable, dayTable})
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (QAction* action : WriteActions())
+        action->setEnabled(false);
+}
+
+QList<QAction*> BookWindow::WriteActions() const
+{
+    return {importPlacesAction, importArrivalsAction, importOriginAction, addPlaceAction,
+            removePlacesAction, addRaceAction,        removeRaceAction,   useComputedAction};
 }
 
 BookWindow::~BookWindow() = default;
@@ -184,8 +233,9 @@ void BookWindow::BuildTabs()
     tabs->setDocumentMode(true);
     setCentralWidget(tabs);
 
+    const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
-    places = new PlaceModel(*book_, report_, this);
+    places = new PlaceModel(*book_, report, this);
     placeFilter = FilterBox(QStringLiteral("名称、类型或坐标"));
     placeTable = new BookTable(places, placeFilter);
     placeTable->setObjectName(QStringLiteral("placeTable"));
@@ -198,12 +248,12 @@ void BookWindow::BuildTabs()
     tabs->addTab(placePage, QStringLiteral("地点"));
 
     // 比赛, with the days of the race the 成绩 tab shows
-    results = new ResultModel(*book_, report_, this);
-    races = new RaceModel(*book_, report_, this);
+    results = new ResultModel(*book_, report, this);
+    races = new RaceModel(*book_, report, this);
     raceFilter = FilterBox(QStringLiteral("比赛、司放地或时间"));
     raceTable = new BookTable(races, raceFilter);
     raceTable->setObjectName(QStringLiteral("raceTable"));
-    days = new DayModel(*book_, report_, *results, this);
+    days = new DayModel(*book_, report, *results, this);
     dayTable = new BookTable(days, nullptr);
     dayTable->setObjectName(QStringLiteral("dayTable"));
     dayTable->setSortingEnabled(false);
@@ -289,7 +339,7 @@ void BookWindow::Connect()
     // 恢复计算值 only where there is an official time to drop.
     const auto dayActions = [this] {
         const int row = dayTable->CurrentRow();
-        useComputedAction->setEnabled(row >= 0 && row < days->rowCount() && days->official(row));
+        useComputedAction->setEnabled(row >= 0 && row < days->rowCount() && days->official(row) && !readOnlyNote);
     };
     connect(dayTable->selectionModel(), &QItemSelectionModel::currentChanged, this, dayActions);
     connect(days, &QAbstractItemModel::modelReset, this, dayActions);
@@ -334,6 +384,20 @@ void BookWindow::Status(const QString& message)
     statusBar()->showMessage(message, 15000);
 }
 
+void BookWindow::Report(const QString& message)
+{
+    if (!gathering_)
+        report_(message);
+    else if (gathered_.isEmpty())
+        gathered_ = message;
+}
+
+void BookWindow::ReportGathered()
+{
+    if (!gathered_.isEmpty())
+        report_(std::exchange(gathered_, QString()));
+}
+
 void BookWindow::FillRaceChoice()
 {
     const QSignalBlocker quiet(raceChoice);
@@ -355,7 +419,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
     const int row = races->RowOf(race);
     if (row >= 0 && raceTable->CurrentRow() != row)
         raceTable->GoTo(row, RaceModel::kName);
-    removeRaceAction->setEnabled(row >= 0);
+    removeRaceAction->setEnabled(row >= 0 && !readOnlyNote);
     results->SetRace(race);
 }
 
@@ -372,7 +436,7 @@ void BookWindow::ShowResultsState()
     }
     for (QAction* action : {exportCsvAction, exportPdfAction, printPreviewAction, printAction})
         action->setEnabled(sheet.has_value());
-    importArrivalsAction->setEnabled(!currentRace_.isEmpty());
+    importArrivalsAction->setEnabled(!currentRace_.isEmpty() && !readOnlyNote);
     if (!sheet) {
         arrivalChart->SetPainting(nullptr);
         speedChart->SetPainting(nullptr);
@@ -399,17 +463,26 @@ void BookWindow::RefreshAll()
 {
     if (importing_)
         return;
+    // Saving an open editor is the user's edit, not part of the reading.
     for (BookTable* table : {placeTable, raceTable, dayTable})
         table->FinishEditing();
-    seenVersion_ = book_->DataVersion();
-    places->Refresh();
-    races->Refresh();
-    QString race = currentRace_;
-    if (races->RowOf(race) < 0)
-        race = races->rowCount() > 0 ? races->race(races->rowCount() - 1).setup.name : QString();
-    currentRace_ = race;
-    FillRaceChoice();
-    SelectRace(race, true);
+    const bool outermost = !gathering_;
+    {
+        const QScopedValueRollback gather(gathering_, true);
+        Guarded([this](const QString& message) { Report(message); }, [this] {
+            seenVersion_ = book_->DataVersion();
+            places->Refresh();
+            races->Refresh();
+            QString race = currentRace_;
+            if (races->RowOf(race) < 0)
+                race = races->rowCount() > 0 ? races->race(races->rowCount() - 1).setup.name : QString();
+            currentRace_ = race;
+            FillRaceChoice();
+            SelectRace(race, true);
+        });
+    }
+    if (outermost)
+        ReportGathered();
 }
 
 QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
@@ -443,21 +516,7 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
 
 int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers)
 {
-    if (environment_.ask)
-        return environment_.ask(this, title, question, answers);
-    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, this);
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < answers.size(); ++i) {
-        const bool last = i + 1 == answers.size() && answers.size() > 1;
-        buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
-    }
-    // The last answer is the one that changes nothing: Enter takes it, as
-    // Esc does, so that no key pressed in haste deletes or replaces.
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.back()));
-    if (answers.size() > 1)
-        box.setEscapeButton(buttons.back());
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return AskUser(this, environment_, title, question, answers);
 }
 
 std::optional<ImportSummary> BookWindow::Import(
@@ -782,8 +841,22 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
     if (!open) {
         const ErrorReporter report =
             environment.reportError ? environment.reportError : ModalErrorReporter(nullptr);
+        const QString file = path.isEmpty() ? Book::DefaultPath() : path;
+        // A book is made only when asked for; a folder that is not there
+        // is refused by the book before anything is asked.
+        if (!QFileInfo::exists(file)
+            && (file == Book::DefaultPath() || QFileInfo(QFileInfo(file).absolutePath()).isDir())) {
+            const QString question =
+                QStringLiteral("书库 %1 还不存在。要新建一个空书库吗？").arg(QDir::toNativeSeparators(file));
+            // Nothing is lost by making a book: Enter makes it.
+            if (AskUser(nullptr, environment, QStringLiteral("新建书库"), question,
+                        {QStringLiteral("新建"), QStringLiteral("取消")}, 0)
+                != 0)
+                return nullptr;
+        }
         std::unique_ptr<Book> book;
-        Guarded(report, [&] { book = std::make_unique<Book>(path.isEmpty() ? Book::DefaultPath() : path); });
+        // A book that may not be written opens read-only, saying so.
+        Guarded(report, [&] { book = std::make_unique<Book>(file, OpenMode::AsAllowed); });
         if (!book)
             return nullptr;
         open = new BookWindow(std::move(book), std::move(environment));

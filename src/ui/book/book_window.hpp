@@ -77,6 +77,8 @@ public:
     QLineEdit *placeFilter, *raceFilter, *resultFilter;
     QComboBox* raceChoice;
     QLabel *dayNote, *resultSummary;
+    // "只读：…" in the status bar of a book that may not be written; null otherwise.
+    QLabel* readOnlyNote = nullptr;
     ChartView *arrivalChart, *speedChart;
     QAction *importPlacesAction, *importArrivalsAction, *importOriginAction, *exportCsvAction, *exportPdfAction,
         *printPreviewAction, *printAction, *closeAction;
@@ -111,6 +113,9 @@ private:
     void BuildTabs();
     void BuildMenus();
     void Connect();
+    // No editing, no action that writes, and the note that says why.
+    void ShowReadOnly();
+    QList<QAction*> WriteActions() const;
     void Run(void (BookWindow::*handler)());
     void FillRaceChoice();
     void ShowResultsState();
@@ -118,6 +123,12 @@ private:
     ResultSheet CurrentSheet();
     void PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
     void Status(const QString& message);
+    // What the tables report. While the whole book is being read (the
+    // window being made, RefreshAll) only the first failure is kept, for
+    // ReportGathered: a damaged book fails every table alike, and one box
+    // says so.
+    void Report(const QString& message);
+    void ReportGathered();
     // Opens the book again after a dialog and takes what it holds as seen:
     // the new connection's data version says nothing about the old one's.
     void Resync();
@@ -143,12 +154,16 @@ private:
     qint64 seenVersion_ = 0;  // the book's data version the tables show
     bool importing_ = false;  // an import's transaction is open
     bool handling_ = false;   // a handler runs
+    bool gathering_ = false;  // the whole book is being read
+    QString gathered_;        // its first failure
 };
 
 // The one book window: the one already open (shown, raised and activated;
 // `path` and `environment` are then not used), or a new one over `path`
-// ("" for Book::DefaultPath()). Null when the book cannot be opened; the
-// reason has gone to the error box.
+// ("" for Book::DefaultPath()); a book that is not there yet is made only
+// when the user says so, and one that may not be written opens read-only.
+// Null when the book cannot be opened (the reason has gone to the error
+// box) or the user would not have a new one.
 BookWindow* ShowBookWindow(const QString& path = {}, BookWindowEnvironment environment = {});
 
 }  // namespace kongju
