@@ -411,23 +411,58 @@ void Book::UpdatePlace(const QString& name, const Place& typed)
     transaction.Commit();
 }
 
-void Book::RemovePlaces(std::span<const QString> names)
+namespace {
+
+// Why the places of `names` cannot go, thrown; the id of each otherwise.
+std::vector<qint64> RemovablePlaces(SqlConnection& db, std::span<const QString> names)
 {
-    Transaction transaction(db(), Transaction::Kind::Write);
+    std::vector<qint64> ids;
     for (const QString& name : names) {
-        const qint64 id = ExistingPlaceId(db(), name);
-        if (const auto race = db().Value(
+        const qint64 id = ExistingPlaceId(db, name);
+        if (const auto race = db.Value(
                 QStringLiteral("SELECT name FROM races WHERE release_place = ? OR reference_place = ? LIMIT 1"),
                 {id, id}))
             throw BookError(QStringLiteral("比赛“%1”用到地点“%2”，不能删除").arg(race->toString(), name));
-        if (const auto race = db().Value(QStringLiteral("SELECT r.name FROM arrivals a JOIN races r ON r.id = a.race "
-                                                       "WHERE a.loft = ? LIMIT 1"),
-                                        {name}))
+        if (const auto race = db.Value(QStringLiteral("SELECT r.name FROM arrivals a JOIN races r ON r.id = a.race "
+                                                     "WHERE a.loft = ? LIMIT 1"),
+                                      {name}))
             throw BookError(
                 QStringLiteral("比赛“%1”有鸽舍“%2”的归巢记录，不能删除").arg(race->toString(), name));
-        db().Run(QStringLiteral("DELETE FROM places WHERE id = ?"), {id});
+        ids.push_back(id);
     }
+    return ids;
+}
+
+}  // namespace
+
+void Book::RemovePlaces(std::span<const QString> names)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    for (const qint64 id : RemovablePlaces(db(), names))
+        db().Run(QStringLiteral("DELETE FROM places WHERE id = ?"), {id});
     transaction.Commit();
+}
+
+void Book::CheckRemovePlaces(std::span<const QString> names)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    RemovablePlaces(db(), names);
+}
+
+PlaceUse Book::CoordinateUse(const QString& name)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    const qint64 id = ExistingPlaceId(db(), name);
+    // A same-day race's reference place times nothing.
+    const QString timed = QStringLiteral(
+        "SELECT id FROM races WHERE release_place = ? OR (multi_day = 1 AND reference_place = ?)");
+    QSqlQuery query = db().Run(
+        QStringLiteral("SELECT (SELECT count(*) FROM (%1 UNION SELECT race FROM arrivals WHERE loft = ?)), "
+                       "(SELECT count(*) FROM arrivals WHERE race IN (%1) OR loft = ?)")
+            .arg(timed),
+        {id, id, name, id, id, name});
+    query.next();
+    return {query.value(0).toInt(), query.value(1).toInt()};
 }
 
 std::vector<Place> Book::Places()

@@ -46,6 +46,14 @@ struct RaceInfo {
     int arrivals = 0;
 };
 
+// What a change to a place's coordinates reaches: the races whose results
+// it changes (released from the place, timed by its sun as a multi-day
+// race's reference, or with birds clocked at it) and their arrivals.
+struct PlaceUse {
+    int races = 0;
+    int arrivals = 0;
+};
+
 struct ImportSummary {
     int added = 0;
     int updated = 0;       // places that were there and took the file's values
@@ -104,6 +112,12 @@ public:
     void RemovePlace(const QString& name) { RemovePlaces({&name, 1}); }
     // All or none: refuses the lot when one is used by a race or an arrival.
     void RemovePlaces(std::span<const QString> names);
+    // Throws what RemovePlaces would, and changes nothing: to ask the user
+    // only about what can be done.
+    void CheckRemovePlaces(std::span<const QString> names);
+    // The races and arrivals whose results move with the coordinates of the
+    // place `name`.
+    PlaceUse CoordinateUse(const QString& name);
     std::vector<Place> Places();                        // release points first, then lofts, by name
 
     // Races.

@@ -2,7 +2,8 @@
 # The book window on a real (virtual) X display, driven as a person would
 # with the keyboard: `kongju --book FILE` asks before it makes a new book,
 # and Enter on its question opens 比赛记录 over the fresh book;
-# Ctrl+I and the file dialog import the places; the race is set up with the
+# Ctrl+I and the file dialog import the places; Ctrl+N and Esc add a place
+# and take it back; the race is set up with the
 # command line and F5 shows it; Ctrl+Shift+I and the file dialog import the
 # arrivals and the window turns to 成绩; Ctrl+E and the save dialog export
 # the results, whose first three rows are checked; Ctrl+Shift+E exports the
@@ -101,6 +102,18 @@ keys ctrl+i
 choose_file 导入地点 "$work/places.csv"
 until_listed "places list" 陈家鸽舍 || fail "the places were not imported"
 echo "places imported through the window"
+
+# Ctrl+N adds a row and opens its name; Esc there takes the row away again.
+keys ctrl+n
+until_listed "places list" 新地点 || fail "Ctrl+N added no place"
+keys Escape
+gone_from_list=no
+for _ in $(seq 1 100); do
+  if ! "$kongju" --book "$book" places list 2>/dev/null | grep -q 新地点; then gone_from_list=yes; break; fi
+  sleep 0.1
+done
+[ "$gone_from_list" = yes ] || fail "Esc left the new place in the book"
+echo "a new place taken back with Esc"
 
 "$kongju" --book "$book" race new 五一赛 --release-point 济南司放点 --release "2024-05-01 07:30" >/dev/null
 keys F5

@@ -330,8 +330,51 @@ TEST_F(BookTest, PlacesInUseCannotBeRemoved)
     const QString names[] = {QStringLiteral("无坐标舍"), QStringLiteral("甲舍")};
     EXPECT_THROW(book_->RemovePlaces(names), BookError);
     EXPECT_EQ(book_->Places().size(), 3u);
+    // The window checks before it asks: the same refusal, and nothing goes.
+    EXPECT_THROW(book_->CheckRemovePlaces(names), BookError);
+    EXPECT_THROW(book_->CheckRemovePlaces({&names[1], 1}), BookError);
+    book_->CheckRemovePlaces({&names[0], 1});
+    EXPECT_EQ(book_->Places().size(), 3u);
     book_->RemovePlace(QStringLiteral("无坐标舍"));
     EXPECT_EQ(book_->Places().size(), 2u);
+}
+
+TEST_F(BookTest, CoordinateUseCountsTheRacesAndArrivalsAPlacesCoordinatesMove)
+{
+    Seed();
+    book_->AddPlace(Loft("乙舍", "102", "0"));
+    AddRace("春季赛");
+    AddRace("秋季赛");
+    book_->ImportArrivals(QStringLiteral("春季赛"),
+                          "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nA2,乙舍,2024-05-01 07:01:00\n", false);
+    book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nB1,甲舍,2024-05-01 07:00:00\n", false);
+    struct Case {
+        const char* name;
+        const char* place;
+        int races;
+        int arrivals;
+    };
+    const Case cases[] = {
+        {"release_point_moves_every_arrival_of_its_races", "司放地", 2, 3},
+        {"loft_moves_only_its_own_birds", "甲舍", 2, 2},
+        {"loft_clocked_in_one_race", "乙舍", 1, 1},
+        {"place_nobody_uses", "无坐标舍", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const PlaceUse use = book_->CoordinateUse(QString::fromUtf8(c.place));
+        EXPECT_EQ(use.races, c.races) << c.name;
+        EXPECT_EQ(use.arrivals, c.arrivals) << c.name;
+    }
+    // A reference place times a multi-day race only.
+    RaceSetup race = book_->Race(QStringLiteral("秋季赛")).setup;
+    race.referencePlace = QStringLiteral("乙舍");
+    book_->UpdateRace(race.name, race);
+    EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 1);
+    race.multiDay = true;
+    book_->UpdateRace(race.name, race);
+    EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 2);
+    EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).arrivals, 2);
+    EXPECT_THROW(book_->CoordinateUse(QStringLiteral("火星")), BookError);
 }
 
 TEST_F(BookTest, RenamedLoftKeepsItsBirdsInTheResults)

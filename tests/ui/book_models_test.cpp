@@ -129,6 +129,7 @@ private slots:
         QTest::newRow("west longitude") << "117°W";
         QTest::newRow("decimal comma") << "117,5";
         QTest::newRow("not a number") << "东经一百度";
+        QTest::newRow("waiting_half_retyped_as_it_was_never_saved") << "1a7";
     }
     void badCoordinateStaysMarkedAndSavesNothing()
     {
@@ -159,6 +160,16 @@ private slots:
         places.setData(cell, QVariant(), kRevertRole);
         QCOMPARE(cell.data().toString(), stored);
         QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
+
+        // The latitude still waits, yellow; typed again as it is, it is
+        // saved with the stored longitude.
+        const QModelIndex latitude = places.index(row, PlaceModel::kLatitude);
+        QCOMPARE(latitude.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xF1, 0xC2));
+        places.setData(latitude, QStringLiteral("40"));
+        QCOMPARE(places.UnsavedCells(), 0);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->latitude.degrees,
+                 QStringLiteral("40"));
+        QVERIFY(reports_.isEmpty());
     }
 
     void goodCoordinateEditIsSaved()
@@ -202,14 +213,21 @@ private slots:
         int edits = 0;
         connect(&places, &BookTableModel::edited, this, [&edits] { ++edits; });
         const int row = RowOf(places, QStringLiteral("王家"));
-        places.setData(places.index(row, PlaceModel::kName), QStringLiteral("张家"));
-        QCOMPARE(reports_.size(), 1);
-        QVERIFY2(reports_[0].contains(QStringLiteral("已经有了")), qPrintable(reports_[0]));
+        const QModelIndex name = places.index(row, PlaceModel::kName);
+        places.setData(name, QStringLiteral("张家"));
+        // Refused in its cell, marked red with the reason, as a bad
+        // coordinate is; no box.
+        QVERIFY(reports_.isEmpty());
+        QCOMPARE(name.data().toString(), QStringLiteral("张家"));
+        QCOMPARE(name.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+        QVERIFY2(name.data(Qt::ToolTipRole).toString().contains(QStringLiteral("已经有了")),
+                 qPrintable(name.data(Qt::ToolTipRole).toString()));
         QCOMPARE(places.place(row).name, QStringLiteral("王家"));
         QCOMPARE(edits, 0);
 
-        places.setData(places.index(row, PlaceModel::kName), QStringLiteral("王家鸽舍"));
+        places.setData(name, QStringLiteral("王家鸽舍"));
         QCOMPARE(edits, 1);
+        QCOMPARE(places.UnsavedCells(), 0);
         const auto reopened = fixture_->Reopened();
         QVERIFY(PlaceNamed(*reopened, QStringLiteral("王家鸽舍")));
         QVERIFY(!PlaceNamed(*reopened, QStringLiteral("王家")));
@@ -221,28 +239,53 @@ private slots:
     {
         RaceModel races(*book_, Record());
         QCOMPARE(races.rowCount(), 1);
+        // A race flies from a release point, never from a loft.
+        QCOMPARE(races.index(0, RaceModel::kReleasePlace).data(kChoicesRole).toStringList(), QStringList{"济南"});
         const QModelIndex release = races.index(0, RaceModel::kRelease);
         races.setData(release, QStringLiteral("2024/5/1 8:05"));
         QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00"));
 
-        races.setData(release, QStringLiteral("2024-13-01 08:00"));
-        races.setData(races.index(0, RaceModel::kClosing), QStringLiteral("2024-05-01 08:00"));
-        races.setData(races.index(0, RaceModel::kZone), QStringLiteral("Mars/Olympus"));
-        QCOMPARE(reports_.size(), 3);
-        // Refused here as the command line refuses it, by the book.
-        races.setData(races.index(0, RaceModel::kReleasePlace), QStringLiteral("王家"));
-        QCOMPARE(reports_.size(), 4);
-        QVERIFY2(reports_.back().contains(QStringLiteral("“王家”是鸽舍")), qPrintable(reports_.back()));
-        races.setData(races.index(0, RaceModel::kClosing), QStringLiteral("2025-05-01 08:00"));
-        QCOMPARE(reports_.size(), 5);
-        QVERIFY2(reports_.back().contains(QStringLiteral("31")), qPrintable(reports_.back()));
-        QCOMPARE(races.index(0, RaceModel::kReleasePlace).data().toString(), QStringLiteral("济南"));
-        QVERIFY(!fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.closing);
+        // Each refusal stays in its cell, red, the reason in its tooltip; no
+        // box, and nothing saved.
+        const QModelIndex closing = races.index(0, RaceModel::kClosing);
+        const QModelIndex zone = races.index(0, RaceModel::kZone);
+        const QModelIndex releasePlace = races.index(0, RaceModel::kReleasePlace);
+        struct Refused {
+            QModelIndex cell;
+            QString text;
+            QString reason;
+        };
+        const QList<Refused> refused{
+            {release, QStringLiteral("2024-13-01 08:00"), QStringLiteral("2024-13-01")},
+            {closing, QStringLiteral("2024-05-01 08:00"), QStringLiteral("不晚于")},
+            {zone, QStringLiteral("Mars/Olympus"), QStringLiteral("Mars/Olympus")},
+            // Refused here as the command line refuses it, by the book.
+            {releasePlace, QStringLiteral("王家"), QStringLiteral("“王家”是鸽舍")},
+            {closing, QStringLiteral("2025-05-01 08:00"), QStringLiteral("31")},
+        };
+        for (const Refused& typed : refused) {
+            races.setData(typed.cell, typed.text);
+            QCOMPARE(typed.cell.data().toString(), typed.text);
+            QCOMPARE(typed.cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+            QVERIFY2(typed.cell.data(Qt::ToolTipRole).toString().contains(typed.reason),
+                     qPrintable(typed.cell.data(Qt::ToolTipRole).toString()));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(races.UnsavedCells(), 4);
+        const RaceSetup unchanged = fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup;
+        QCOMPARE(unchanged.release.time(), QTime(8, 5));
+        QCOMPARE(unchanged.releasePlace, QStringLiteral("济南"));
+        QVERIFY(!unchanged.closing);
+        races.setData(closing, QVariant(), kRevertRole);
+        QCOMPARE(closing.data().toString(), QString());
+        races.setData(releasePlace, QVariant(), kRevertRole);
+        QCOMPARE(releasePlace.data().toString(), QStringLiteral("济南"));
 
         // A new zone keeps the wall-clock times.
-        races.setData(races.index(0, RaceModel::kZone), QStringLiteral("Asia/Urumqi"));
+        races.setData(zone, QStringLiteral("Asia/Urumqi"));
         races.setData(races.index(0, RaceModel::kMultiDay), Qt::Checked, Qt::CheckStateRole);
-        QCOMPARE(reports_.size(), 5);
+        QVERIFY(reports_.isEmpty());
+        QCOMPARE(races.UnsavedCells(), 1);  // the release time, still wrong
         const RaceSetup saved = fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup;
         QCOMPARE(saved.zone.id(), QByteArray("Asia/Urumqi"));
         QCOMPARE(saved.release.time(), QTime(8, 5));
@@ -276,8 +319,19 @@ private slots:
         // The sunset shown before is kept, to the second.
         QCOMPARE(official[0].sunset.toString(QStringLiteral("HH:mm:ss")), computedSunset);
 
-        days.setData(days.index(1, DayModel::kSunset), QStringLiteral("25:00"));
-        QCOMPARE(reports_.size(), 1);
+        // A bad time stays in its cell, marked, as a bad coordinate does.
+        const QModelIndex sunset = days.index(1, DayModel::kSunset);
+        days.setData(sunset, QStringLiteral("25:00"));
+        QVERIFY(reports_.isEmpty());
+        QCOMPARE(sunset.data().toString(), QStringLiteral("25:00"));
+        QCOMPARE(sunset.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+        QVERIFY2(sunset.data(Qt::ToolTipRole).toString().contains(QStringLiteral("25:00")),
+                 qPrintable(sunset.data(Qt::ToolTipRole).toString()));
+        QCOMPARE(days.UnsavedCells(), 1);
+        QCOMPARE(fixture_->Reopened()->Race(race.name).sunTimes[0].sunset.toString(QStringLiteral("HH:mm:ss")),
+                 computedSunset);
+        days.setData(sunset, QVariant(), kRevertRole);
+        QCOMPARE(sunset.data().toString(), computedSunset);
         QVERIFY(days.UseComputed(1));
         QVERIFY(fixture_->Reopened()->Race(race.name).sunTimes.empty());
         QCOMPARE(days.index(1, DayModel::kSource).data().toString(), QStringLiteral("计算"));

@@ -6,6 +6,7 @@
 #include "book/book_error.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
@@ -18,14 +19,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QCompleter>
+#include <QAbstractItemView>
 
 #include <functional>
 #include <memory>
@@ -72,6 +77,45 @@ public:
     int cancelled = 0;
 };
 
+// Does `act` with the question box the moment one opens, inside the event
+// loop the box runs; `seen` tells whether one did.
+class BoxAnswer : public QObject {
+public:
+    explicit BoxAnswer(std::function<void(QMessageBox*)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                timer_.stop();
+                ++seen;
+                act_(box);
+            }
+        });
+        timer_.start();
+    }
+    int seen = 0;
+
+private:
+    std::function<void(QMessageBox*)> act_;
+    QTimer timer_;
+};
+
+QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Keys go where a person's would: to the open popup, else the focus.
+QWidget* KeyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+
 }  // namespace
 
 class BookWindowTest : public QObject {
@@ -107,6 +151,27 @@ private:
     }
 
     BookWindow* Open() { return ShowBookWindow(fixture_->path, Environment()); }
+
+    // The window with its own question boxes, active, so that keys reach it.
+    BookWindow* OpenAsked()
+    {
+        BookWindowEnvironment environment = Environment();
+        environment.ask = nullptr;
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("the book window did not become active");
+        return window;
+    }
+
+    void MakeMultiDay()
+    {
+        const auto book = fixture_->Reopened();
+        RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+        race.multiDay = true;
+        race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
+        book->UpdateRace(race.name, race);
+    }
 
     // What the sqlite3 program prints for `sql` over the book.
     QString OtherProgram(const char* sql) const
@@ -144,6 +209,8 @@ private slots:
 
     void cleanup()
     {
+        // A test that failed half-way may leave a question to close on.
+        BoxAnswer dismiss([](QMessageBox* box) { box->reject(); });
         for (QWidget* window : QApplication::topLevelWidgets())
             if (qobject_cast<BookWindow*>(window))
                 window->close();
@@ -381,6 +448,34 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    void originOverAReleasePointKeepsItOne()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindowEnvironment environment = Environment();
+        environment.askText = [](QWidget*, const QString&, const QString&, const QString&) {
+            return std::optional<QString>(QStringLiteral("济南"));
+        };
+        environment.savedOrigin = [](const QString& name) {
+            return Place{name, PlaceKind::Loft, PlaceCoordinates{{"117", "33", "27.5"}, {"36", "40", "0"}}};
+        };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        answer_ = 1;  // 取消
+        window->importOriginAction->trigger();
+        QCOMPARE(asked_.size(), 1);
+        // The question says what stays and what the new coordinates reach.
+        QVERIFY2(asked_[0].contains(QStringLiteral("仍是司放地")), qPrintable(asked_[0]));
+        QVERIFY2(asked_[0].contains(QStringLiteral("1 场比赛、5 条归巢记录")), qPrintable(asked_[0]));
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("济南"))->coordinates->longitude.minutes,
+                 QStringLiteral("0"));
+        answer_ = 0;  // 替换坐标
+        window->importOriginAction->trigger();
+        const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("济南"));
+        QCOMPARE(saved->kind, PlaceKind::Release);
+        QCOMPARE(saved->coordinates->longitude.seconds, QStringLiteral("27.5"));
+        QVERIFY(fixture_->Reopened()->Results(QStringLiteral("五一赛")).ranked.size() == 3);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     void fileDialogLookingIntoTheBooksFolderLosesNothing()
     {
         BookWindow* window = Open();
@@ -465,6 +560,293 @@ private slots:
         QCOMPARE(RowOf(*window->places, QStringLiteral("新来的")), -1);
         window->refreshAction->trigger();
         QVERIFY(RowOf(*window->places, QStringLiteral("新来的")) >= 0);
+    }
+
+    // Enter on a question that would delete, replace or lose something
+    // takes its harmless answer.
+    void destructiveQuestionsDefaultToTheHarmlessAnswer_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("harmless");
+        QTest::newRow("delete_race_defaulted_to_delete") << 0 << QStringLiteral("取消");
+        QTest::newRow("replace_arrivals_defaulted_to_replace") << 1 << QStringLiteral("取消");
+        QTest::newRow("close_with_unsaved_cells_defaulted_to_close") << 2 << QStringLiteral("返回修改");
+        QTest::newRow("remove_place_defaulted_to_delete") << 3 << QStringLiteral("取消");
+        QTest::newRow("coordinates_moving_results_saved_unasked") << 4 << QStringLiteral("取消");
+    }
+    void destructiveQuestionsDefaultToTheHarmlessAnswer()
+    {
+        QFETCH(int, what);
+        QFETCH(QString, harmless);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        QString defaultAnswer;
+        BoxAnswer enter([&defaultAnswer](QMessageBox* box) {
+            if (box->defaultButton())
+                defaultAnswer = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        switch (what) {
+        case 0:
+            window->removeRaceAction->trigger();
+            break;
+        case 1:
+            fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
+            window->importArrivalsAction->trigger();
+            break;
+        case 2:
+            EditUnfinished(window->placeTable, RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kLongitude,
+                           QStringLiteral("117°W"));
+            QVERIFY(!window->close());
+            QVERIFY(window->isVisible());
+            // Esc on the marked cell, so that the window closes unasked.
+            QTest::keyClick(window->placeTable, Qt::Key_Escape);
+            QCOMPARE(window->places->UnsavedCells(), 0);
+            break;
+        case 3:
+            window->tabs->setCurrentIndex(0);
+            window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("刘家")), PlaceModel::kName);
+            window->placeTable->selectRow(window->placeTable->currentIndex().row());
+            fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), "环号,鸽舍,归巢时间\n", true);
+            window->removePlacesAction->trigger();
+            break;
+        case 4: {
+            window->tabs->setCurrentIndex(0);
+            const int row = RowOf(*window->places, QStringLiteral("济南"));
+            EditUnfinished(window->placeTable, row, PlaceModel::kLongitude, QStringLiteral("117.5"));
+            QTest::keyClick(window->placeTable->openEditor(), Qt::Key_Return);
+            QCoreApplication::processEvents();  // Enter commits from the event queue
+            QCOMPARE(window->places->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°"));
+            break;
+        }
+        }
+        QCOMPARE(enter.seen, 1);
+        QCOMPARE(defaultAnswer, harmless);
+        const auto book = fixture_->Reopened();
+        QCOMPARE(book->Races().size(), 1u);
+        QCOMPARE(book->Race(QStringLiteral("五一赛")).arrivals, what == 3 ? 0 : 5);
+        QCOMPARE(book->Places().size(), 5u);
+        QCOMPARE(PlaceNamed(*book, QStringLiteral("济南"))->coordinates->longitude.degrees, QStringLiteral("117"));
+        QCOMPARE(PlaceNamed(*book, QStringLiteral("王家"))->coordinates->longitude.degrees, QStringLiteral("116"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    void deletedRaceLeavesNoNeighbourSelected()
+    {
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup second = book->Race(QStringLiteral("五一赛")).setup;
+            second.name = QStringLiteral("端午赛");
+            book->NewRace(second);
+        }
+        BookWindow* window = OpenAsked();
+        window->SelectRace(QStringLiteral("五一赛"));
+        BoxAnswer remove([](QMessageBox* box) { ButtonNamed(box, QStringLiteral("删除"))->click(); });
+        window->removeRaceAction->trigger();
+        QCOMPARE(remove.seen, 1);
+        QCOMPARE(window->currentRace(), QString());
+        QVERIFY(!window->raceTable->currentIndex().isValid());
+        QVERIFY(window->raceTable->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(!window->removeRaceAction->isEnabled());
+        // One more 删除比赛 (or Enter) finds nothing to delete.
+        BoxAnswer again([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        window->removeRaceAction->trigger();
+        QTest::qWait(50);
+        QCOMPARE(again.seen, 0);
+        const auto book = fixture_->Reopened();
+        QCOMPARE(book->Races().size(), 1u);
+        QCOMPARE(book->Races()[0].name, QStringLiteral("端午赛"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    void movedPlaceSaysWhichResultsItChanges()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        window->tabs->setCurrentIndex(0);
+        QString question;
+        BoxAnswer save([&question](QMessageBox* box) {
+            question = box->text();
+            ButtonNamed(box, QStringLiteral("保存新坐标"))->click();
+        });
+        const int row = RowOf(*window->places, QStringLiteral("王家"));
+        EditUnfinished(window->placeTable, row, PlaceModel::kLatitude, QStringLiteral("39.9"));
+        QTest::keyClick(window->placeTable->openEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // Enter commits from the event queue
+        QCOMPARE(save.seen, 1);
+        QVERIFY2(question.contains(QStringLiteral("1 场比赛、1 条归巢记录")), qPrintable(question));
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->latitude.degrees,
+                 QStringLiteral("39.9"));
+        // A place no race uses is saved without a question.
+        fixture_->Reopened()->AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        window->refreshAction->trigger();
+        BoxAnswer none([](QMessageBox* box) { box->reject(); });
+        const int unused = RowOf(*window->places, QStringLiteral("新舍"));
+        window->places->setData(window->places->index(unused, PlaceModel::kLongitude), QStringLiteral("116"));
+        window->places->setData(window->places->index(unused, PlaceModel::kLatitude), QStringLiteral("40"));
+        QCOMPARE(none.seen, 0);
+        QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("新舍"))->coordinates);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    void daysPanelTabMovesOnAndSavesBoth()
+    {
+        MakeMultiDay();
+        BookWindow* window = OpenAsked();
+        window->tabs->setCurrentIndex(1);
+        QCOMPARE(window->days->rowCount(), 2);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+        window->dayTable->setFocus();
+        window->dayTable->GoTo(1, DayModel::kSunrise);
+        // Typing over the cell opens its editor with the first key.
+        QTest::keyClick(window->dayTable, Qt::Key_5);
+        QTest::keyClicks(KeyTarget(), QStringLiteral(":12"));
+        QTest::keyClick(KeyTarget(), Qt::Key_Tab);
+        QVERIFY(window->dayTable->editing());
+        QCOMPARE(window->dayTable->currentIndex().column(), int(DayModel::kSunset));
+        auto* editor = qobject_cast<QLineEdit*>(KeyTarget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("19:06"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const auto official = fixture_->Reopened()->Race(QStringLiteral("五一赛")).sunTimes;
+        QCOMPARE(official.size(), 1u);
+        QCOMPARE(official[0].sunrise, QTime(5, 12));
+        QCOMPARE(official[0].sunset, QTime(19, 6));
+        // 恢复计算值 only where there is an official time to drop.
+        QVERIFY(window->useComputedAction->isEnabled());
+        window->useComputedAction->trigger();
+        QVERIFY(fixture_->Reopened()->Race(QStringLiteral("五一赛")).sunTimes.empty());
+        QVERIFY(!window->useComputedAction->isEnabled());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    void zoneCellSavesTheZoneItShowsCompleted()
+    {
+        BookWindow* window = OpenAsked();
+        window->tabs->setCurrentIndex(1);
+        window->raceTable->setFocus();
+        window->raceTable->GoTo(0, RaceModel::kZone);
+        // Typing over the cell replaces what it held.
+        QTest::keyClick(window->raceTable, 'A');
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("sia/Tok"));
+        QCOMPARE(editor->text().left(8), QStringLiteral("Asia/Tok"));
+        QVERIFY(editor->completer() && editor->completer()->popup()->isVisible());
+        QTest::keyClick(KeyTarget(), Qt::Key_Down);
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        QCOMPARE(editor->text(), QStringLiteral("Asia/Tokyo"));
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->raceTable->editing());
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.zone.id(), QByteArray("Asia/Tokyo"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // What cannot be done is said before anything is asked; Esc takes back
+    // a row just added.
+    void checkFirstAskSecond()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindowEnvironment environment = Environment();
+        int namesAsked = 0;
+        environment.askText = [&namesAsked](QWidget*, const QString&, const QString&, const QString&) {
+            ++namesAsked;
+            return std::optional<QString>(QStringLiteral("我的鸽舍"));
+        };
+        environment.savedOrigin = [](const QString&) -> Place { throw BookError(QStringLiteral("没有找到窗口保存的始发地坐标")); };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        // 新地点, then Esc: gone from the table and the book.
+        const int before = window->places->rowCount();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(window->placeTable->editing());
+        QCOMPARE(window->places->rowCount(), before + 1);
+        QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+        QCOMPARE(window->places->rowCount(), before);
+        QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
+        // Twice: the first is taken as it is, Esc takes the second back.
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(KeyTarget(), Qt::Key_Escape);
+        QCOMPARE(window->places->rowCount(), before + 1);
+        QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
+        QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点2")));
+        // Named and kept, it stays.
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClicks(KeyTarget(), QStringLiteral("abc"));
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QTest::keyClick(window->placeTable, Qt::Key_Escape);
+        QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("abc")));
+
+        // A loft with arrivals: the reason, and no question.
+        window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kName);
+        window->removePlacesAction->trigger();
+        QCOMPARE(reports_.size(), 1);
+        QVERIFY2(reports_[0].contains(QStringLiteral("归巢记录")), qPrintable(reports_[0]));
+        QVERIFY(asked_.isEmpty());
+
+        // No saved origin: said before a name is asked.
+        window->importOriginAction->trigger();
+        QCOMPARE(reports_.size(), 2);
+        QCOMPARE(namesAsked, 0);
+
+        // 恢复计算值 only on a day with official times.
+        QVERIFY(!window->useComputedAction->isEnabled());
+        QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家")));
+    }
+
+    void importPastItsLastRowCannotBeCancelled()
+    {
+        BookWindow* window = Open();
+        constexpr int rows = 20000;
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int ring = 0; ring < rows; ++ring)
+            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        // Whenever the window's events are handled during the import: the
+        // bar's place, and Cancel (clicked, and Esc) once it is disabled.
+        int full = 0, disabledClicks = 0, samples = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(top);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                ++samples;
+                auto* cancel = dialog->findChild<QPushButton*>();
+                if (cancel && cancel->isEnabled() && dialog->value() >= dialog->maximum())
+                    ++full;
+                if (cancel && !cancel->isEnabled()) {
+                    ++disabledClicks;
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
+            }
+        });
+        // The results shown afterwards are worked out under the dialog.
+        bool shownUnderTheDialog = false;
+        connect(window->results, &ResultModel::sheetChanged, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
+                    shownUnderTheDialog = true;
+        });
+        watch.start();
+        window->importArrivalsAction->trigger();
+        watch.stop();
+        QVERIFY(samples > 0);
+        QCOMPARE(full, 0);
+        QVERIFY(disabledClicks > 0);
+        QVERIFY(shownUnderTheDialog);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, rows);
+        QCOMPARE(window->results->rowCount(), rows);
     }
 };
 

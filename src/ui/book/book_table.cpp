@@ -22,24 +22,29 @@ QWidget* BookDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const QStringList choices = index.data(kChoicesRole).toStringList();
     const QStringList suggestions = index.data(kSuggestionsRole).toStringList();
     QWidget* editor = nullptr;
-    if (!choices.isEmpty() || !suggestions.isEmpty()) {
+    if (!choices.isEmpty()) {
         auto* combo = new QComboBox(parent);
-        combo->setEditable(choices.isEmpty());
-        combo->addItems(choices.isEmpty() ? suggestions : choices);
+        combo->addItems(choices);
         combo->setMaxVisibleItems(20);
-        if (combo->isEditable()) {
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->completer()->setFilterMode(Qt::MatchContains);
-            combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-        } else {
-            // A pick from the list is the whole edit.
-            connect(combo, &QComboBox::activated, this, [this, combo] {
-                auto* self = const_cast<BookDelegate*>(this);
-                emit self->commitData(combo);
-                emit self->closeEditor(combo);
-            });
-        }
+        // A pick from the list is the whole edit.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            auto* self = const_cast<BookDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
         editor = combo;
+    } else if (!suggestions.isEmpty()) {
+        // Free text with the suggestions as completions: what the line shows
+        // is what is saved. (An editable combo box kept a list position of
+        // its own, and Down moved it to the list's second entry.)
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        auto* completer = new QCompleter(suggestions, line);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setMaxVisibleItems(20);
+        line->setCompleter(completer);
+        editor = line;
     } else {
         editor = QStyledItemDelegate::createEditor(parent, option, index);
     }

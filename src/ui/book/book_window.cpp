@@ -105,9 +105,11 @@ QPointer<BookWindow>& OpenWindow()
 }
 
 // The environment's question, or a question box with one button per answer
-// (the last one cancels); the index of the answer, -1 when dismissed.
+// (the last one cancels); the index of the answer, -1 when dismissed. Enter
+// takes `preferred`, by default the last answer: the one that changes
+// nothing, so that no key pressed in haste deletes or replaces.
 int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QString& title,
-            const QString& question, const QStringList& answers)
+            const QString& question, const QStringList& answers, qsizetype preferred = -1)
 {
     if (environment.ask)
         return environment.ask(parent, title, question, answers);
@@ -117,7 +119,7 @@ int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QSt
         const bool last = i + 1 == answers.size() && answers.size() > 1;
         buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    box.setDefaultButton(qobject_cast<QPushButton*>(preferred < 0 ? buttons.back() : buttons.at(preferred)));
     if (answers.size() > 1)
         box.setEscapeButton(buttons.back());
     box.exec();
@@ -331,6 +333,18 @@ void BookWindow::BuildMenus()
 
 void BookWindow::Connect()
 {
+    places->SetConfirm([this](const QString& question) {
+        return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
+    });
+    // 恢复计算值 only where there is an official time to drop.
+    const auto dayActions = [this] {
+        const int row = dayTable->CurrentRow();
+        useComputedAction->setEnabled(row >= 0 && row < days->rowCount() && days->official(row) && !readOnlyNote);
+    };
+    connect(dayTable->selectionModel(), &QItemSelectionModel::currentChanged, this, dayActions);
+    connect(days, &QAbstractItemModel::modelReset, this, dayActions);
+    connect(days, &QAbstractItemModel::dataChanged, this, dayActions);
+    dayActions();
     // An edit anywhere may change the race's results.
     connect(places, &BookTableModel::edited, this, [this] {
         races->Refresh();
@@ -405,6 +419,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
     const int row = races->RowOf(race);
     if (row >= 0 && raceTable->CurrentRow() != row)
         raceTable->GoTo(row, RaceModel::kName);
+    removeRaceAction->setEnabled(row >= 0 && !readOnlyNote);
     results->SetRace(race);
 }
 
@@ -439,7 +454,7 @@ void BookWindow::ShowResultsState()
 ResultSheet BookWindow::CurrentSheet()
 {
     if (currentRace_.isEmpty())
-        throw BookError(QStringLiteral("还没有比赛，没有成绩"));
+        throw BookError(QStringLiteral("没有选中比赛，没有成绩"));
     // The book as it is now, not as the table was last drawn.
     return book_->Results(currentRace_);
 }
@@ -510,23 +525,25 @@ std::optional<ImportSummary> BookWindow::Import(
 {
     Resync();
     std::optional<ImportSummary> summary;
-    {
-        // No refresh may read the book while the import's transaction is
-        // open: the progress dialog lets the window's events through.
-        const QScopedValueRollback busy(importing_, true);
-        try {
-            summary = ImportWithProgress(this, label, environment_.progressDelayMs,
-                                         [&](const ImportProgress& progress) { return import(bytes, progress); });
-        } catch (const ImportCancelled& cancelled) {
-            Status(QString::fromUtf8(cancelled.what()));
-        } catch (const ImportError& error) {
-            throw BookError(
-                QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
-        }
-    }
-    if (summary) {
-        RefreshAll();
-        tabs->setCurrentIndex(tab);
+    // No refresh may read the book while the import's transaction is open:
+    // the progress dialog lets the window's events through.
+    const QScopedValueRollback importing(importing_, true);
+    try {
+        summary = ImportWithProgress(
+            this, label, environment_.progressDelayMs,
+            [&](const ImportProgress& progress) { return import(bytes, progress); },
+            [&] {
+                // The import has committed. Shown under the same dialog: the
+                // results of a big race take a while, and nothing may be
+                // clicked meanwhile.
+                importing_ = false;
+                RefreshAll();
+                tabs->setCurrentIndex(tab);
+            });
+    } catch (const ImportCancelled& cancelled) {
+        Status(QString::fromUtf8(cancelled.what()));
+    } catch (const ImportError& error) {
+        throw BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
     }
     return summary;
 }
@@ -585,6 +602,8 @@ void BookWindow::ImportArrivals()
 
 void BookWindow::ImportOrigin()
 {
+    // The saved origin first: no name is asked for what is not there.
+    Place origin = environment_.savedOrigin ? environment_.savedOrigin(QString()) : SavedOrigin(QString());
     const QString title = QStringLiteral("存入计算窗口的始发地");
     const QString label = QStringLiteral("计算窗口保存的始发地坐标存成鸽舍，名称：");
     const std::optional<QString> typed =
@@ -598,23 +617,30 @@ void BookWindow::ImportOrigin()
     if (!typed || typed->trimmed().isEmpty())
         return;
     const QString name = typed->trimmed();
-    const Place origin = environment_.savedOrigin ? environment_.savedOrigin(name) : SavedOrigin(name);
-    for (int row = 0; row < places->rowCount(); ++row) {
-        if (places->place(row).name == name
-            && Ask(title, QStringLiteral("地点“%1”已经有了。用计算窗口的始发地坐标替换它的坐标吗？").arg(name),
-                   {QStringLiteral("替换"), QStringLiteral("取消")})
-                   != 0)
+    origin.name = name;
+    if (const int existing = places->RowOf(name); existing >= 0) {
+        // The place keeps its kind: a release point stays one. Only its
+        // coordinates change, and the question says what that reaches.
+        origin.kind = places->place(existing).kind;
+        const PlaceUse use = book_->CoordinateUse(name);
+        QString question = QStringLiteral("地点“%1”已经有了（%2）。把它的坐标换成计算窗口的始发地坐标（%3，%4）吗？它仍是%2。")
+                               .arg(name, KindWords(origin.kind), AngleText(origin.coordinates->longitude),
+                                    AngleText(origin.coordinates->latitude));
+        if (use.races > 0)
+            question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(use.races).arg(use.arrivals);
+        if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
             return;
+        book_->UpdatePlace(name, origin);
+    } else {
+        book_->AddPlace(origin);
     }
-    const PlaceRow row{0, origin};
-    book_->PutPlaces({&row, 1});
-    Status(QStringLiteral("鸽舍“%1”：%2，%3")
-               .arg(name, AngleText(origin.coordinates->longitude), AngleText(origin.coordinates->latitude)));
+    Status(QStringLiteral("%1“%2”：%3，%4")
+               .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
+                    AngleText(origin.coordinates->latitude)));
     RefreshAll();
     tabs->setCurrentIndex(kPlacesTab);
-    for (int at = 0; at < places->rowCount(); ++at)
-        if (places->place(at).name == name)
-            placeTable->GoTo(at, PlaceModel::kName);
+    if (const int at = places->RowOf(name); at >= 0)
+        placeTable->GoTo(at, PlaceModel::kName);
 }
 
 void BookWindow::ExportCsv()
@@ -693,6 +719,9 @@ void BookWindow::AddPlace()
 {
     tabs->setCurrentIndex(kPlacesTab);
     placeFilter->clear();
+    // The editor still open is done with before the new row is made, so
+    // that the new row is the one Esc takes back.
+    placeTable->FinishEditing();
     const int row = places->AddPlace();
     if (row >= 0)
         placeTable->GoTo(row, PlaceModel::kName, true);
@@ -703,6 +732,11 @@ void BookWindow::RemovePlaces()
     const QList<int> rows = placeTable->SelectedRows();
     if (rows.isEmpty())
         throw BookError(QStringLiteral("先在“地点”页选中要删除的地点"));
+    QStringList names;
+    for (const int row : rows)
+        names.append(places->place(row).name);
+    // What cannot go is said before anything is asked.
+    book_->CheckRemovePlaces({names.constData(), static_cast<std::size_t>(names.size())});
     if (Ask(QStringLiteral("删除地点"),
             QStringLiteral("删除 %1 个地点：%2？").arg(rows.size()).arg(PlaceNames(*places, rows)),
             {QStringLiteral("删除"), QStringLiteral("取消")})
@@ -739,10 +773,15 @@ void BookWindow::RemoveRace()
         != 0)
         return;
     const QString name = info.setup.name;
-    if (races->RemoveRace(row)) {
+    // No race is selected afterwards: the next 删除比赛 must not find a
+    // neighbour ready to go.
+    currentRace_.clear();
+    raceTable->setCurrentIndex({});
+    raceTable->clearSelection();
+    if (races->RemoveRace(row))
         Status(QStringLiteral("已删除比赛“%1”").arg(name));
-        RefreshAll();
-    }
+    else
+        SelectRace(name, true);
 }
 
 void BookWindow::UseComputed()
@@ -762,11 +801,12 @@ void BookWindow::closeEvent(QCloseEvent* event)
     // An editor still open is saved as leaving its cell would save it.
     for (BookTable* table : {placeTable, raceTable, dayTable})
         table->FinishEditing();
-    if (const int unsaved = places->UnsavedCells(); unsaved > 0) {
-        tabs->setCurrentIndex(kPlacesTab);
+    const int placeCells = places->UnsavedCells();
+    if (const int unsaved = placeCells + races->UnsavedCells() + days->UnsavedCells(); unsaved > 0) {
+        tabs->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
         const int answer =
             Ask(QStringLiteral("比赛记录"),
-                QStringLiteral("有 %1 个坐标格子没有保存（红色的读不懂，黄色的在等经度或纬度的另一半）。"
+                QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
                                "关闭后这些内容会丢掉。")
                     .arg(unsaved),
                 {QStringLiteral("关闭"), QStringLiteral("返回修改")});
@@ -808,8 +848,9 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
             && (file == Book::DefaultPath() || QFileInfo(QFileInfo(file).absolutePath()).isDir())) {
             const QString question =
                 QStringLiteral("书库 %1 还不存在。要新建一个空书库吗？").arg(QDir::toNativeSeparators(file));
+            // Nothing is lost by making a book: Enter makes it.
             if (AskUser(nullptr, environment, QStringLiteral("新建书库"), question,
-                        {QStringLiteral("新建"), QStringLiteral("取消")})
+                        {QStringLiteral("新建"), QStringLiteral("取消")}, 0)
                 != 0)
                 return nullptr;
         }

@@ -51,10 +51,33 @@ void DayModel::Follow()
         note = QStringLiteral("“%1”是单日赛：飞行时间从司放算到归巢，不看日出日落。").arg(race);
     else
         days = sheet->days;
-    beginResetModel();
-    days_ = std::move(days);
-    note_ = note;
-    endResetModel();
+    const auto dates = [](const QList<SheetDay>& list) {
+        QList<QDate> all;
+        for (const SheetDay& day : list)
+            all.append(day.date);
+        return all;
+    };
+    const bool sameRace = race == race_;
+    if (sameRace && dates(days) == dates(days_)) {
+        // The same days with new times, as after an edit in this table: the
+        // rows stay, and so does the editor Tab has just opened in the next
+        // cell.
+        days_ = std::move(days);
+        note_ = note;
+        if (!days_.isEmpty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    } else {
+        beginResetModel();
+        days_ = std::move(days);
+        note_ = note;
+        race_ = race;
+        QSet<QString> kept;
+        for (int row = 0; row < rowCount(); ++row)
+            kept.insert(RowKey(row));
+        // Text typed for another race's days has nothing to wait for.
+        KeepOnly(sameRace ? kept : QSet<QString>());
+        endResetModel();
+    }
     emit noteChanged(note_);
 }
 
@@ -62,6 +85,13 @@ QVariant DayModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (auto unsaved = UnsavedData(index.row(), index.column(), role))
+        return *unsaved;
+    return StoredData(index, role);
+}
+
+QVariant DayModel::StoredData(const QModelIndex& index, int role) const
+{
     const SheetDay& day = days_[index.row()];
     const int column = index.column();
     switch (role) {
@@ -109,13 +139,21 @@ Qt::ItemFlags DayModel::flags(const QModelIndex& index) const
 
 bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return false;
-    const SheetDay day = days_[index.row()];
+    const int row = index.row();
+    if (role == kRevertRole)
+        return Drop(row, index.column());
+    if (role != Qt::EditRole)
+        return false;
+    const SheetDay day = days_[row];
     const QString text = value.toString().trimmed();
-    if (text == data(index, Qt::EditRole).toString())
+    // Typing the shown time back is the same as Esc.
+    if (text == StoredData(index, Qt::EditRole).toString()) {
+        Drop(row, index.column());
         return true;
-    const bool written = Write([&] {
+    }
+    return WriteTyped(row, index.column(), text, [&] {
         const QTime typed = ReadTimeOfDay(text);
         const bool sunrise = index.column() == kSunrise;
         const std::optional<QDateTime>& other = sunrise ? day.sunset : day.sunrise;
@@ -127,7 +165,6 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
                                                                              : QStringLiteral("日出")));
         book().SetSunTimes(results_.race(), day.date, sunrise ? typed : otherTime, sunrise ? otherTime : typed);
     }, [this] { Refresh(); });
-    return written;
 }
 
 bool DayModel::UseComputed(int row)

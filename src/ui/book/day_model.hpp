@@ -36,11 +36,14 @@ signals:
     void noteChanged(const QString& note);
 
 private:
+    QString RowKey(int row) const override { return days_[row].date.toString(Qt::ISODate); }
+    QVariant StoredData(const QModelIndex& index, int role) const;
     void Follow();
 
     ResultModel& results_;
     QList<SheetDay> days_;
     QString note_;
+    QString race_;  // whose days are shown
 };
 
 // A time on the day it belongs to as "HH:mm:ss", one on another day with

@@ -1,8 +1,11 @@
 #include "ui/book/import_progress.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -19,6 +22,42 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// A progress dialog that, once the import is past stopping, cannot be
+// cancelled or closed: Cancel greyed, Esc and the window's close button
+// doing nothing, until the job is done.
+class ImportDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+    void PastStopping()
+    {
+        committing_ = true;
+        if (auto* cancel = findChild<QPushButton*>())
+            cancel->setEnabled(false);
+        for (auto* shortcut : findChildren<QShortcut*>())
+            shortcut->setEnabled(false);
+        setLabelText(QStringLiteral("正在写入书库，已经不能取消…"));
+    }
+
+    void reject() override
+    {
+        if (!committing_)
+            QProgressDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (committing_)
+            event->ignore();
+        else
+            QProgressDialog::closeEvent(event);
+    }
+
+private:
+    bool committing_ = false;
+};
+
 // How often the dialog is brought up to date: often enough to look alive,
 // rarely enough that a hundred thousand rows do not wait on painting.
 constexpr qint64 kUpdateMs = 40;
@@ -26,9 +65,10 @@ constexpr qint64 kUpdateMs = 40;
 }  // namespace
 
 ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int delayMs,
-                                 const std::function<ImportSummary(const ImportProgress&)>& import)
+                                 const std::function<ImportSummary(const ImportProgress&)>& import,
+                                 const std::function<void()>& afterwards)
 {
-    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1, parent);
+    ImportDialog dialog(label, QStringLiteral("取消"), 0, 1, parent);
     dialog.setWindowTitle(QStringLiteral("导入"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(delayMs);
@@ -37,9 +77,12 @@ ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int dela
     const BusyCursor busy;
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    return import([&](int done, int total) {
+    const ImportSummary summary = import([&](int done, int total) {
         if (done == 0) {
-            dialog.setMaximum(std::max(total, 1));
+            // The rows are most of the job, not all of it: writing the
+            // transaction out and showing the book again take the last
+            // part of the bar.
+            dialog.setMaximum(total + std::max(total / 10, 1));
             dialog.setValue(0);
         } else if (done == total || sinceUpdate.elapsed() >= kUpdateMs) {
             // A modal progress dialog handles the window's events here,
@@ -47,8 +90,26 @@ ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int dela
             dialog.setValue(done);
             sinceUpdate.restart();
         }
-        return !dialog.wasCanceled();
+        if (dialog.wasCanceled())
+            return false;
+        if (done == total) {
+            // The last chance to stop has passed.
+            dialog.PastStopping();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        return true;
     });
+    if (afterwards)
+        afterwards();
+    // Full, if it was shown at all: a dialog not up by now is not put up
+    // only to go again.
+    if (dialog.isVisible())
+        dialog.setValue(dialog.maximum());
+    // Clicks and keys that came while the book was busy go to the dialog,
+    // which still blocks the window, rather than to whatever lies under the
+    // pointer once it has gone.
+    QCoreApplication::processEvents();
+    return summary;
 }
 
 }  // namespace kongju

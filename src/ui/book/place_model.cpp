@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kongju {
 
@@ -48,9 +49,6 @@ bool SameCoordinates(const std::optional<PlaceCoordinates>& a, const std::option
     return a->longitude == b->longitude && a->latitude == b->latitude;
 }
 
-const QColor kBadCell(0xFF, 0xD6, 0xD6);
-const QColor kWaitingCell(0xFF, 0xF1, 0xC2);
-
 }  // namespace
 
 PlaceModel::PlaceModel(Book& book, ErrorReporter report, QObject* parent)
@@ -77,8 +75,15 @@ void PlaceModel::Refresh()
     QSet<QString> names;
     for (const Place& place : places_)
         names.insert(place.name);
-    unsaved_.removeIf([&names](const auto& cell) { return !names.contains(cell.key().first); });
+    KeepOnly(names);
     endResetModel();
+}
+
+int PlaceModel::RowOf(const QString& name) const
+{
+    const auto found =
+        std::find_if(places_.begin(), places_.end(), [&name](const Place& place) { return place.name == name; });
+    return found == places_.end() ? -1 : static_cast<int>(found - places_.begin());
 }
 
 QString PlaceModel::StoredText(int row, int column) const
@@ -98,12 +103,6 @@ QString PlaceModel::StoredText(int row, int column) const
     }
 }
 
-const PlaceModel::Unsaved* PlaceModel::UnsavedAt(int row, int column) const
-{
-    const auto found = unsaved_.constFind({place(row).name, column});
-    return found == unsaved_.cend() ? nullptr : &found.value();
-}
-
 QString PlaceModel::CellText(int row, int column) const
 {
     const Unsaved* unsaved = UnsavedAt(row, column);
@@ -116,11 +115,12 @@ QVariant PlaceModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = index.row();
     const int column = index.column();
-    const Unsaved* unsaved = UnsavedAt(row, column);
+    if (auto unsaved = UnsavedData(row, column, role))
+        return *unsaved;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return CellText(row, column);
+        return StoredText(row, column);
     case kSortRole:
         if (column == kLongitude || column == kLatitude)
             return SortDegrees(place(row).coordinates, column);
@@ -129,13 +129,7 @@ QVariant PlaceModel::data(const QModelIndex& index, int role) const
         if (column == kKind)
             return QStringList{KindWords(PlaceKind::Loft), KindWords(PlaceKind::Release)};
         return {};
-    case Qt::BackgroundRole:
-        if (unsaved)
-            return QBrush(unsaved->bad ? kBadCell : kWaitingCell);
-        return {};
     case Qt::ToolTipRole:
-        if (unsaved)
-            return unsaved->message + QStringLiteral("\n没有保存；按 Esc 恢复原值");
         if (column == kLongitude || column == kLatitude)
             return QStringLiteral("度、度分或度分秒都可以，如 117.5、117°33′27.5″、117 33 27.5");
         return {};
@@ -158,13 +152,14 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int row = index.row();
     const int column = index.column();
     if (role == kRevertRole) {
-        const bool dropped = unsaved_.remove({place(row).name, column}) > 0;
-        if (dropped)
-            RowChanged(row);
-        return dropped;
+        if (Drop(row, column))
+            return true;
+        return place(row).name == fresh_ && DropFresh();
     }
     if (role != Qt::EditRole)
         return false;
+    // Whatever was committed, the new row has been taken as it is.
+    fresh_.clear();
     const QString text = value.toString().trimmed();
     switch (column) {
     case kName:
@@ -179,38 +174,26 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
     }
 }
 
-bool PlaceModel::Save(int row, const Place& changed)
+bool PlaceModel::Save(int row, int column, const QString& text, const Place& changed)
 {
     const QString name = place(row).name;
-    return Write([&] { book().UpdatePlace(name, changed); },
-                 [&] {
-                     places_[static_cast<std::size_t>(row)] = changed;
-                     RowChanged(row);
-                 });
-}
-
-void PlaceModel::RowChanged(int row)
-{
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return WriteTyped(row, column, text, [&] { book().UpdatePlace(name, changed); },
+                      [&] { places_[static_cast<std::size_t>(row)] = changed; });
 }
 
 bool PlaceModel::Rename(int row, const QString& name)
 {
     const QString old = place(row).name;
-    if (name == old)
+    if (name == old) {
+        Drop(row, kName);
         return true;
+    }
     Place changed = place(row);
     changed.name = name;
-    if (!Save(row, changed))
+    if (!Save(row, kName, name, changed))
         return false;
     // Text waiting in the row's cells goes with the new name.
-    for (const int column : {kLongitude, kLatitude}) {
-        if (const auto found = unsaved_.find({old, column}); found != unsaved_.end()) {
-            const Unsaved unsaved = found.value();
-            unsaved_.erase(found);
-            unsaved_.insert({name, column}, unsaved);
-        }
-    }
+    MoveUnsaved(old, name);
     return true;
 }
 
@@ -218,27 +201,30 @@ bool PlaceModel::SetKind(int row, const QString& text)
 {
     const std::optional<PlaceKind> kind = ReadKind(text);
     if (!kind) {
-        report()(QStringLiteral("“%1”不是地点类型（鸽舍或司放地）").arg(text));
+        Keep(row, kKind, Unsaved{text, QStringLiteral("“%1”不是地点类型（鸽舍或司放地）").arg(text), true});
         return false;
     }
-    if (*kind == place(row).kind)
+    if (*kind == place(row).kind) {
+        Drop(row, kKind);
         return true;
+    }
     Place changed = place(row);
     changed.kind = *kind;
-    return Save(row, changed);
+    return Save(row, kKind, text, changed);
 }
 
 bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
 {
     const QString name = place(row).name;
     const int other = column == kLongitude ? kLatitude : kLongitude;
-    if (text == CellText(row, column))
-        return true;  // an editor left as it was opened
-    unsaved_.remove({name, column});
+    // An editor left as it was opened over a stored value. Text the book
+    // has not taken is looked at again: what it waited for may be there now.
+    if (!UnsavedAt(row, column) && text == StoredText(row, column))
+        return true;
+    Drop(row, column);
     const QString otherText = CellText(row, other);
     const auto keep = [&](const QString& message, bool bad) {
-        unsaved_.insert({name, column}, Unsaved{text, message, bad});
-        RowChanged(row);
+        Keep(row, column, Unsaved{text, message, bad});
         return false;
     };
 
@@ -263,15 +249,29 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
         changed.coordinates = column == kLongitude ? PlaceCoordinates{*mine, theirs} : PlaceCoordinates{theirs, *mine};
     }
     if (SameCoordinates(changed.coordinates, place(row).coordinates)) {
-        unsaved_.remove({name, other});
-        RowChanged(row);
+        Drop(row, other);
         return true;
     }
-    if (!Save(row, changed)) {
-        RowChanged(row);
-        return false;
+    if (confirm_) {
+        // Published results move with the place: say how far first.
+        PlaceUse use;
+        if (!Read([&] { use = book().CoordinateUse(name); })) {
+            RowChanged(row);
+            return false;
+        }
+        if (use.races > 0
+            && !confirm_(QStringLiteral("改动“%1”的坐标会改变 %2 场比赛、%3 条归巢记录的成绩（已经公布的成绩也会变）。"
+                                        "保存新坐标吗？")
+                             .arg(name)
+                             .arg(use.races)
+                             .arg(use.arrivals))) {
+            RowChanged(row);
+            return false;
+        }
     }
-    unsaved_.remove({name, other});
+    if (!Save(row, column, text, changed))
+        return false;
+    Drop(row, other);
     RowChanged(row);
     return true;
 }
@@ -290,7 +290,29 @@ int PlaceModel::AddPlace()
                                  places_.push_back(place);
                                  endInsertRows();
                              });
-    return added ? row : -1;
+    if (!added)
+        return -1;
+    fresh_ = name;
+    return row;
+}
+
+void PlaceModel::revert()
+{
+    DropFresh();
+}
+
+bool PlaceModel::DropFresh()
+{
+    const QString name = std::exchange(fresh_, QString());
+    const int row = name.isEmpty() ? -1 : RowOf(name);
+    if (row < 0)
+        return false;
+    return Write([&] { book().RemovePlace(name); },
+                 [&] {
+                     beginRemoveRows({}, row, row);
+                     places_.erase(places_.begin() + row);
+                     endRemoveRows();
+                 });
 }
 
 bool PlaceModel::RemovePlaces(const QList<int>& rows)

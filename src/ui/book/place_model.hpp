@@ -7,9 +7,7 @@
 
 #include "ui/book/table_model.hpp"
 
-#include <QMap>
-
-#include <utility>
+#include <functional>
 #include <vector>
 
 namespace kongju {
@@ -26,35 +24,35 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     void Refresh() override;
+    // Esc out of an editor: a row AddPlace has just made, not yet edited,
+    // goes again.
+    void revert() override;
 
     const Place& place(int row) const { return places_[static_cast<std::size_t>(row)]; }
+    int RowOf(const QString& name) const;
     // Adds a loft without coordinates under a name no place has; its row,
     // or -1 when the book refused.
     int AddPlace();
     // Removes the places of `rows` together, or none of them.
     bool RemovePlaces(const QList<int>& rows);
-    // Cells holding typed text that is not in the book.
-    int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Asked before new coordinates change the results of races: true to
+    // save them. Unset, they are saved without asking.
+    void SetConfirm(std::function<bool(const QString& question)> confirm) { confirm_ = std::move(confirm); }
 
 private:
-    struct Unsaved {
-        QString text;
-        QString message;
-        bool bad = false;  // unreadable, rather than waiting for the other half
-    };
-    using CellKey = std::pair<QString, int>;  // place name, column
-
+    QString RowKey(int row) const override { return place(row).name; }
     QString StoredText(int row, int column) const;
     QString CellText(int row, int column) const;
-    const Unsaved* UnsavedAt(int row, int column) const;
     bool Rename(int row, const QString& name);
     bool SetKind(int row, const QString& text);
     bool SetCoordinate(int row, int column, const QString& text);
-    bool Save(int row, const Place& changed);
-    void RowChanged(int row);
+    // Saves `changed`, typed as `text` into `column`.
+    bool Save(int row, int column, const QString& text, const Place& changed);
+    bool DropFresh();
 
     std::vector<Place> places_;
-    QMap<CellKey, Unsaved> unsaved_;
+    QString fresh_;  // the place AddPlace made, until it is first edited
+    std::function<bool(const QString&)> confirm_;
 };
 
 }  // namespace kongju

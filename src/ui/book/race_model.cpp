@@ -53,22 +53,26 @@ int RaceModel::rowCount(const QModelIndex& parent) const
 void RaceModel::Refresh()
 {
     std::vector<RaceInfo> races;
-    QStringList withCoordinates, places;
+    QStringList releasePoints, places;
     const bool read = Read([&] {
         for (const RaceSetup& setup : book().Races())
             races.push_back(book().Race(setup.name));
         for (const Place& place : book().Places()) {
             places.append(place.name);
-            if (place.coordinates)
-                withCoordinates.append(place.name);
+            if (place.coordinates && place.kind == PlaceKind::Release)
+                releasePoints.append(place.name);
         }
     });
     if (!read)
         return;
     beginResetModel();
     races_ = std::move(races);
-    placesWithCoordinates_ = std::move(withCoordinates);
+    releasePoints_ = std::move(releasePoints);
     places_ = std::move(places);
+    QSet<QString> names;
+    for (const RaceInfo& info : races_)
+        names.insert(info.setup.name);
+    KeepOnly(names);
     endResetModel();
 }
 
@@ -83,6 +87,13 @@ QVariant RaceModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (auto unsaved = UnsavedData(index.row(), index.column(), role))
+        return *unsaved;
+    return StoredData(index, role);
+}
+
+QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
+{
     const RaceInfo& info = race(index.row());
     const RaceSetup& setup = info.setup;
     const int column = index.column();
@@ -119,7 +130,7 @@ QVariant RaceModel::data(const QModelIndex& index, int role) const
         case kArrivals:
             return info.arrivals;
         default:
-            return data(index, Qt::DisplayRole);
+            return StoredData(index, Qt::DisplayRole);
         }
     case Qt::CheckStateRole:
         if (column == kMultiDay)
@@ -127,7 +138,7 @@ QVariant RaceModel::data(const QModelIndex& index, int role) const
         return {};
     case kChoicesRole:
         if (column == kReleasePlace)
-            return placesWithCoordinates_;
+            return releasePoints_;
         if (column == kReference)
             return QStringList{SameAsReleaseWords()} + places_;
         return {};
@@ -171,23 +182,25 @@ Qt::ItemFlags RaceModel::flags(const QModelIndex& index) const
     }
 }
 
-bool RaceModel::Change(int row, const std::function<void(RaceSetup&)>& change)
+bool RaceModel::Change(int row, const std::function<void(RaceSetup&)>& change, int column, const QString& text)
 {
     const QString name = race(row).setup.name;
     RaceSetup setup = race(row).setup;
     RaceInfo updated;
-    return Write(
-        [&] {
-            change(setup);
-            book().UpdateRace(name, setup);
-            updated = book().Race(setup.name);
-        },
-        [&] {
-            races_[static_cast<std::size_t>(row)] = std::move(updated);
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-            if (setup.name != name)
-                emit renamed(name, setup.name);
-        });
+    const auto write = [&] {
+        change(setup);
+        book().UpdateRace(name, setup);
+        updated = book().Race(setup.name);
+    };
+    const auto then = [&] {
+        races_[static_cast<std::size_t>(row)] = std::move(updated);
+        if (setup.name != name) {
+            MoveUnsaved(name, setup.name);
+            emit renamed(name, setup.name);
+        }
+        RowChanged(row);
+    };
+    return column < 0 ? Write(write, then) : WriteTyped(row, column, text, write, then);
 }
 
 bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -201,35 +214,49 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
         const bool multiDay = value.toInt() == Qt::Checked;
         return Change(row, [multiDay](RaceSetup& setup) { setup.multiDay = multiDay; });
     }
+    if (role == kRevertRole)
+        return Drop(row, index.column());
     if (role != Qt::EditRole)
         return false;
     const QString text = value.toString().trimmed();
-    if (text == data(index, Qt::EditRole).toString())
+    const int column = index.column();
+    // Typing the stored value back is the same as Esc.
+    if (text == StoredData(index, Qt::EditRole).toString()) {
+        Drop(row, column);
         return true;
-    switch (index.column()) {
+    }
+    switch (column) {
     case kName:
-        return Change(row, [&text](RaceSetup& setup) { setup.name = text; });
+        return Change(row, [&text](RaceSetup& setup) { setup.name = text; }, column, text);
     case kReleasePlace:
-        return Change(row, [&text](RaceSetup& setup) { setup.releasePlace = text; });
+        return Change(row, [&text](RaceSetup& setup) { setup.releasePlace = text; }, column, text);
     case kRelease:
-        return Change(row, [&text](RaceSetup& setup) { setup.release = ReadLocalDateTime(text, setup.zone); });
+        return Change(
+            row, [&text](RaceSetup& setup) { setup.release = ReadLocalDateTime(text, setup.zone); }, column, text);
     case kReference:
-        return Change(row, [&text](RaceSetup& setup) {
-            setup.referencePlace = text == SameAsReleaseWords() ? QString() : text;
-        });
+        return Change(
+            row,
+            [&text](RaceSetup& setup) { setup.referencePlace = text == SameAsReleaseWords() ? QString() : text; },
+            column, text);
     case kZone:
-        return Change(row, [&text](RaceSetup& setup) {
-            setup.zone = ReadTimeZone(text);
-            setup.release = InZone(setup.release, setup.zone);
-            if (setup.closing)
-                setup.closing = InZone(*setup.closing, setup.zone);
-        });
+        return Change(
+            row,
+            [&text](RaceSetup& setup) {
+                setup.zone = ReadTimeZone(text);
+                setup.release = InZone(setup.release, setup.zone);
+                if (setup.closing)
+                    setup.closing = InZone(*setup.closing, setup.zone);
+            },
+            column, text);
     case kClosing:
-        return Change(row, [&text](RaceSetup& setup) {
-            setup.closing.reset();
-            if (!text.isEmpty())
-                setup.closing = ReadLocalDateTime(text, setup.zone);
-        });
+        return Change(
+            row,
+            [&text](RaceSetup& setup) {
+                setup.closing.reset();
+                if (!text.isEmpty())
+                    setup.closing = ReadLocalDateTime(text, setup.zone);
+            },
+            column, text);
     default:
         return false;
     }

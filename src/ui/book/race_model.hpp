@@ -33,10 +33,14 @@ signals:
     void renamed(const QString& from, const QString& to);
 
 private:
-    bool Change(int row, const std::function<void(RaceSetup&)>& change);
+    QString RowKey(int row) const override { return race(row).setup.name; }
+    QVariant StoredData(const QModelIndex& index, int role) const;
+    // `column` and `text`: the cell typed into, which keeps a refused text.
+    bool Change(int row, const std::function<void(RaceSetup&)>& change, int column = -1,
+                const QString& text = {});
 
     std::vector<RaceInfo> races_;
-    QStringList placesWithCoordinates_;
+    QStringList releasePoints_;  // with coordinates: the ones a race can fly from
     QStringList places_;
 };
 

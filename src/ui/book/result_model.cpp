@@ -50,7 +50,8 @@ void ResultModel::Refresh()
     std::optional<ResultSheet> sheet;
     QString note;
     if (race_.isEmpty()) {
-        note = QStringLiteral("还没有比赛：先在“比赛”页新建一场。");
+        // No race at all, or none selected (after one was deleted).
+        note = QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。");
     } else {
         // Shown above the table rather than in a box: it stays true until
         // the race or its places are put right.

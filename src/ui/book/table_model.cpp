@@ -1,5 +1,8 @@
 #include "ui/book/table_model.hpp"
 
+#include <QBrush>
+#include <QColor>
+
 #include <algorithm>
 #include <utility>
 
@@ -35,6 +38,94 @@ bool BookTableModel::Write(const std::function<void()>& write, const std::functi
         then();
     emit edited();
     return true;
+}
+
+bool BookTableModel::WriteTyped(int row, int column, const QString& text, const std::function<void()>& write,
+                                const std::function<void()>& then)
+{
+    const CellKey key{RowKey(row), column};
+    bool done = false;
+    QString refusal;
+    Guarded([&refusal](const QString& message) { refusal = message; },
+            [&] {
+                write();
+                done = true;
+            });
+    if (!done) {
+        unsaved_.insert(key, Unsaved{text, refusal, true});
+        RowChanged(row);
+        return false;
+    }
+    unsaved_.remove(key);
+    if (then)
+        then();
+    if (row < rowCount())
+        RowChanged(row);
+    emit edited();
+    return true;
+}
+
+const BookTableModel::Unsaved* BookTableModel::UnsavedAt(int row, int column) const
+{
+    if (unsaved_.isEmpty())
+        return nullptr;
+    const auto found = unsaved_.constFind({RowKey(row), column});
+    return found == unsaved_.cend() ? nullptr : &found.value();
+}
+
+void BookTableModel::Keep(int row, int column, const Unsaved& unsaved)
+{
+    unsaved_.insert({RowKey(row), column}, unsaved);
+    RowChanged(row);
+}
+
+bool BookTableModel::Drop(int row, int column)
+{
+    const bool dropped = unsaved_.remove({RowKey(row), column}) > 0;
+    if (dropped)
+        RowChanged(row);
+    return dropped;
+}
+
+void BookTableModel::KeepOnly(const QSet<QString>& keys)
+{
+    unsaved_.removeIf([&keys](const auto& cell) { return !keys.contains(cell.key().first); });
+}
+
+void BookTableModel::MoveUnsaved(const QString& from, const QString& to)
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        if (const auto found = unsaved_.find({from, column}); found != unsaved_.end()) {
+            const Unsaved unsaved = found.value();
+            unsaved_.erase(found);
+            unsaved_.insert({to, column}, unsaved);
+        }
+    }
+}
+
+std::optional<QVariant> BookTableModel::UnsavedData(int row, int column, int role) const
+{
+    static const QColor bad(0xFF, 0xD6, 0xD6);
+    static const QColor waiting(0xFF, 0xF1, 0xC2);
+    const Unsaved* unsaved = UnsavedAt(row, column);
+    if (!unsaved)
+        return std::nullopt;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return unsaved->text;
+    case Qt::BackgroundRole:
+        return QBrush(unsaved->bad ? bad : waiting);
+    case Qt::ToolTipRole:
+        return unsaved->message + QStringLiteral("\n没有保存；按 Esc 恢复原值");
+    default:
+        return std::nullopt;
+    }
+}
+
+void BookTableModel::RowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 bool BookTableModel::Read(const std::function<void()>& read)

@@ -8,9 +8,13 @@
 #include "ui/error_box.hpp"
 
 #include <QAbstractTableModel>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace kongju {
 
@@ -32,25 +36,58 @@ public:
 
     // Reads the book again.
     virtual void Refresh() = 0;
+    // Cells holding typed text that is not in the book.
+    int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
 
 signals:
     // This table has written to the book; the others may show something new.
     void edited();
 
 protected:
+    // Typed text the book did not take, or not yet: it stays in its cell,
+    // marked, with the reason in the tooltip, until it is put right or
+    // dropped (Esc). Red when it is wrong, yellow when it waits for another
+    // cell.
+    struct Unsaved {
+        QString text;
+        QString message;
+        bool bad = true;
+    };
+    // What names a row across refreshes: a place's or a race's name, a
+    // date. Tables nobody types into keep the row's number.
+    virtual QString RowKey(int row) const { return QString::number(row); }
+    const Unsaved* UnsavedAt(int row, int column) const;
+    // Marks the cell with `unsaved`, or drops its mark; both repaint the row.
+    void Keep(int row, int column, const Unsaved& unsaved);
+    bool Drop(int row, int column);
+    // Only the marks of rows still named in `keys` stay.
+    void KeepOnly(const QSet<QString>& keys);
+    // The marks of the row named `from` go with it to `to`.
+    void MoveUnsaved(const QString& from, const QString& to);
+    // A marked cell's text, colour and reason; nothing for a cell without.
+    std::optional<QVariant> UnsavedData(int row, int column, int role) const;
+    void RowChanged(int row);
+
     Book& book() const { return book_; }
     const ErrorReporter& report() const { return report_; }
     // Runs `write` through the guard; true when it went through, in which
     // case `then` brings the table up to date and edited() follows, so that
     // whoever listens sees the table as the book now is.
     bool Write(const std::function<void()>& write, const std::function<void()>& then = {});
+    // Write for the text typed into a cell: a refusal, rather than a box,
+    // leaves the text in the cell marked red with the reason.
+    bool WriteTyped(int row, int column, const QString& text, const std::function<void()>& write,
+                    const std::function<void()>& then = {});
     // Reads `read` through the guard, for a refresh that may fail.
     bool Read(const std::function<void()>& read);
 
 private:
+    using CellKey = std::pair<QString, int>;  // row key, column
+
     Book& book_;
     ErrorReporter report_;
     QStringList headers_;
+    QMap<CellKey, Unsaved> unsaved_;
 };
 
 // 117°, 117°30′ or 117°30′27.5″: the angle with zero parts at its end left
