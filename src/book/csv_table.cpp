@@ -3,6 +3,7 @@
 #include "book/book_error.hpp"
 #include "book/utf8_text.hpp"
 
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -388,6 +389,41 @@ QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding)
     // A UTF-8 mark says little: some programs put one before whatever they
     // save, GB18030 too.
     return GuessedText(view.startsWith(utf8Mark) ? view.sliced(3) : view);
+}
+
+bool EncodingIsEvident(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    const QByteArrayView view = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
+    return WeighUtf8(view).stray == 0;
+}
+
+QStringList DecodeCsvStart(const QByteArray& bytes, CsvEncoding encoding, int lines)
+{
+    constexpr qsizetype kPreviewBytes = 64 * 1024;
+    QByteArray start = bytes;
+    if (start.size() > kPreviewBytes) {
+        // Cut after a line feed, which no multi-byte character of these
+        // encodings holds; in UTF-16 after the whole code unit.
+        const bool utf16 = encoding == CsvEncoding::Utf16 || bytes.startsWith("\xFF\xFE")
+                           || bytes.startsWith("\xFE\xFF");
+        qsizetype cut = start.lastIndexOf('\n', kPreviewBytes - 1);
+        if (utf16) {
+            const bool bigEndian = bytes.startsWith("\xFE\xFF");
+            while (cut > 0 && (bigEndian ? cut % 2 == 0 : cut % 2 == 1))
+                cut = start.lastIndexOf('\n', cut - 1);
+            if (cut > 0 && !bigEndian)
+                ++cut;  // the unit's high byte
+        }
+        start.truncate(cut > 0 ? cut + 1 : kPreviewBytes);
+    }
+    QStringList shown = DecodeCsv(start, encoding).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    while (!shown.isEmpty() && shown.back().isEmpty())
+        shown.removeLast();
+    if (shown.size() > lines)
+        shown.resize(lines);
+    return shown;
 }
 
 QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding)

@@ -37,6 +37,16 @@ std::optional<CsvEncoding> ReadCsvEncoding(QStringView name);
 // UTF-8 elsewhere, or else the first line that is not GB18030 either.
 QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding = CsvEncoding::Guess);
 
+// Whether the bytes say for themselves how they are text: a UTF-16 mark, or
+// UTF-8 throughout (with or without its mark). Anything else is a guess the
+// user may want to see and overrule.
+bool EncodingIsEvident(const QByteArray& bytes);
+
+// The start of the file as `encoding` reads it: at most `lines` lines from
+// about the first 64 KiB, for a preview. Throws ImportError as DecodeCsv
+// does when the start is not that encoding.
+QStringList DecodeCsvStart(const QByteArray& bytes, CsvEncoding encoding, int lines);
+
 // Something to tell the user about how the file was read, empty when there
 // is nothing to tell: a guess of GB18030 for text with characters that
 // simplified-Chinese files seldom hold, which is what a Big5 file read as

@@ -222,6 +222,47 @@ TEST(CsvTable, RefusesHeadersAndRecordsThatDoNotFit)
 }
 
 // A file in an encoding the user names, and the note a guess leaves.
+// The import's preview reads the start of a file bigger than it looks at:
+// the cut never splits a character, whatever the encoding; and only UTF-8 or
+// a UTF-16 mark spares the user the question.
+TEST(DecodeCsv, StartOfABigFileForThePreview)
+{
+    QString text = QStringLiteral("名稱,經度\n");
+    for (int row = 0; text.size() < 60000; ++row)
+        text += QStringLiteral("臺灣鴿舍%1,121\n").arg(row);
+    const QString big = text;
+    const auto utf16le = [](const QString& s) {
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        CsvEncoding encoding;
+        bool evident;
+    } rows[] = {
+        {"big5_cut_mid_character", Encoded("Big5", big.toUtf8().constData()), CsvEncoding::Big5, false},
+        {"gb18030_guessed", Encoded("GB18030", big.toUtf8().constData()), CsvEncoding::Guess, false},
+        {"utf16_le_marked_cut_mid_unit", QByteArray("\xFF\xFE") + utf16le(big), CsvEncoding::Guess, true},
+        {"utf16_be_marked", QByteArray("\xFE\xFF") + Encoded("UTF-16BE", big.toUtf8().constData()),
+         CsvEncoding::Utf16, true},
+        {"utf16_le_unmarked_named", utf16le(big), CsvEncoding::Utf16, false},
+        {"utf8_with_its_mark", Utf8("\xEF\xBB\xBF") + big.toUtf8(), CsvEncoding::Guess, true},
+        {"utf8", big.toUtf8(), CsvEncoding::Utf8, true},
+    };
+    for (const auto& row : rows) {
+        ASSERT_GT(row.bytes.size(), 64 * 1024) << row.name;
+        EXPECT_EQ(EncodingIsEvident(row.bytes), row.evident) << row.name;
+        const QStringList lines = DecodeCsvStart(row.bytes, row.encoding, 12);
+        ASSERT_EQ(lines.size(), 12) << row.name;
+        EXPECT_EQ(lines[0], QStringLiteral("名稱,經度")) << row.name;
+        EXPECT_EQ(lines[11], QStringLiteral("臺灣鴿舍10,121")) << row.name;
+    }
+    // A short file is read whole, its last line too.
+    EXPECT_EQ(DecodeCsvStart(Encoded("Big5", "名稱\r\n臺灣"), CsvEncoding::Big5, 12),
+              (QStringList{QStringLiteral("名稱"), QStringLiteral("臺灣")}));
+    EXPECT_THROW(DecodeCsvStart(Encoded("Big5", "名稱\n臺灣\n"), CsvEncoding::Utf8, 12), ImportError);
+}
+
 TEST(DecodeCsv, NamedEncodingsAndWhatAGuessTells)
 {
     const char* text = "名稱,經度\n臺灣鴿舍,121\n";

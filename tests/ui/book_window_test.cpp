@@ -7,6 +7,7 @@
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/day_model.hpp"
+#include "ui/book/encoding_dialog.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,10 +24,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPrintPreviewDialog>
+#include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -395,6 +399,80 @@ private slots:
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 5);
         QVERIFY(reports_.isEmpty());
+    }
+
+    // A file that is not UTF-8 is imported only in the encoding the user
+    // picks, from the shortcut inside the running window, after a preview.
+    void encodingIsAskedWithAPreviewWhenTheFileDoesNotSayIt_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("pick");  // the row of the choice; -1 cancels
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("asked");
+        QTest::addRow("big5_read_silently_as_gb18030") << "Big5" << 1 << "臺灣鴿舍" << true;
+        QTest::addRow("gb18030_kept_as_guessed") << "GB18030" << 0 << "臺灣鴿舍" << true;
+        QTest::addRow("cancelled_writes_nothing") << "Big5" << -1 << "" << true;
+        QTest::addRow("utf8_file_asks_nothing") << "UTF-8" << 0 << "臺灣鴿舍" << false;
+    }
+
+    void encodingIsAskedWithAPreviewWhenTheFileDoesNotSayIt()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(int, pick);
+        QFETCH(QString, stored);
+        QFETCH(bool, asked);
+        QStringEncoder encoder(encoding.toLatin1().constData());
+        QVERIFY(encoder.isValid());
+        const QByteArray csv = encoder.encode(QStringLiteral("name,longitude,latitude\n臺灣鴿舍,121,25\n"));
+        QVERIFY(!encoder.hasError());
+        fileToOpen_ = fixture_->Write(QStringLiteral("places.csv"), csv);
+        BookWindow* window = OpenAsked();
+
+        int seen = 0;
+        QString previewed;
+        QTimer watcher;
+        watcher.setInterval(5);
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<EncodingDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            watcher.stop();
+            ++seen;
+            if (pick < 0) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            dialog->encodingChoice->setCurrentIndex(pick);
+            previewed = dialog->preview->toPlainText();
+            dialog->buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        watcher.start();
+        QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+        QTRY_VERIFY(seen > 0 || !asked);
+        QTest::qWait(20);
+        QCOMPARE(seen, asked ? 1 : 0);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const auto book = fixture_->Reopened();
+        if (stored.isEmpty()) {
+            QVERIFY(!PlaceNamed(*book, QStringLiteral("臺灣鴿舍")));
+            return;
+        }
+        QVERIFY(PlaceNamed(*book, stored));
+        if (asked)
+            QVERIFY2(previewed.contains(stored), qPrintable(previewed));
+    }
+
+    void encodingPreviewSaysWhenTheChoiceCannotReadTheFile()
+    {
+        QStringEncoder big5("Big5");
+        const QByteArray csv = big5.encode(QStringLiteral("name,longitude,latitude\n臺灣鴿舍,121,25\n"));
+        EncodingDialog dialog(nullptr, QStringLiteral("places.csv"), csv);
+        dialog.encodingChoice->setCurrentIndex(dialog.encodingChoice->findText(QStringLiteral("UTF-8")));
+        QVERIFY(dialog.preview->toPlainText().startsWith(QStringLiteral("按这种编码读不了")));
+        QVERIFY(!dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        dialog.encodingChoice->setCurrentIndex(1);
+        QVERIFY(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        QVERIFY(dialog.preview->toPlainText().contains(QStringLiteral("臺灣鴿舍")));
     }
 
     void faultyFileIsReportedWithItsLineAndWritesNothing()

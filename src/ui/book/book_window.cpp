@@ -1,5 +1,7 @@
 #include "ui/book/book_window.hpp"
 
+#include "ui/book/encoding_dialog.hpp"
+
 #include "book/book_error.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
@@ -7,6 +9,7 @@
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
 #include "ui/book/day_model.hpp"
+#include "ui/book/encoding_dialog.hpp"
 #include "ui/book/import_progress.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
@@ -548,20 +551,35 @@ std::optional<ImportSummary> BookWindow::Import(
     return summary;
 }
 
+namespace {
+
+// The summary, and how the file was read when the user should hear it.
+QString WithEncodingNote(const QString& summary, const ImportSummary& import)
+{
+    return import.encodingNote.isEmpty() ? summary : summary + QStringLiteral("；") + import.encodingNote;
+}
+
+}  // namespace
+
 void BookWindow::ImportPlaces()
 {
     const QString path = OpenFileName(QStringLiteral("导入地点"), kCsvFilter);
     if (path.isEmpty())
         return;
-    const auto summary = Import(path, ReadWholeFile(path), QStringLiteral("正在导入地点…"), kPlacesTab,
-                                [this](const QByteArray& bytes, const ImportProgress& progress) {
-                                    return book_->ImportPlaces(bytes, progress);
+    const QByteArray bytes = ReadWholeFile(path);
+    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
+    if (!encoding)
+        return;
+    const auto summary = Import(path, bytes, QStringLiteral("正在导入地点…"), kPlacesTab,
+                                [this, encoding](const QByteArray& bytes, const ImportProgress& progress) {
+                                    return book_->ImportPlaces(bytes, progress, *encoding);
                                 });
     if (summary)
-        Status(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
-                   .arg(summary->added + summary->updated)
-                   .arg(summary->added)
-                   .arg(summary->updated));
+        Status(WithEncodingNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
+                                    .arg(summary->added + summary->updated)
+                                    .arg(summary->added)
+                                    .arg(summary->updated),
+                                *summary));
 }
 
 void BookWindow::ImportArrivals()
@@ -574,6 +592,9 @@ void BookWindow::ImportArrivals()
         return;
     // Read before the book is opened again: the file might be the book.
     const QByteArray bytes = ReadWholeFile(path);
+    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
+    if (!encoding)
+        return;
     bool replace = false;
     if (const int clocked = book_->Race(race).arrivals; clocked > 0) {
         const int answer = Ask(QStringLiteral("导入归巢记录"),
@@ -587,8 +608,9 @@ void BookWindow::ImportArrivals()
         replace = answer == 0;
     }
     const auto summary = Import(path, bytes, QStringLiteral("正在导入“%1”的归巢记录…").arg(race), kResultsTab,
-                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress) {
-                                    return book_->ImportArrivals(race, bytes, replace, progress);
+                                [this, &race, replace, encoding](const QByteArray& bytes,
+                                                                  const ImportProgress& progress) {
+                                    return book_->ImportArrivals(race, bytes, replace, progress, *encoding);
                                 });
     if (!summary)
         return;
@@ -597,7 +619,7 @@ void BookWindow::ImportArrivals()
         message += QStringLiteral("（替换了原有的 %1 条）").arg(summary->removed);
     if (summary->unknownLofts > 0)
         message += QStringLiteral("；%1 条记录的鸽舍不在地点库，不排名").arg(summary->unknownLofts);
-    Status(message);
+    Status(WithEncodingNote(message, *summary));
 }
 
 void BookWindow::ImportOrigin()
