@@ -211,7 +211,9 @@ QTime ReadTimeOfDay(QStringView text)
 QTimeZone ReadTimeZone(QStringView name)
 {
     const QTimeZone zone(name.trimmed().toUtf8());
-    if (!zone.isValid())
+    // An empty name makes a valid zone of Qt's choosing (UTC): no zone was
+    // named, and a race's times would be hours off.
+    if (name.trimmed().isEmpty() || !zone.isValid())
         throw BookError(QStringLiteral("不认识时区“%1”（写作 Asia/Shanghai 这样的名称）").arg(name.trimmed()));
     return zone;
 }

@@ -46,6 +46,11 @@ QString ResolvedName(const QString& path)
 
 QByteArray ReadWholeFile(const QString& path)
 {
+    // A device or a pipe may never end (/dev/zero), or block the open
+    // itself (a pipe nobody writes); it is no table a club keeps.
+    if (const std::optional<struct stat> status = StatOf(path);
+        status && !S_ISREG(status->st_mode) && !S_ISDIR(status->st_mode))
+        throw BookError(QStringLiteral("打不开 %1：不是普通文件，请给出一个 CSV 文件").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // Qt's reason is the system's English; say what to do instead.
@@ -59,7 +64,20 @@ QByteArray ReadWholeFile(const QString& path)
             why = QStringLiteral("没有读取它的权限，请检查文件权限");
         throw BookError(QStringLiteral("打不开 %1：%2").arg(path, why));
     }
-    return file.readAll();
+    if (file.size() > kLargestInputBytes)
+        throw BookError(QStringLiteral("打不开 %1：文件有 %2 MiB，超过 %3 MiB，不像是一张表，请检查文件")
+                            .arg(path)
+                            .arg(file.size() / (1024 * 1024))
+                            .arg(kLargestInputBytes / (1024 * 1024)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw BookError(QStringLiteral("读不了 %1：请检查文件能否读取").arg(path));
+    return bytes;
+}
+
+bool SameOutputFile(const QString& a, const QString& b)
+{
+    return ResolvedName(a) == ResolvedName(b);
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)

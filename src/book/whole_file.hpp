@@ -7,7 +7,17 @@
 
 namespace kongju {
 
+// The largest file an import reads, in bytes: ten times a two-million-row
+// arrivals export, which is more birds than any race clocks.
+inline constexpr qint64 kLargestInputBytes = 512LL * 1024 * 1024;
+
+// A regular file's bytes. Throws BookError, in words, for a file that cannot
+// be read, is no regular file (a device, a pipe) or is larger than
+// kLargestInputBytes.
 QByteArray ReadWholeFile(const QString& path);
+
+// Whether two output names reach one file (after links and dots).
+bool SameOutputFile(const QString& a, const QString& b);
 
 // Written beside the target and renamed over it, so a failure leaves no
 // half-written file (and the old one, if any, as it was). A file that was

@@ -403,12 +403,17 @@ std::optional<std::string> BookWindowFile(int argc, const char* const* argv)
     std::string file;
     int next = 2;
     if (std::strcmp(first, "--book") == 0) {
+        if (argc > 2 && argv[2][0] == '\0')
+            return std::nullopt;
         if (argc > 2 && argv[2][0] != '-') {
             file = argv[2];
             next = 3;
         }
     } else if (std::strncmp(first, "--book=", 7) == 0) {
         file = first + 7;
+        // An empty name is a mistake the command line explains.
+        if (file.empty())
+            return std::nullopt;
     } else {
         return std::nullopt;
     }
@@ -459,7 +464,15 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     app.option_defaults()->group("选项");
     app.set_help_flag("-h,--help", "显示这份说明");
     app.set_version_flag("--version", std::string("kongju ") + KONGJU_VERSION, "显示版本");
-    app.add_option("--book", session.bookPath, "书库文件（默认 $XDG_DATA_HOME/kongju/book.sqlite）");
+    app.add_option("--book", session.bookPath, "书库文件（默认 $XDG_DATA_HOME/kongju/book.sqlite）")
+        ->check(CLI::Validator(
+            // An empty name would quietly mean the default book.
+            [](std::string& value) {
+                return Text(value).trimmed().isEmpty() ? std::string("--book 后面的书库文件名是空的：写出文件名，"
+                                                                     "或去掉 --book 用默认书库")
+                                                       : std::string();
+            },
+            "FILE"));
 
     // places
     CLI::App* places = app.add_subcommand("places", "地点库：鸽舍和司放地");
@@ -469,7 +482,13 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     std::string encoding;
     const auto encodingOption = [&encoding](CLI::App* import) {
         import->add_option("--encoding", encoding, "文件的编码（默认自动识别 UTF-8 或 GB18030）")
-            ->check(CLI::IsMember({"utf-8", "gb18030", "big5", "utf-16"}, CLI::ignore_case));
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    return ReadCsvEncoding(Text(value)) ? std::string()
+                                                        : "--encoding 不接受“" + value
+                                                              + "”：写 utf-8、gb18030、big5 或 utf-16";
+                },
+                "utf-8|gb18030|big5|utf-16"));
     };
     const auto fileEncoding = [&encoding] {
         return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(Text(encoding));
@@ -642,6 +661,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                 CheckOutputFile(Text(csv), book.path());
             if (pdfOption->count() > 0)
                 CheckOutputFile(Text(pdf), book.path());
+            if (csvOption->count() > 0 && pdfOption->count() > 0 && SameOutputFile(Text(csv), Text(pdf)))
+                throw BookError(QStringLiteral("--csv 和 --pdf 都写到 %1：后写的会盖掉先写的，请给两个文件名")
+                                    .arg(Text(pdf)));
             const ResultSheet sheet = book.Results(Text(name));
             if (csvOption->count() == 0 && pdfOption->count() == 0) {
                 PrintResults(out, sheet);

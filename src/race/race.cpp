@@ -1,6 +1,7 @@
 #include "race/race.hpp"
 
 #include "calc/float_checks.hpp"
+#include "calc/flight_time.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,8 @@ Scored Score(const RaceArrival& arrival, const RaceFacts& race, const DistanceMa
         s.reason = Unranked::BeforeRelease;
     else if (race.closing && arrival.arrival > *race.closing)
         s.reason = Unranked::AfterClosing;
+    else if (!race.closing && arrival.arrival - race.release > kLongestRaceDays * kMsPerDay)
+        s.reason = Unranked::TooLong;
     else if (!s.loft)
         s.reason = Unranked::UnknownLoft;
     else if (s.loft->reason != Unranked::None)
@@ -121,6 +124,10 @@ Scored Score(const RaceArrival& arrival, const RaceFacts& race, const DistanceMa
         try {
             const long double minutes = Divide(static_cast<long double>(s.seconds), 60.0L);
             s.speed = Divide(*s.loft->metres, minutes);
+            if (s.speed > race.fastestSpeed) {
+                s.speed = 0;
+                s.reason = Unranked::TooFast;
+            }
         } catch (const FloatError&) {
             s.reason = Unranked::FloatFault;
         }
@@ -270,6 +277,10 @@ std::string UnrankedText(Unranked reason)
         return "归巢地点是司放地，不是鸽舍";
     case Unranked::ZeroDistance:
         return "空距为零（鸽舍就在司放地）";
+    case Unranked::TooLong:
+        return "归巢晚于司放后 " + std::to_string(kLongestRaceDays) + " 天（比赛没有截止时间）";
+    case Unranked::TooFast:
+        return "分速超过 " + std::to_string(static_cast<int>(kFastestSpeed)) + " 米/分，不可能（请检查归巢时间和坐标）";
     case Unranked::None:
         break;
     }

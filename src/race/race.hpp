@@ -69,6 +69,11 @@ struct RaceArrival {
     EpochMs arrival;
 };
 
+// The fastest average a bird is ranked on, in metres per minute (240 km/h):
+// beyond any racing pigeon's average over a race, so a faster figure is a
+// mistyped clocking or coordinate, never a winner.
+inline constexpr long double kFastestSpeed = 4000.0L;
+
 struct RaceFacts {
     TGeoPoint releasePoint;
     EpochMs release = 0;
@@ -76,6 +81,7 @@ struct RaceFacts {
     bool multiDay = false;
     std::vector<FlyingWindow> windows;  // multi-day only: every day's window the race needs
     DistancePrecision precision = DistancePrecision::Metre;
+    long double fastestSpeed = kFastestSpeed;  // m/min; a faster bird is unranked
 };
 
 enum class Unranked {
@@ -88,6 +94,8 @@ enum class Unranked {
     FloatFault,
     NotALoft,      // clocked at a release point
     ZeroDistance,  // a loft on the release point: no distance, no speed
+    TooLong,       // no closing time, and clocked past the longest race
+    TooFast,       // faster than RaceFacts::fastestSpeed
 };
 
 struct ResultRow {
@@ -105,10 +113,11 @@ struct ResultRow {
 // / 60) in extended precision. Ranked rows first: speed descending, then the
 // earlier arrival, then the ring (byte order). Unranked rows follow in arrival
 // order (ties keep the input order), each with its reason; when several apply
-// the first of: before the release, after the closing, loft not known, a
+// the first of: before the release, after the closing (or, without one,
+// more than kLongestRaceDays after the release), loft not known, a
 // release point named as the loft, loft without coordinates, a floating-point
 // fault in its distance, a distance of zero, zero effective time, a
-// floating-point fault in its speed. Nothing throws for a bad row: a
+// floating-point fault in its speed, a speed beyond race.fastestSpeed. Nothing throws for a bad row: a
 // FloatError makes the row unranked. Each loft's distance is computed once;
 // when two lofts share a name the first one counts.
 std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const RaceLoft> lofts,

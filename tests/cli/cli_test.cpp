@@ -1,6 +1,7 @@
 // The built kongju binary run as a user runs it: a subprocess with its own
 // data and configuration folders and no display at all.
 
+#include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
 #include "report/pdf_text.hpp"
@@ -192,6 +193,12 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     ASSERT_TRUE(QFile::link(book, dir_.filePath(QStringLiteral("link.csv"))));
     ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(dir_.filePath(QStringLiteral("hard.csv"))).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    {
+        // Sparse: as large as the check needs without the disk it would take.
+        QFile huge(dir_.filePath(QStringLiteral("huge.csv")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(kLargestInputBytes + 1));
+    }
     struct Case {
         const char* name;
         QStringList arguments;
@@ -201,6 +208,18 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     };
     const Case cases[] = {
         {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
+        // Inputs that are no table, and names that are no name.
+        {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
+        {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},
+        {"input_past_the_largest_file", {"places", "import", "huge.csv"}, kExitData, "超过 512 MiB"},
+        {"empty_book_name_used_the_default_book", {"--book", "", "places", "add", "空"}, kExitUsage, "书库文件名是空的"},
+        {"empty_zone_stored_as_utc",
+         {"race", "new", "赛3", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--zone", ""}, kExitData,
+         "时区"},
+        {"csv_and_pdf_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--pdf", "./same.out"},
+         kExitData, "后写的会盖掉先写的"},
+        {"encoding_refused_in_english", {"places", "import", "bad.csv", "--encoding", "latin1"}, kExitUsage,
+         "--encoding 不接受“latin1”"},
         {"unknown_command", {"placse", "list"}, kExitUsage, "没有命令“placse”"},
         {"missing_required_option", {"race", "new", "赛", "--release", "2024-05-01 06:00"}, kExitUsage,
          "缺少选项 --release-point"},
@@ -582,6 +601,8 @@ TEST(BookWindowFile, BookOptionWithoutACommandOpensTheBookWindow)
         {"command_first", {"kongju", "places", "list", "--book", "b.sqlite"}, std::nullopt},
         {"mistyped_option_after_the_file_opened_the_window", {"kongju", "--book", "b.sqlite", "--bok"}, std::nullopt},
         {"word_after_toolkit_options_opened_the_window", {"kongju", "--book", "-platform", "xcb", "list"}, std::nullopt},
+        {"empty_name_opened_the_default_book", {"kongju", "--book", ""}, std::nullopt},
+        {"empty_equals_form_opened_the_default_book", {"kongju", "--book="}, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BookWindowFile(static_cast<int>(c.arguments.size()), c.arguments.data()), c.file) << c.name;

@@ -1,8 +1,11 @@
 #include "race/race.hpp"
 
 #include "calc/float_checks.hpp"
+#include "calc/flight_time.hpp"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cmath>
 #include <string>
@@ -204,6 +207,7 @@ TEST_F(ResultsSheet, UnroundedSpeedRanksEvenWhereDoublesTie)
     // extended the second comes out one bit higher (and equal in double), so
     // it ranks first although its bird arrived later.
     lofts = {{"one", NorthAtKm(1.0f)}, {"three", NorthAtKm(3.0f)}};
+    race.fastestSpeed = std::numeric_limits<long double>::infinity();  // the arithmetic, not the bird
     const auto sheet = Sheet({{"early", "one", At(1, 6, 0, 8)}, {"late", "three", At(1, 6, 0, 24)}});
     ASSERT_EQ(sheet.size(), 2u);
     ASSERT_EQ(static_cast<double>(sheet[0].speed), static_cast<double>(sheet[1].speed));
@@ -213,6 +217,7 @@ TEST_F(ResultsSheet, UnroundedSpeedRanksEvenWhereDoublesTie)
 
 TEST_F(ResultsSheet, SpeedIsUnroundedMetresPerMinute)
 {
+    race.fastestSpeed = std::numeric_limits<long double>::infinity();  // the arithmetic, not the bird
     const auto sheet = Sheet({{"R", "thirty", At(1, 6, 0, 7, 999)}});
     ASSERT_EQ(sheet.size(), 1u);
     EXPECT_EQ(sheet[0].effectiveSeconds, 7);
@@ -231,8 +236,9 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
                               {"nowhere", "bare", At(1, 7)},
                               {"arrival_at_a_release_point_was_ranked_with_0_m", "release-point", At(1, 8, 30)},
                               {"loft_on_the_release_point_was_ranked_with_0_m", "on-the-release-point", At(1, 8, 40)},
+                              {"impossible_speed_was_ranked_first", "sixty", At(1, 6, 0, 1)},
                               {"ok", "thirty", At(1, 7)}});
-    ASSERT_EQ(sheet.size(), 9u);
+    ASSERT_EQ(sheet.size(), 10u);
     EXPECT_EQ(sheet[0].ring, "ok");
     EXPECT_EQ(sheet[0].rank, 1);
 
@@ -244,6 +250,7 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
     const Expected expected[] = {
         {"early", Unranked::BeforeRelease, "归巢早于司放时间"},
         {"zero", Unranked::ZeroTime, "有效飞行时间为零"},
+        {"impossible_speed_was_ranked_first", Unranked::TooFast, "分速超过 4000 米/分，不可能（请检查归巢时间和坐标）"},
         {"nowhere", Unranked::NoCoordinates, "鸽舍没有坐标"},
         {"float_overflow_reason_was_english", Unranked::FloatFault, "空距或分速超出计算范围（请检查坐标）"},
         {"arrival_at_a_release_point_was_ranked_with_0_m", Unranked::NotALoft, "归巢地点是司放地，不是鸽舍"},
@@ -251,7 +258,7 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
         {"nobody", Unranked::UnknownLoft, "鸽舍不在地点库"},
         {"late", Unranked::AfterClosing, "超过比赛截止时间"},
     };
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         const ResultRow& row = sheet[i + 1];
         SCOPED_TRACE(expected[i].ring);
         EXPECT_EQ(row.ring, expected[i].ring);
@@ -262,17 +269,37 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
     }
     // A known distance is still shown on an unranked row; none where there is none.
     EXPECT_EQ(sheet[1].metres, 60000.0L);
-    EXPECT_FALSE(sheet[3].metres.has_value());
+    EXPECT_EQ(sheet[3].metres, 60000.0L);
     EXPECT_FALSE(sheet[4].metres.has_value());
     EXPECT_FALSE(sheet[5].metres.has_value());
-    EXPECT_EQ(sheet[6].metres, 0.0L);
+    EXPECT_FALSE(sheet[6].metres.has_value());
+    EXPECT_EQ(sheet[7].metres, 0.0L);
     // Every reason the sheet can give has words of its own, none English.
     for (const Unranked reason : {Unranked::BeforeRelease, Unranked::AfterClosing, Unranked::NoCoordinates,
                                   Unranked::UnknownLoft, Unranked::ZeroTime, Unranked::FloatFault,
-                                  Unranked::NotALoft, Unranked::ZeroDistance}) {
+                                  Unranked::NotALoft, Unranked::ZeroDistance, Unranked::TooLong,
+                                  Unranked::TooFast}) {
         const std::string text = UnrankedText(reason);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find("Float"), std::string::npos) << text;
+    }
+}
+
+TEST_F(ResultsSheet, WithoutAClosingTheLongestRaceCloses)
+{
+    race.closing.reset();
+    const EpochMs longest = At(1, 6) + kLongestRaceDays * kMsPerDay;
+    const auto sheet = Sheet({{"arrival_a_year_later_was_ranked", "sixty", At(1, 6) + 366 * kMsPerDay},
+                              {"last_moment", "sixty", longest},
+                              {"a_moment_past", "sixty", longest + 1}});
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[0].ring, "last_moment");
+    EXPECT_EQ(sheet[0].rank, 1);
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(sheet[i].ring);
+        EXPECT_EQ(sheet[i].rank, 0);
+        EXPECT_EQ(sheet[i].reason, Unranked::TooLong);
+        EXPECT_EQ(sheet[i].reasonText, "归巢晚于司放后 31 天（比赛没有截止时间）");
     }
 }
 
