@@ -400,6 +400,18 @@ void Book::UpdatePlace(const QString& name, const Place& typed)
     const bool renamed = place.name != name;
     if (renamed && PlaceId(db(), place.name))
         throw BookError(QStringLiteral("地点“%1”已经有了").arg(place.name));
+    // Arrivals clocked under a name the book does not know yet are another
+    // loft's birds: a rename onto that name would merge them into this loft,
+    // its distance theirs, with no way to tell them apart again.
+    if (renamed) {
+        const qint64 clocked =
+            db().Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE loft = ?"), {place.name})->toLongLong();
+        if (clocked > 0)
+            throw BookError(QStringLiteral("已有 %1 条归巢记录记在“%2”名下：改名会把它们并进“%3”，再也分不开；"
+                                           "请换一个名字，或为“%2”另加一个地点")
+                                .arg(clocked)
+                                .arg(place.name, name));
+    }
     if (const QString fault = ReleasePointFault(db(), id, name, place); !fault.isEmpty())
         throw BookError(fault);
     db().Run(QStringLiteral("UPDATE places SET name = ?, kind = ?, lon_degrees = ?, lon_minutes = ?, "

@@ -524,7 +524,7 @@ CsvTable::CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns, 
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].required && index_[c] < 0)
             throw ImportError(headerLine, QString(),
-                              QStringLiteral("表头缺少“%1”列").arg(columns_[c].names.join(u'/')));
+                              QStringLiteral("表头缺少“%1”列").arg(columns_[c].names.front() + u'/' + columns_[c].names.back()));
     }
 
     rows_.reserve(static_cast<std::size_t>(records.end() - record));

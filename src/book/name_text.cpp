@@ -13,6 +13,21 @@ bool IsControl(uint c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// Characters that show nothing, or turn the text around: "甲" and "甲" with
+// a zero-width space would be two lofts no one can tell apart, and a
+// right-to-left override makes a ring read as another.
+bool IsInvisible(uint c)
+{
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069)
+           || c == 0xFEFF;
+}
+
+QString InvisibleFault(uint c)
+{
+    return QStringLiteral("有看不见的字符 U+%1（零宽空格、文字方向符之类不能用）")
+        .arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+}
+
 QString ControlFault(uint c)
 {
     return QStringLiteral("有控制字符 U+%1（换行、制表符之类不能用）")
@@ -48,6 +63,13 @@ QString NameFault(QByteArrayView utf8)
             if (next >= 0x80 && next <= 0x9F)
                 return ControlFault(next);
         }
+        // The invisible ones are all three bytes, led by E2 or EF.
+        if ((byte == 0xE2 || byte == 0xEF) && i + 2 < utf8.size()) {
+            const uint c = ((byte & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6)
+                           | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            if (IsInvisible(c))
+                return InvisibleFault(c);
+        }
         if ((byte & 0xC0) != 0x80)
             ++characters;
     }
@@ -62,6 +84,8 @@ QString NameFault(QStringView text)
     for (const uint c : text.toUcs4()) {
         if (IsControl(c))
             return ControlFault(c);
+        if (IsInvisible(c))
+            return InvisibleFault(c);
         ++characters;
     }
     return characters > kMostNameCharacters ? LengthFault(characters) : QString();

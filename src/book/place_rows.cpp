@@ -20,17 +20,17 @@ namespace {
 
 enum PlaceColumn { kName, kKind, kLongitude, kLatitude };
 const std::array<CsvColumn, 4> kPlaceColumns{{
-    {{QStringLiteral("名称"), QStringLiteral("name")}, true},
-    {{QStringLiteral("类型"), QStringLiteral("kind")}, false},
-    {{QStringLiteral("经度"), QStringLiteral("longitude")}, true},
-    {{QStringLiteral("纬度"), QStringLiteral("latitude")}, true},
+    {{QStringLiteral("名称"), QStringLiteral("名稱"), QStringLiteral("name")}, true},
+    {{QStringLiteral("类型"), QStringLiteral("類型"), QStringLiteral("kind")}, false},
+    {{QStringLiteral("经度"), QStringLiteral("經度"), QStringLiteral("longitude")}, true},
+    {{QStringLiteral("纬度"), QStringLiteral("緯度"), QStringLiteral("latitude")}, true},
 }};
 
 enum ArrivalColumn { kRing, kLoft, kArrival };
 const std::array<CsvColumn, 3> kArrivalColumns{{
-    {{QStringLiteral("环号"), QStringLiteral("ring")}, true},
-    {{QStringLiteral("鸽舍"), QStringLiteral("loft")}, true},
-    {{QStringLiteral("归巢时间"), QStringLiteral("arrival")}, true},
+    {{QStringLiteral("环号"), QStringLiteral("環號"), QStringLiteral("ring")}, true},
+    {{QStringLiteral("鸽舍"), QStringLiteral("鴿舍"), QStringLiteral("loft")}, true},
+    {{QStringLiteral("归巢时间"), QStringLiteral("歸巢時間"), QStringLiteral("arrival")}, true},
 }};
 
 // Runs `read` on one field, turning whatever it throws into an ImportError
@@ -219,9 +219,12 @@ QString KindWords(PlaceKind kind)
 
 std::optional<PlaceKind> ReadKind(QStringView text)
 {
-    static const std::array<std::pair<QString, PlaceKind>, 6> kNames{{
+    // Simplified and traditional (a Big5 table from Taiwan or Hong Kong).
+    static const std::array<std::pair<QString, PlaceKind>, 8> kNames{{
         {QStringLiteral("loft"), PlaceKind::Loft},
         {QStringLiteral("鸽舍"), PlaceKind::Loft},
+        {QStringLiteral("鴿舍"), PlaceKind::Loft},
+        {QStringLiteral("司放點"), PlaceKind::Release},
         {QStringLiteral("release"), PlaceKind::Release},
         {QStringLiteral("release point"), PlaceKind::Release},
         {QStringLiteral("司放地"), PlaceKind::Release},

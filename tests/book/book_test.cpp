@@ -429,6 +429,7 @@ TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
         {"escape_sequence_in_a_name_reached_the_terminal", "甲舍", Loft("甲\x1b]0;x\x07舍", "101", "0")},
         {"line_feed_in_a_name_broke_the_text_table", "甲舍", Loft("甲\n舍", "101", "0")},
         {"c1_control_in_a_name", "甲舍", Loft("甲\u009b舍", "101", "0")},
+        {"zero_width_space_made_a_second_loft", "甲舍", Loft("甲\u200b舍", "101", "0")},
         {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}},
         {"out_of_range_coordinates_typed_in_the_window", "甲舍", {QStringLiteral("甲舍"), PlaceKind::Loft,
                                                                   PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}}},
@@ -436,6 +437,27 @@ TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
     for (const Case& c : cases)
         EXPECT_THROW(book_->UpdatePlace(QString::fromUtf8(c.place), c.changed), BookError) << c.name;
     EXPECT_EQ(ClosedBytes(), before);
+}
+
+TEST_F(BookTest, RenameNeverMergesAnotherLoftsArrivals)
+{
+    Seed();
+    AddRace();
+    book_->ImportArrivals(QStringLiteral("春季赛"),
+                          "ring,loft,arrival\nA0,甲舍,2024-05-01 07:00:00\nZ0,赵家,2024-05-01 07:10:00\n", false);
+    const QByteArray before = ClosedBytes();
+    Open();
+    try {
+        book_->UpdatePlace(QStringLiteral("甲舍"), Loft("赵家", "101", "0"));
+        ADD_FAILURE() << "rename_onto_an_unknown_lofts_arrivals_merged_them";
+    } catch (const BookError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("1 条归巢记录记在“赵家”名下")))
+            << error.what();
+    }
+    EXPECT_EQ(ClosedBytes(), before);
+    // Adding the loft those birds were clocked at is how they get ranked.
+    Open();
+    book_->AddPlace(Loft("赵家", "101", "0.5"));
 }
 
 // Typed on the command line, in the window or stored from the calculator:

@@ -50,6 +50,24 @@ TEST(ReadPlaceRows, ChineseSpreadsheetInGb18030)
     EXPECT_FALSE(rows[2].place.coordinates);
 }
 
+// A Big5 table from Taiwan or Hong Kong names its columns in traditional
+// characters; they were refused as a missing 名称 column.
+TEST(ReadPlaceRows, TraditionalHeadersOfABig5TableWereRefused)
+{
+    QStringEncoder big5("Big5");
+    const auto rows = ReadPlaceRows(big5.encode(QStringLiteral("名稱,類型,經度,緯度\n張家鴿舍,鴿舍,121,25\n"
+                                                               "臺北司放點,司放點,121.5,25.1\n")),
+                                    CsvEncoding::Big5);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].place.name, QStringLiteral("張家鴿舍"));
+    EXPECT_EQ(rows[0].place.kind, PlaceKind::Loft);
+    EXPECT_EQ(rows[1].place.kind, PlaceKind::Release);
+    const auto arrivals = ReadArrivalRows(big5.encode(QStringLiteral("環號,鴿舍,歸巢時間\nTW-1,張家鴿舍,2024-05-01 07:32:46\n")),
+                                          kShanghai, {}, CsvEncoding::Big5);
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].loft, QStringLiteral("張家鴿舍"));
+}
+
 TEST(ReadPlaceRows, EnglishHeadersReorderedWithoutKind)
 {
     const auto rows = ReadPlaceRows("Latitude,NAME,longitude\n36.5,Loft A,117.25\n");
@@ -129,6 +147,8 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
         {"escape_in_a_loft_retitled_the_terminal", "ring,loft,arrival\nA,\x1b]0;x\x07甲,2024-05-01 07:00\n", 2, "loft",
          "U+001B"},
         {"c1_control_in_a_ring", "ring,loft,arrival\nA\xC2\x9B" "1,甲,2024-05-01 07:00\n", 2, "ring", "U+009B"},
+        {"zero_width_space_made_a_second_loft", "ring,loft,arrival\nA,甲\u200B,2024-05-01 07:00\n", 2, "loft", "U+200B"},
+        {"right_to_left_override_in_a_ring", "ring,loft,arrival\nA\u202E1,甲,2024-05-01 07:00\n", 2, "ring", "U+202E"},
         {"ring_of_65_characters",
          "ring,loft,arrival\nCHN00000000000000000000000000000000000000000000000000000000000000,甲,2024-05-01 07:00\n",
          2, "ring", "最多 64 个"},
