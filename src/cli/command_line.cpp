@@ -472,7 +472,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                                                                      "或去掉 --book 用默认书库")
                                                        : std::string();
             },
-            "FILE"));
+            ""));
 
     // places
     CLI::App* places = app.add_subcommand("places", "地点库：鸽舍和司放地");

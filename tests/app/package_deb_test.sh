@@ -164,7 +164,8 @@ kongju() {
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "$binary" "$@"
 }
 # Subcommand names as `--help` lists them, of the program or of one command.
-subcommands() { kongju "$@" --help | sed -n '/^Subcommands:/,/^$/s/^  \([^ ]*\).*/\1/p'; }
+# The commands under the help's "命令:" heading.
+subcommands() { kongju "$@" --help | sed -n '/^命令:/,/^$/s/^  \([^ ]*\).*/\1/p'; }
 
 version_is_the_package_s() {
   local out
@@ -190,7 +191,7 @@ book_round_trip() {
 check "a place added to the race book lists back (SQLite driver)" book_round_trip
 
 man_page_lists_every_command() {
-  local rendered top commands command status=0
+  local rendered top="" commands command status=0
   rendered=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/kongju.1.gz" 2>/dev/null | col -b)
   for top in $(subcommands); do
     commands=$(subcommands "$top" | sed "s/^/$top /")
