@@ -143,7 +143,7 @@ void CoordinateDoors::Fill(const PlaceCoordinates& coordinates)
 
 void CoordinateDoors::PickPlace()
 {
-    std::vector<Place> places = openBook_()->Places();
+    std::vector<Place> places = openBook_(OpenMode::Read)->Places();
     PlaceChooser chooser(places, kind_, group_->window());
     if (chooser.exec() != QDialog::Accepted)
         return;
@@ -153,10 +153,10 @@ void CoordinateDoors::PickPlace()
 
 void CoordinateDoors::StorePlace()
 {
-    // What the fields hold is checked before anyone is asked for a name,
-    // and the book is opened before the name is typed, not after.
+    // What the fields hold is checked before anyone is asked for a name;
+    // the book is opened once there is a name to store, so that a store
+    // taken back makes no book.
     Place place{QString(), kind_, FieldCoordinates(edits_)};
-    const std::unique_ptr<Book> book = openBook_();
 
     QWidget* window = group_->window();
     QInputDialog ask(window);
@@ -167,6 +167,7 @@ void CoordinateDoors::StorePlace()
     if (ask.exec() != QDialog::Accepted)
         return;
     place.name = ask.textValue().trimmed();
+    const std::unique_ptr<Book> book = openBook_(OpenMode::AsAllowed);
 
     const std::vector<Place> places = book->Places();
     const auto same = std::find_if(places.begin(), places.end(),

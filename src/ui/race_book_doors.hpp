@@ -10,6 +10,7 @@
 // application's font; none of them is drawn in the calculator's 宋体.
 
 #include "book/place_rows.hpp"
+#include "book/sql_connection.hpp"
 #include "ui/error_box.hpp"
 
 #include <QObject>
@@ -27,8 +28,9 @@ namespace kongju {
 class Book;
 class NumericEdit;
 
-// Opens the book when a door is used, never before.
-using BookOpener = std::function<std::unique_ptr<Book>()>;
+// Opens the book when a door is used, never before: to read (a missing book
+// is an error, never made by a look-up) or to write (AsAllowed).
+using BookOpener = std::function<std::unique_ptr<Book>(OpenMode)>;
 
 class CoordinateDoors : public QObject {
     Q_OBJECT

@@ -292,7 +292,7 @@ void TForm1::ConnectEvents()
     // The race book's doors. Nothing of the book is touched until one is
     // used, so the window starts as fast as it did without them. A read-only
     // book can still be picked from; storing into it says why it cannot.
-    const BookOpener openBook = [this] { return std::make_unique<Book>(bookPath(), OpenMode::AsAllowed); };
+    const BookOpener openBook = [this](OpenMode mode) { return std::make_unique<Book>(bookPath(), mode); };
     originDoors_ = new CoordinateDoors(rzgrpbx2, OriginEdits(), PlaceKind::Loft, openBook, report_);
     destinationDoors_ = new CoordinateDoors(rzgrpbx1, {edt7, edt8, edt9, edt10, edt11, edt12}, PlaceKind::Release,
                                             openBook, report_);

@@ -445,9 +445,17 @@ private slots:
         Choose(OriginMenu(), kPaste);
         QVERIFY(!QFile::exists(bookPath));
 
-        Answer<PlaceChooser>([](PlaceChooser* chooser) { chooser->reject(); });
+        // A look-up makes no book: there is none to pick from, and it says so.
         Choose(OriginMenu(), kPickLoft);
-        QVERIFY(QFile::exists(bookPath));
+        QVERIFY(!QFile::exists(bookPath));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("不存在")), qPrintable(errors[0]));
+        errors.clear();
+
+        // Neither does a store taken back at its name.
+        Answer<QInputDialog>([](QInputDialog* ask) { ask->reject(); });
+        Choose(OriginMenu(), kStore);
+        QVERIFY(!QFile::exists(bookPath));
         QCOMPARE(errors, QStringList());
     }
 
@@ -682,18 +690,24 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         bookPath = blocker.fileName() + QStringLiteral("/book.sqlite");
-        QString expected;
-        try {
-            Book book(bookPath);
-        } catch (const BookError& error) {
-            expected = QString::fromUtf8(error.what());
-        }
-        QVERIFY(!expected.isEmpty());
+        // A look-up reads the book; a store, once named, writes it.
+        const auto faultOf = [this](OpenMode mode) {
+            try {
+                Book book(bookPath, mode);
+            } catch (const BookError& error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        };
+        const QString reading = faultOf(OpenMode::Read);
+        const QString writing = faultOf(OpenMode::AsAllowed);
+        QVERIFY(!reading.isEmpty() && !writing.isEmpty());
         Open();
         const QStringList before = Texts(Origin());
         Choose(OriginMenu(), kPickLoft);
+        AnswerName(QStringLiteral("王家"));
         Choose(OriginMenu(), kStore);
-        QCOMPARE(errors, (QStringList{expected, expected}));
+        QCOMPARE(errors, (QStringList{reading, writing}));
         QCOMPARE(Texts(Origin()), before);
     }
 
