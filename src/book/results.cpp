@@ -170,10 +170,12 @@ void AppendCsvField(QByteArray& csv, const QString& text)
 // the results. A leading ' makes such a cell text (as OWASP advises for
 // spreadsheet exports); the book, the table on the terminal and the PDF
 // keep the text as it was stored. Only the text columns: the figures are
-// the program's own and never start with a sign.
+// the program's own and never start with a sign. Chinese input methods type
+// the full-width signs, which spreadsheets in East Asian locales may take
+// for their ASCII forms.
 QString SpreadsheetText(const QString& text)
 {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20");
     return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
 }
 

@@ -49,7 +49,7 @@ Place SavedOrigin(const QString& name, const SettingsFile& file)
         if (value < 0 || (minutesOrSeconds && value >= 60))
             throw BookError(QStringLiteral("%1 里始发地的%2（%3）是 %4，%5；请在计算窗口里改正并保存")
                                 .arg(path, part, kOriginKeys[i], FormatDisplay(value, DisplayFormat::Coordinate, u'.'),
-                                     minutesOrSeconds ? QStringLiteral("应在 0 到 60 之间")
+                                     minutesOrSeconds ? QStringLiteral("应小于 60，且不是负数")
                                                       : QStringLiteral("不能是负数")));
         values[i] = value;
     }

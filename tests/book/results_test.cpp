@@ -287,6 +287,7 @@ TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
         {"carriage_return_before_a_formula_was_written_as_is", "\r=1+1", "甲舍", "\"'\r=1+1\",甲舍"},
         {"formula_sign_inside_stays", "CHN=1", "甲+乙", "CHN=1,甲+乙"},
         {"quote_first_stays", "'R1", "甲舍", "'R1,甲舍"},
+        {"full_width_signs_typed_by_an_input_method", "＝1+1", "＋甲", "'＝1+1,'＋甲"},
     };
     for (const Case& c : cases) {
         ResultSheet sheet;
