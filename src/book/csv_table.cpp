@@ -428,11 +428,9 @@ QStringList DecodeCsvStart(const QByteArray& bytes, CsvEncoding encoding, int li
 
 QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding)
 {
-    if (encoding != CsvEncoding::Guess || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (encoding != CsvEncoding::Guess || EncodingIsEvident(bytes))
         return {};
     const QByteArrayView view = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
-    if (WeighUtf8(view).stray == 0)
-        return {};
     // GB2312 is EUC-CN: rows A1-A9 (symbols) and B0-F7 (characters), each
     // byte A1-FE. Anything else GB18030 has (GBK's extra characters, four
     // byte sequences) is rare in a club's simplified Chinese, and common in
