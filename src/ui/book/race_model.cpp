@@ -2,6 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "text/race_words.hpp"
 
 #include <QBrush>
 #include <QColor>
@@ -160,7 +161,7 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
         if (column == kRelease || column == kClosing)
             return QStringLiteral("比赛时区的本地时间，如 2024-05-01 07:30 或 2024/5/1 7:30:00；截止时间可以空着");
         if (column == kMultiDay)
-            return QStringLiteral("多日赛只计日出前 30 分钟到日落后 30 分钟的飞行时间");
+            return QStringLiteral("多日赛只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords());
         return {};
     default:
         return {};
