@@ -123,6 +123,30 @@ private slots:
         QCOMPARE(shown, names);
     }
 
+    // The 地点 table shows a typed angle as places list, the PDF and the
+    // place chooser do.
+    void typedCoordinateShownAsEveryListShowsIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("angle_shown_without_seconds_in_the_places_table") << "39 54 00" << "39°54′00″";
+        QTest::newRow("zero_seconds_left_off") << "39 54 0" << "39°54′";
+        QTest::newRow("decimal_degrees") << "39.9" << "39.9°";
+        QTest::newRow("all_three") << "39°54′27.5″" << "39°54′27.5″";
+    }
+    void typedCoordinateShownAsEveryListShowsIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        PlaceModel places(*book_, Record());
+        const int row = RowOf(places, QStringLiteral("王家"));
+        QVERIFY(places.setData(places.index(row, PlaceModel::kLatitude), typed));
+        QCOMPARE(places.index(RowOf(places, QStringLiteral("王家")), PlaceModel::kLatitude).data().toString(), shown);
+        const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"));
+        QCOMPARE(AngleText(saved->coordinates->latitude), shown);
+        QVERIFY(reports_.isEmpty());
+    }
+
     void badCoordinateStaysMarkedAndSavesNothing_data()
     {
         QTest::addColumn<QString>("typed");
