@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPrintPreviewDialog>
@@ -626,6 +627,111 @@ private slots:
         Action(window, "printPreviewAction")->trigger();
         QVERIFY(pages >= 1);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // 文件's export and print items taken from the menu with the keys inside
+    // the running event loop, their dialogs accepted or dismissed; the book
+    // is the window's again afterwards, whichever way a dialog was left.
+    void fileMenuExportsAndPrintsFromTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("file");    // written when accepted; "" for none
+        QTest::addColumn<QString>("status");  // what the status bar then says
+        QTest::newRow("csv_export_accepted") << "导出成绩 CSV…" << true << "成绩.csv" << "3 名排名，2 条不排名";
+        QTest::newRow("csv_export_dismissed") << "导出成绩 CSV…" << false << "" << "";
+        QTest::newRow("pdf_export_said_nothing_of_the_ranked_and_unranked")
+            << "导出成绩 PDF…" << true << "成绩.pdf" << "3 名排名，2 条不排名";
+        QTest::newRow("pdf_export_dismissed") << "导出成绩 PDF…" << false << "" << "";
+        QTest::newRow("print_preview_closed") << "打印预览…" << false << "" << "";
+        QTest::newRow("print_dialog_accepted_to_a_file") << "打印…" << true << "打印.pdf" << "已送去打印：五一赛";
+        QTest::newRow("print_dialog_dismissed") << "打印…" << false << "" << "";
+    }
+    void fileMenuExportsAndPrintsFromTheEventLoop()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, accept);
+        QFETCH(QString, file);
+        QFETCH(QString, status);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        const QString written = file.isEmpty() ? QString() : fixture_->dir.filePath(file);
+        if (item.startsWith(QStringLiteral("导出")))
+            fileToSave_ = accept ? written : QString();
+
+        int pages = 0;
+        QStringList dialogs;
+        bool heldWhileOpen = true;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal))
+                return;
+            answer.stop();
+            dialogs << QString::fromLatin1(modal->metaObject()->className());
+            // The window has let go of the book while its dialog is open: the
+            // last connection gone, SQLite has folded its log away.
+            heldWhileOpen = QFileInfo::exists(fixture_->path + QStringLiteral("-wal"));
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                if (auto* shown = preview->findChild<QPrintPreviewWidget*>())
+                    pages = shown->pageCount();
+                QTest::keyClick(preview, Qt::Key_Escape);
+                return;
+            }
+            if (accept) {
+                // No printer here: to the file the dialog offers instead.
+                if (auto* name = modal->findChild<QLineEdit*>(QStringLiteral("filename")))
+                    name->setText(written);
+                QTest::keyClick(modal, Qt::Key_Return);
+            } else {
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+            if (modal->isVisible())
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        answer.start();
+
+        QEventLoop loop;
+        QString taken;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (int down = 0; menu && down < 12 && (!menu->activeAction() || menu->activeAction()->text() != item);
+                 ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu && menu->activeAction())
+                taken = menu->activeAction()->text();
+            if (taken == item)
+                QTest::keyClick(menu, Qt::Key_Return);
+            loop.quit();
+        });
+        loop.exec();
+        answer.stop();
+        QCOMPARE(taken, item);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        if (item.startsWith(QStringLiteral("打印"))) {
+            QCOMPARE(dialogs.size(), 1);
+            QVERIFY(!heldWhileOpen);
+        }
+        if (item == QStringLiteral("打印预览…"))
+            QVERIFY(pages >= 1);
+        QCOMPARE(!written.isEmpty() && QFileInfo(written).size() > 0, !written.isEmpty());
+        if (written.endsWith(QStringLiteral(".pdf"))) {
+            QFile pdf(written);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+        const QString said = window->statusBar()->currentMessage();
+        if (status.isEmpty())
+            QVERIFY2(!said.contains(QStringLiteral("已导出")) && !said.contains(QStringLiteral("已送去打印")),
+                     qPrintable(said));
+        else
+            QVERIFY2(said.contains(status), qPrintable(said));
+        // The book is the window's again: it writes, and another program
+        // sees what it wrote.
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
     }
 
     void renamedRaceStaysShownWithItsResults()
