@@ -211,6 +211,29 @@ private:
         editor->insert(text);  // as typed: QTest has no keys for Chinese
     }
 
+    // Opens the menu of Alt+`key` inside the running event loop and takes
+    // `item` with the arrow keys and Enter, as a person does; returns once
+    // whatever the item opened is closed, with the item the keys reached.
+    static QString TakeFromMenu(BookWindow* window, Qt::Key key, const QString& item)
+    {
+        QEventLoop loop;
+        QString taken;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, key, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (int down = 0; menu && down < 12 && (!menu->activeAction() || menu->activeAction()->text() != item);
+                 ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu && menu->activeAction())
+                taken = menu->activeAction()->text();
+            if (taken == item)
+                QTest::keyClick(menu, Qt::Key_Return);
+            loop.quit();
+        });
+        loop.exec();
+        return taken;
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
@@ -692,23 +715,8 @@ private slots:
         });
         answer.start();
 
-        QEventLoop loop;
-        QString taken;
-        QTimer::singleShot(0, &loop, [&] {
-            QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            for (int down = 0; menu && down < 12 && (!menu->activeAction() || menu->activeAction()->text() != item);
-                 ++down)
-                QTest::keyClick(menu, Qt::Key_Down);
-            if (menu && menu->activeAction())
-                taken = menu->activeAction()->text();
-            if (taken == item)
-                QTest::keyClick(menu, Qt::Key_Return);
-            loop.quit();
-        });
-        loop.exec();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, item), item);
         answer.stop();
-        QCOMPARE(taken, item);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         if (item.startsWith(QStringLiteral("打印"))) {
             QCOMPARE(dialogs.size(), 1);
@@ -732,6 +740,35 @@ private slots:
         // sees what it wrote.
         window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
         QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+    }
+
+    // An item that needs something chosen or made first says what, in the
+    // error box, asks nothing and leaves the book as it was.
+    void whatToDoFirstIsSaidAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("remove_places_with_none_selected") << "删除地点" << "先在“地点”页选中要删除的地点";
+        QTest::newRow("new_race_without_a_release_point") << "新建比赛" << "先在“地点”页添加一个有坐标的司放地";
+    }
+    void whatToDoFirstIsSaidAndNothingChanges()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, said);
+        if (item == QStringLiteral("新建比赛")) {
+            const auto book = fixture_->Reopened();
+            book->RemoveRace(QStringLiteral("五一赛"));
+            book->RemovePlace(QStringLiteral("济南"));
+        }
+        const QStringList places = OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n');
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(0);
+        PlaceTable(window)->clearSelection();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, item), item);
+        QCOMPARE(reports_, QStringList{said});
+        QVERIFY(asked_.isEmpty());
+        QCOMPARE(OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
+        QCOMPARE(OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
     }
 
     void renamedRaceStaysShownWithItsResults()
