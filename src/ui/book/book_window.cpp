@@ -646,8 +646,9 @@ void BookWindow::ImportPlaces()
     if (!file)
         return;
     const auto summary = Import(*file, QStringLiteral("正在导入地点…"), kPlacesTab,
-                                [this](const QByteArray& bytes, const ImportProgress& progress,
-                                       CsvEncoding encoding) { return book_->ImportPlaces(bytes, progress, encoding); });
+                                [this](const QByteArray& bytes, const ImportProgress& progress, CsvEncoding encoding) {
+                                    return book_->ImportPlaces(bytes, progress, encoding);
+                                });
     if (summary)
         Status(WithEncodingNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
                                     .arg(summary->added + summary->updated)
