@@ -539,6 +539,7 @@ public:
             Guarded([](const QString&) {}, [this] { Reopen(); });
     }
 
+    // Where the book is wanted again at once: a failure is thrown here.
     void Reopen()
     {
         open_ = true;

@@ -129,8 +129,9 @@ private:
     // the new connection's data version says nothing about the old one's.
     void Resync();
 
-    // The file dialogs, each under a ClosedBook. A file to save is never
-    // one of the book's own.
+    // The file dialogs. The book is let go of while one is open (a
+    // ClosedBook: OpenFileName's caller holds it until the file is read). A
+    // file to save is never one of the book's own.
     QString OpenFileName(const QString& caption, const QString& filter);
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter);
     // A CSV file chosen, read and its encoding settled, for an import; empty
