@@ -62,13 +62,6 @@ private:
     {
         return [this](const QString& message) { reports_ << message; };
     }
-    int RowOf(const PlaceModel& places, const QString& name)
-    {
-        for (int row = 0; row < places.rowCount(); ++row)
-            if (places.place(row).name == name)
-                return row;
-        return -1;
-    }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
@@ -159,7 +152,7 @@ private slots:
     {
         QFETCH(QString, typed);
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         const QModelIndex cell = places.index(row, PlaceModel::kLongitude);
         const QString stored = cell.data().toString();
         places.setData(cell, typed);
@@ -199,7 +192,7 @@ private slots:
     void goodCoordinateEditIsSaved()
     {
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         places.setData(places.index(row, PlaceModel::kLongitude), QStringLiteral("东经 116 24 1.5"));
         QCOMPARE(places.UnsavedCells(), 0);
         QCOMPARE(places.index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("116°24′1.5″"));
@@ -212,7 +205,7 @@ private slots:
     void placeWithoutCoordinatesWaitsForBothHalves()
     {
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("刘家"));
+        const int row = places.RowOf(QStringLiteral("刘家"));
         places.setData(places.index(row, PlaceModel::kLatitude), QStringLiteral("40°1′"));
         QCOMPARE(places.UnsavedCells(), 1);
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("刘家"))->coordinates);
@@ -236,7 +229,7 @@ private slots:
         PlaceModel places(*book_, Record());
         int edits = 0;
         connect(&places, &BookTableModel::edited, this, [&edits] { ++edits; });
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         const QModelIndex name = places.index(row, PlaceModel::kName);
         places.setData(name, QStringLiteral("张家"));
         // Refused in its cell, marked red with the reason, as a bad

@@ -278,10 +278,8 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
 
 int PlaceModel::AddPlace()
 {
-    const QString name = FreshName(QStringLiteral("新地点"), [this](const QString& candidate) {
-        return std::any_of(places_.begin(), places_.end(),
-                           [&candidate](const Place& place) { return place.name == candidate; });
-    });
+    const QString name =
+        FreshName(QStringLiteral("新地点"), [this](const QString& candidate) { return RowOf(candidate) >= 0; });
     const Place place{name, PlaceKind::Loft, std::nullopt};
     const int row = rowCount();
     const bool added = Write([&] { book().AddPlace(place); },

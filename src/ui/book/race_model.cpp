@@ -1,6 +1,5 @@
 #include "ui/book/race_model.hpp"
 
-#include "book/book_error.hpp"
 #include "book/local_time.hpp"
 #include "text/race_words.hpp"
 
@@ -275,7 +274,7 @@ int RaceModel::AddRace()
             }
         }
         if (!releasePoint)
-            throw BookError(QStringLiteral("先在“地点”页添加一个有坐标的司放地"));
+            throw WindowRefusal(QStringLiteral("先在“地点”页添加一个有坐标的司放地"));
     });
     if (!read)
         return -1;
