@@ -82,7 +82,7 @@ struct RaceArrival {
 struct RaceEntry {
     std::string ring;
     std::string loft;
-    std::string owner, colour, sex, eye;
+    std::string owner = {}, colour = {}, sex = {}, eye = {};
 };
 
 // One loft's clock, set right at `set` and found `errorMs` off at `checked`
