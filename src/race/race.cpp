@@ -56,7 +56,9 @@ void CheckClock(const ClockCheck& clock)
 {
     if (clock.checked <= clock.set)
         throw RaceRuleError(RuleFault::ClockCheckedBeforeSet, clock.loft);
-    if (Magnitude(clock.errorMs) >= static_cast<Wide>(clock.checked) - clock.set)
+    // The lowest int64 has no opposite: its correction would not fit.
+    if (clock.errorMs == std::numeric_limits<std::int64_t>::min()
+        || Magnitude(clock.errorMs) >= static_cast<Wide>(clock.checked) - clock.set)
         throw RaceRuleError(RuleFault::ClockErrorTooLarge, clock.loft);
 }
 
@@ -73,7 +75,7 @@ std::int64_t CorrectionOf(const ClockCheck& clock, EpochMs clocked)
     Wide error = scaled / span;
     if (2 * Magnitude(scaled % span) >= span)
         error += scaled < 0 ? -1 : 1;
-    // |error| <= |errorMs|: it fits.
+    // |error| <= |errorMs|, and errorMs is not the lowest int64: it fits.
     return -static_cast<std::int64_t>(error);
 }
 
@@ -211,7 +213,7 @@ Scored Score(const RaceArrival& arrival, const RaceFacts& race, const RaceLookup
             if (!WithinCheck(*clock->second, arrival.arrival))
                 throw RaceRuleError(RuleFault::ClockedOutsideCheck, arrival.loft, arrival.ring);
             s.correction = CorrectionOf(*clock->second, arrival.arrival);
-            s.arrival += s.correction;
+            s.arrival = SaturatedSum(s.arrival, s.correction);
         }
     }
     const auto it = lookups.distances.find(arrival.loft);
@@ -222,16 +224,18 @@ Scored Score(const RaceArrival& arrival, const RaceFacts& race, const RaceLookup
     const bool inMs = race.rules.flightTime == FlightTimeUnit::Milliseconds;
     s.ms = inMs ? SaturatedMs(flown) : SaturatedMs(static_cast<std::uint64_t>(s.seconds) * kMsPerSecond);
 
-    const auto entry = lookups.entries.find(arrival.ring);
+    // Only a race with entries pays for the look-up.
+    const bool entered = !lookups.entries.empty();
+    const auto entry = entered ? lookups.entries.find(arrival.ring) : lookups.entries.end();
     if (s.arrival < race.release)
         s.reason = Unranked::BeforeRelease;
     else if (race.closing && s.arrival > *race.closing)
         s.reason = Unranked::AfterClosing;
     else if (!race.closing && SpanMs(race.release, s.arrival) > static_cast<std::uint64_t>(kLongestRaceDays * kMsPerDay))
         s.reason = Unranked::TooLong;
-    else if (!lookups.entries.empty() && entry == lookups.entries.end())
+    else if (entered && entry == lookups.entries.end())
         s.reason = Unranked::NotEntered;
-    else if (!lookups.entries.empty() && entry->second != arrival.loft)
+    else if (entered && entry->second != arrival.loft)
         s.reason = Unranked::WrongLoft;
     else if (!s.loft)
         s.reason = Unranked::UnknownLoft;

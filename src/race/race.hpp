@@ -158,7 +158,7 @@ struct RaceFacts {
 // the user reads belong to the layer above; what() is for the log.
 enum class RuleFault {
     ClockCheckedBeforeSet,  // ClockCheck::checked not after ClockCheck::set
-    ClockErrorTooLarge,     // |errorMs| not below checked - set: the clock would stand still or run backwards
+    ClockErrorTooLarge,     // |errorMs| not below checked - set (the clock would stand still or run backwards), or the lowest int64
     ClockCheckedTwice,      // two checks for one loft
     ClockedOutsideCheck,    // an arrival of a checked loft clocked before its set or after its check time
     PrizeShareOver100,      // PrizeRule::Share above 10000 (100 %)
@@ -264,7 +264,9 @@ struct RaceSummary {
     std::size_t entered = 0;   // distinct entered rings; 0 for a race without entries
     std::size_t arrivals = 0;  // rows of the sheet
     std::size_t ranked = 0;    // ranked rows
-    std::size_t homed = 0;     // distinct rings of the ranked rows
+    // Distinct rings of the ranked rows: a bird home after the closing, or
+    // too slow, did not come home in the race.
+    std::size_t homed = 0;
     // homed / entered in tenths of a percent, halves away from zero (2 of 3
     // is 667, shown "66.7 %"); empty without entries.
     std::optional<std::int64_t> homedPermille;

@@ -935,6 +935,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockRow{"largest_error_at_check_time", 10 * kHourMs - 1, At(1, 15), -(10 * kHourMs - 1)}),
     [](const auto& info) { return info.param.name; });
 
+TEST(ClockCorrection, ExtremeInstantsDoNotOverflow)
+{
+    constexpr EpochMs kMin = std::numeric_limits<EpochMs>::min();
+    constexpr EpochMs kMax = std::numeric_limits<EpochMs>::max();
+    const ClockCheck widest{"x", kMin, kMax, kMin + 1};
+    EXPECT_EQ(ClockCorrectionMs(widest, kMin), 0);
+    EXPECT_EQ(ClockCorrectionMs(widest, kMax), kMax);
+    EXPECT_EQ(ClockCorrectionMs({"x", kMin, kMax, kMax}, kMax), -kMax);
+    // A slow clock checked at the last instant: the true time lies past it.
+    RaceFacts race;
+    race.release = kMax - 10;
+    race.clocks = {{"x", kMax - 10, kMax, -5}};
+    const std::vector<RaceLoft> lofts{{"x", NorthAtKm(30.0f)}};
+    const std::vector<RaceArrival> arrivals{{"R", "x", kMax}};
+    const auto sheet = ComputeResults(race, lofts, arrivals);
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_EQ(sheet[0].arrival, kMax);
+    EXPECT_EQ(sheet[0].clocked, kMax);
+    EXPECT_EQ(sheet[0].correctionMs, 5);
+}
+
 struct ClockFaultRow {
     std::string name;
     friend void PrintTo(const ClockFaultRow& row, std::ostream* os) { *os << row.name; }
@@ -970,6 +991,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleFault::ClockErrorTooLarge},
         ClockFaultRow{"extreme_error_did_not_overflow", {"sixty", At(1, 5), At(1, 15), std::numeric_limits<std::int64_t>::min()},
                       At(1, 10), RuleFault::ClockErrorTooLarge},
+        // Its correction would be one more than an int64 holds.
+        ClockFaultRow{"lowest_error_over_the_widest_check",
+                      {"x", std::numeric_limits<EpochMs>::min(), std::numeric_limits<EpochMs>::max(),
+                       std::numeric_limits<std::int64_t>::min()},
+                      0, RuleFault::ClockErrorTooLarge},
         ClockFaultRow{"clocked_before_set", kClock, At(1, 5) - 1, RuleFault::ClockedOutsideCheck},
         ClockFaultRow{"clocked_after_check", kClock, At(1, 15) + 1, RuleFault::ClockedOutsideCheck}),
     [](const auto& info) { return info.param.name; });
