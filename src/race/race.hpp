@@ -5,9 +5,11 @@
 
 #include "calc/air_distance.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,11 @@ FlyingWindow WindowOf(const SunTimes& sun);
 std::int64_t EffectiveSeconds(EpochMs release, EpochMs arrival, bool multiDay,
                               std::span<const FlyingWindow> windows);
 
+// The same time to the millisecond, nothing dropped; EffectiveSeconds is this
+// divided by 1000, fraction dropped.
+std::int64_t EffectiveMs(EpochMs release, EpochMs arrival, bool multiDay,
+                         std::span<const FlyingWindow> windows);
+
 // `point` empty: the loft has no coordinates. `releasePoint`: the name is a
 // release point's, not a loft's.
 struct RaceLoft {
@@ -66,7 +73,68 @@ struct RaceLoft {
 struct RaceArrival {
     std::string ring;
     std::string loft;
-    EpochMs arrival;
+    EpochMs arrival;  // as clocked, before any clock correction
+};
+
+// A bird basketed for the race: its ring and the loft it flies to. The other
+// fields are the entry list's own columns, carried for the layers above and
+// never read here.
+struct RaceEntry {
+    std::string ring;
+    std::string loft;
+    std::string owner = {}, colour = {}, sex = {}, eye = {};
+};
+
+// One loft's clock, set right at `set` and found `errorMs` off at `checked`
+// (clock minus true time: positive when it runs fast, negative when slow).
+// The error is taken to grow evenly from 0 at `set`, so an arrival clocked at
+// t was `errorMs * (t - set) / (checked - set)` off; see ClockCorrectionMs.
+struct ClockCheck {
+    std::string loft;
+    EpochMs set = 0;
+    EpochMs checked = 0;
+    std::int64_t errorMs = 0;
+};
+
+// What a ranked bird's flight time is counted in. WholeSeconds is the book's
+// rule so far: the fraction of a second is dropped, so two birds of one loft
+// clocked in the same second have the same speed. Milliseconds keeps it; a
+// race whose times are all whole seconds gives the same figures either way.
+enum class FlightTimeUnit { WholeSeconds, Milliseconds };
+
+// Equal exact speeds: the earlier arrival first, or the longer distance first
+// (then, as by default, the earlier arrival); the ring (byte order) last.
+enum class TieBreak { EarlierArrival, LongerDistance };
+
+// How many ranked birds win a prize: none, `value` hundredths of a percent
+// of the entered birds (of the arrivals when the race has no entries),
+// rounded down (2000 is 20 %: 1313 entries give 262), or a fixed count of
+// `value` places. Only ranked rows can be prize rows, so fewer may be marked.
+struct PrizeRule {
+    enum class Kind { None, Share, Count };
+    Kind kind = Kind::None;
+    std::uint32_t value = 0;
+
+    static PrizeRule Share(std::uint32_t hundredthsOfPercent) { return {Kind::Share, hundredthsOfPercent}; }
+    static PrizeRule Count(std::uint32_t places) { return {Kind::Count, places}; }
+};
+
+// A club's own rules for one race. The defaults are the book's rules so far:
+// with them a race gives exactly the sheet it always gave.
+struct ClubRules {
+    FlightTimeUnit flightTime = FlightTimeUnit::WholeSeconds;
+    // Whole metres per minute. A bird whose speed, as the sheet shows it (4
+    // decimals, halves away from zero), is below it is unranked TooSlow; a
+    // bird shown at exactly the limit is ranked.
+    std::optional<int> slowestSpeed;
+    TieBreak tieBreak = TieBreak::EarlierArrival;
+    // The race closes this long after the first ranked bird's arrival,
+    // counted on the clock (nights included in a multi-day race); 2 hours is
+    // 7,200,000. When RaceFacts::closing is set too, the earlier of the two
+    // closes the race. "First ranked" is under every other rule, so the bird
+    // that starts this clock is always ranked itself.
+    std::optional<std::int64_t> closesAfterFirstMs;
+    PrizeRule prizes;
 };
 
 // The fastest average a bird is ranked on, in metres per minute (240 km/h):
@@ -82,7 +150,52 @@ struct RaceFacts {
     std::vector<FlyingWindow> windows;  // multi-day only: every day's window the race needs
     DistancePrecision precision = DistancePrecision::Metre;
     long double fastestSpeed = kFastestSpeed;  // m/min; a faster bird is unranked
+    ClubRules rules;
+    std::vector<ClockCheck> clocks;  // at most one per loft; other lofts' clocks are taken as right
 };
+
+// Rules no race can have, found before any result is worked out. The words
+// the user reads belong to the layer above; what() is for the log.
+enum class RuleFault {
+    ClockCheckedBeforeSet,  // ClockCheck::checked not after ClockCheck::set
+    ClockErrorTooLarge,     // |errorMs| not below checked - set (the clock would stand still or run backwards), or the lowest int64
+    ClockCheckedTwice,      // two checks for one loft
+    ClockedOutsideCheck,    // an arrival of a checked loft clocked before its set or after its check time
+    PrizeShareOver100,      // PrizeRule::Share above 10000 (100 %)
+    SlowestSpeedImpossible, // slowestSpeed below 1, or above RaceFacts::fastestSpeed
+    ClosingAfterFirstImpossible,  // closesAfterFirstMs below 1 ms or beyond kLongestRaceDays
+};
+
+class RaceRuleError : public std::runtime_error {
+public:
+    // `loft`: the loft of a clock fault, otherwise empty; `ring`: the bird
+    // of ClockedOutsideCheck when ComputeResults finds it, otherwise empty.
+    RaceRuleError(RuleFault fault, std::string loft, std::string ring = {});
+    RuleFault fault() const noexcept { return fault_; }
+    const std::string& loft() const noexcept { return loft_; }
+    const std::string& ring() const noexcept { return ring_; }
+
+private:
+    RuleFault fault_;
+    std::string loft_, ring_;
+};
+
+// Throws RaceRuleError for the first impossible rule of `race` (clock checks
+// in order, then the prize share, the slowest speed, the closing after the
+// first bird); for checking rules as they are typed.
+void CheckRaceRules(const RaceFacts& race);
+
+// Milliseconds to add to an arrival clocked at `clocked` on the checked
+// clock to get the true time: minus the error at that moment,
+// errorMs * (clocked - set) / (checked - set), worked out exactly and rounded
+// to the millisecond, halves away from zero. 0 at `set`, -errorMs at
+// `checked`; a fast clock gives a negative correction ("-1.400 s" is -1400).
+// Throws RaceRuleError for an impossible check or a `clocked` outside
+// [set, checked].
+std::int64_t ClockCorrectionMs(const ClockCheck& clock, EpochMs clocked);
+
+// Prize places the rule gives for `base` birds (entered, or arrivals).
+std::size_t PrizePlaces(const PrizeRule& rule, std::size_t base);
 
 enum class Unranked {
     None,
@@ -96,30 +209,77 @@ enum class Unranked {
     ZeroDistance,  // a loft on the release point: no distance, no speed
     TooLong,       // no closing time, and clocked past the longest race
     TooFast,       // faster than RaceFacts::fastestSpeed
+    NotEntered,    // the race has entries, and not this ring
+    WrongLoft,     // clocked for another loft than the one it was entered for
+    TooSlow,       // slower than ClubRules::slowestSpeed
 };
 
 struct ResultRow {
     int rank = 0;  // 1..n for ranked rows, 0 for unranked
     std::string ring, loft;
     std::optional<long double> metres;  // empty when there is no distance
-    EpochMs arrival = 0;
-    std::int64_t effectiveSeconds = 0;
+    EpochMs arrival = 0;  // the true time: as clocked plus correctionMs
+    EpochMs clocked = 0;  // as clocked
+    std::int64_t correctionMs = 0;  // the clock correction, 0 where the loft's clock was not checked
+    std::int64_t effectiveSeconds = 0;  // effectiveMs / 1000, fraction dropped
+    // The flight time the speed was worked out from: whole seconds (times
+    // 1000) or milliseconds, as ClubRules::flightTime says.
+    std::int64_t effectiveMs = 0;
     long double speed = 0;  // metres per minute, unrounded (ranked rows)
+    bool prize = false;     // a ranked row within the prize places
     Unranked reason = Unranked::None;
 };
 
 // The results sheet, one row per arrival. Speed = metres / (effective seconds
-// / 60) in extended precision. Ranked rows first: speed descending, then the
-// earlier arrival, then the ring (byte order). Unranked rows follow in arrival
+// / 60) in extended precision, or metres / (effective ms / 60000) under
+// FlightTimeUnit::Milliseconds (the same number for a whole second). Each
+// arrival of a loft in race.clocks is first corrected (ClockCorrectionMs);
+// every rule below reads the corrected time. Ranked rows first: speed
+// descending, then race.rules.tieBreak, then the ring (byte order); the first
+// PrizePlaces of them are prize rows. Unranked rows follow in arrival
 // order (ties keep the input order), each with its reason; when several apply
 // the first of: before the release, after the closing (or, without one,
-// more than kLongestRaceDays after the release), loft not known, a
+// more than kLongestRaceDays after the release), after the closing that
+// follows the first ranked bird, a ring not entered (only when `entries` is
+// not empty), clocked for another loft than its entry's, loft not known, a
 // release point named as the loft, loft without coordinates, a floating-point
 // fault in its distance, a distance of zero, zero effective time, a
-// floating-point fault in its speed, a speed beyond race.fastestSpeed. Nothing throws for a bad row: a
-// FloatError makes the row unranked. Each loft's distance is computed once;
-// when two lofts share a name the first one counts.
+// floating-point fault in its speed, a speed beyond race.fastestSpeed, a
+// speed below the slowest. Nothing throws for a bad row: a FloatError makes
+// the row unranked. RaceRuleError is thrown for impossible rules
+// (CheckRaceRules) and for an arrival outside its loft's clock check. Each
+// loft's distance is computed once; when two lofts share a name the first
+// one counts, and so does the first entry of a ring entered twice.
+std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const RaceLoft> lofts,
+                                      std::span<const RaceArrival> arrivals,
+                                      std::span<const RaceEntry> entries);
+
+// A race without entries.
 std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const RaceLoft> lofts,
                                       std::span<const RaceArrival> arrivals);
+
+// The counts under a results sheet.
+struct RaceSummary {
+    std::size_t entered = 0;   // distinct entered rings; 0 for a race without entries
+    std::size_t arrivals = 0;  // rows of the sheet
+    std::size_t ranked = 0;    // ranked rows
+    // Distinct rings of the ranked rows: a bird home after the closing, or
+    // too slow, did not come home in the race.
+    std::size_t homed = 0;
+    // homed / entered in tenths of a percent, halves away from zero (2 of 3
+    // is 667, shown "66.7 %"); empty without entries.
+    std::optional<std::int64_t> homedPermille;
+    std::size_t prizePlaces = 0;  // what the prize rule gives for the entries (or arrivals)
+    std::size_t prizeRows = 0;    // rows marked as prizes: at most the ranked rows
+};
+
+// `sheet` as ComputeResults gave it for `race` and `entries`.
+RaceSummary SummarizeResults(const RaceFacts& race, std::span<const RaceEntry> entries,
+                             std::span<const ResultRow> sheet);
+
+// Whether the release, or any arrival (true or as clocked) or flight time on
+// the sheet, has a fraction of a second: only then need times be shown to
+// the millisecond.
+bool HasFractionalTimes(const RaceFacts& race, std::span<const ResultRow> sheet);
 
 }  // namespace kongju

@@ -2,7 +2,7 @@
 
 namespace kongju {
 
-QString UnrankedWords(Unranked reason)
+QString UnrankedWords(Unranked reason, const ClubRules& rules)
 {
     switch (reason) {
     case Unranked::BeforeRelease:
@@ -26,6 +26,12 @@ QString UnrankedWords(Unranked reason)
     case Unranked::TooFast:
         return QStringLiteral("分速超过 %1 米/分，不可能（请检查归巢时间和坐标）")
             .arg(static_cast<int>(kFastestSpeed));
+    case Unranked::NotEntered:
+        return QStringLiteral("未登记参赛");
+    case Unranked::WrongLoft:
+        return QStringLiteral("鸽舍与集鸽登记不符");
+    case Unranked::TooSlow:
+        return QStringLiteral("分速低于 %1 米/分").arg(rules.slowestSpeed.value_or(0));
     case Unranked::None:
         break;
     }

@@ -11,8 +11,9 @@ namespace kongju {
 
 // Why a row is unranked, in Chinese like every word of the sheet (the
 // calculator's English floating-point messages stay in the calculator).
-// Unranked::None has no words.
-QString UnrankedWords(Unranked reason);
+// Unranked::None has no words. TooSlow names the club's limit, as
+// "分速低于 800 米/分".
+QString UnrankedWords(Unranked reason, const ClubRules& rules = {});
 
 // The margin of a multi-day race's flying window before sunrise and after
 // sunset, as "30 分钟".

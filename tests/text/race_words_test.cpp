@@ -38,8 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
         WordsRow{"loft_on_the_release_point_was_ranked_with_0_m", Unranked::ZeroDistance, "空距为零（鸽舍就在司放地）"},
         WordsRow{"too_long_names_the_longest_race", Unranked::TooLong, "归巢晚于司放后 31 天（比赛没有截止时间）"},
         WordsRow{"impossible_speed_was_ranked_first", Unranked::TooFast,
-                 "分速超过 4000 米/分，不可能（请检查归巢时间和坐标）"}),
+                 "分速超过 4000 米/分，不可能（请检查归巢时间和坐标）"},
+        WordsRow{"ring_not_entered", Unranked::NotEntered, "未登记参赛"},
+        WordsRow{"entered_ring_clocked_for_another_loft", Unranked::WrongLoft, "鸽舍与集鸽登记不符"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ReasonWords, TooSlowNamesTheClubsLimit)
+{
+    ClubRules rules;
+    rules.slowestSpeed = 800;
+    EXPECT_EQ(UnrankedWords(Unranked::TooSlow, rules).toStdString(), "分速低于 800 米/分");
+}
 
 // Said from the rule itself, so the window, the command line's help and the
 // sheet cannot disagree with the arithmetic.
