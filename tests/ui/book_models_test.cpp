@@ -33,10 +33,7 @@ QStringList Shown(const BookTable& table, int column)
 
 std::optional<Place> PlaceNamed(Book& book, const QString& name)
 {
-    for (const Place& place : book.Places())
-        if (place.name == name)
-            return place;
-    return std::nullopt;
+    return book.PlaceNamed(name);
 }
 
 QString CoordinateMessage(const QString& text, CoordinateAxis axis)

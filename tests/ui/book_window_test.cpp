@@ -46,10 +46,7 @@ namespace {
 
 std::optional<Place> PlaceNamed(Book& book, const QString& name)
 {
-    for (const Place& place : book.Places())
-        if (place.name == name)
-            return place;
-    return std::nullopt;
+    return book.PlaceNamed(name);
 }
 
 int RowOf(const PlaceModel& places, const QString& name)
