@@ -24,8 +24,6 @@ namespace kongju {
 
 namespace {
 
-constexpr char16_t kPrecisionKey[] = u"distance precision";
-
 constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
 
 // A place's columns, in the order PlaceAt reads them and InsertedPlace
@@ -710,21 +708,6 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     return summary;
 }
 
-namespace {
-
-DistancePrecision StoredPrecision(SqlConnection& db)
-{
-    const auto value = db.Value(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
-                                 {QString::fromUtf16(kPrecisionKey)});
-    if (!value)
-        return DistancePrecision::Metre;
-    if (const auto precision = ReadPrecision(value->toString()))
-        return *precision;
-    throw BookError(QStringLiteral("书库里的空距精度“%1”无法识别").arg(value->toString()));
-}
-
-}  // namespace
-
 DistancePrecision Book::Precision()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
@@ -734,9 +717,7 @@ DistancePrecision Book::Precision()
 void Book::SetPrecision(DistancePrecision precision)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    db().Run(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
-                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {QString::fromUtf16(kPrecisionKey), PrecisionKey(precision)});
+    StorePrecision(db(), precision);
     transaction.Commit();
 }
 

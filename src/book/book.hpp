@@ -3,6 +3,7 @@
 // settings in one SQLite file, and the results worked out from them. Every
 // public operation is one transaction: it is done whole or not at all.
 
+#include "book/book_settings.hpp"
 #include "book/place_rows.hpp"
 #include "book/result_sheet.hpp"
 #include "book/schema.hpp"

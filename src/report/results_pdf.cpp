@@ -453,29 +453,6 @@ private:
 
 }  // namespace
 
-ArrivalChartData ArrivalChartOf(const ResultSheet& sheet)
-{
-    ArrivalChartData arrivals;
-    arrivals.release = sheet.release.toMSecsSinceEpoch();
-    arrivals.multiDay = sheet.multiDay;
-    for (const SheetDay& day : sheet.days)
-        if (day.open && day.close)
-            arrivals.windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
-    arrivals.arrivals.reserve(static_cast<std::size_t>(sheet.ranked.size()));
-    for (const SheetRow& row : sheet.ranked)
-        arrivals.arrivals.push_back(row.arrival.toMSecsSinceEpoch());
-    return arrivals;
-}
-
-std::vector<long double> RankedSpeeds(const ResultSheet& sheet)
-{
-    std::vector<long double> speeds;
-    speeds.reserve(static_cast<std::size_t>(sheet.ranked.size()));
-    for (const SheetRow& row : sheet.ranked)
-        speeds.push_back(row.speed);
-    return speeds;
-}
-
 void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

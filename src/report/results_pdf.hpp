@@ -38,11 +38,6 @@ inline constexpr char16_t kSheetFamily[] = u"Noto Sans CJK SC";
 // The sheet's type at `points`, for the pictures on screen too.
 QFont SheetFont(qreal points, bool bold = false);
 
-// What the sheet's two pictures show: the ranked birds' arrivals (with the
-// flying windows of a multi-day race) and their speeds.
-ArrivalChartData ArrivalChartOf(const ResultSheet& sheet);
-std::vector<long double> RankedSpeeds(const ResultSheet& sheet);
-
 // The sheet on the pages of `device`, A4 portrait, its margins the sheet's
 // own: a PDF writer, or a printer set to paint on the whole paper.
 void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device);

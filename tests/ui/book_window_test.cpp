@@ -4,6 +4,7 @@
 
 #include "book_fixture.hpp"
 #include "book/book_error.hpp"
+#include "book/results_csv.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/day_model.hpp"
