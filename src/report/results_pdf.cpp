@@ -490,6 +490,18 @@ void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
         throw ReportError(QStringLiteral("成绩单画不到这个设备上"));
 }
 
+void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer)
+{
+    writer.setTitle(QStringLiteral("%1 比赛成绩").arg(sheet.race));
+    writer.setCreator(QStringLiteral("kongju"));
+    try {
+        PaintResultsSheet(sheet, writer);
+    } catch (const ReportError& error) {
+        // The cause is what the user can act on; "no PDF" alone is not.
+        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
 QByteArray ResultsPdf(const ResultSheet& sheet)
 {
     QByteArray pdf;
@@ -498,13 +510,7 @@ QByteArray ResultsPdf(const ResultSheet& sheet)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("%1 比赛成绩").arg(sheet.race));
-        writer.setCreator(QStringLiteral("kongju"));
-        try {
-            PaintResultsSheet(sheet, writer);
-        } catch (const ReportError&) {
-            throw ReportError(QStringLiteral("生成不了 PDF 成绩单"));
-        }
+        PaintResultsPdf(sheet, writer);
     }
     // The Chinese faces, whose glyphs the radicals share.
     QFont chinese = fonts.body;

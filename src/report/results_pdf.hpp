@@ -17,6 +17,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace kongju {
 
@@ -42,6 +43,12 @@ QFont SheetFont(qreal points, bool bold = false);
 // own: a PDF writer, or a printer set to paint on the whole paper.
 void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
 
+// The sheet on `writer`, titled after the race. A sheet that cannot be
+// painted is refused with its cause: "生成不了 PDF 成绩单：<cause>".
+void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer);
+
+// The sheet as a PDF file's bytes (PaintResultsPdf on a writer of its own),
+// its ideographs named as a reader copies them out.
 QByteArray ResultsPdf(const ResultSheet& sheet);
 
 // Written whole or not at all (a file already there stays as it was when
