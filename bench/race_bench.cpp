@@ -6,6 +6,7 @@
 #include "bench/race_gen.hpp"
 #include "calc/air_distance.hpp"
 #include "race/race.hpp"
+#include "text/race_words.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -156,11 +157,11 @@ bool SameTables(const RaceInput& input)
                                   && r.effectiveSeconds == b.seconds && r.speed == b.speed));
         if (!same) {
             std::fprintf(stderr, "race_bench: row %zu differs: ComputeResults has ring %s rank %d (%s), bare loop ring %s\n",
-                         i + 1, r.ring.c_str(), r.rank, r.reasonText.c_str(), input.arrivals[b.index].ring.c_str());
+                         i + 1, r.ring.c_str(), r.rank, UnrankedWords(r.reason).toStdString().c_str(), input.arrivals[b.index].ring.c_str());
             return false;
         }
         if (!b.ranked) {
-            ++unranked[r.reasonText];
+            ++unranked[UnrankedWords(r.reason).toStdString()];
         }
     }
     std::printf("race: %zu lofts, %zu arrivals over %zu days; unranked:", input.lofts.size(), input.arrivals.size(),

@@ -21,7 +21,7 @@ using kongju::Book;
 using kongju::ImportError;
 using kongju::fuzz::Fail;
 
-const QTimeZone kZone(QByteArrayLiteral("Asia/Shanghai"));
+const QTimeZone kZone{QByteArray(kongju::kDefaultZone)};
 
 // Lines the file has, counted as the importer counts them.
 int LinesIn(const QByteArray& bytes)

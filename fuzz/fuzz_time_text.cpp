@@ -3,6 +3,7 @@
 
 #include "property.hpp"
 
+#include "calc/flight_time.hpp"
 #include "text/locale_formats.hpp"
 #include "text/time_text.hpp"
 
@@ -21,8 +22,6 @@ using kongju::TimeReading;
 using kongju::fuzz::Fail;
 using kongju::fuzz::Show;
 using kongju::fuzz::Steps;
-
-constexpr int kMsPerDay = 24 * 60 * 60 * 1000;
 
 // Built once: reading a locale's formats is far slower than the readers.
 // Chinese with its own half-day markers, English with AM/PM in the short
@@ -43,7 +42,7 @@ const std::array<LocaleFormats, 3>& Locales()
 void CheckShown(double days, const LocaleFormats& formats)
 {
     const int ms = kongju::TimeOfDayMs(days);
-    if (ms < 0 || ms >= kMsPerDay)
+    if (ms < 0 || ms >= kongju::kMsPerDay)
         Fail("TimeOfDayMs is a time of day", Steps({Show(days), QString::number(ms)}));
     const QString text = kongju::FormatShortTime(days, formats);
     const TimeReading back = kongju::ReadTimeText(text, formats);

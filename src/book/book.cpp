@@ -4,6 +4,7 @@
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/results.hpp"
+#include "calc/flight_time.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +24,6 @@
 namespace kongju {
 
 namespace {
-
-constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
 
 // A place's columns, in the order PlaceAt reads them and InsertedPlace
 // gives their values.
@@ -288,11 +287,6 @@ private:
     int total_;
     int done_ = 0;
 };
-
-QString TimeText(QTime time)
-{
-    return time.toString(QStringLiteral("HH:mm:ss"));
-}
 
 // Rows to an INSERT: one statement for many rows costs less per row than
 // one for each.
@@ -614,7 +608,7 @@ std::vector<RaceInfo> Book::RaceInfos()
 void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sunset)
 {
     if (sunrise >= sunset)
-        throw BookError(QStringLiteral("日出 %1 不早于日落 %2").arg(TimeText(sunrise), TimeText(sunset)));
+        throw BookError(QStringLiteral("日出 %1 不早于日落 %2").arg(ClockText(sunrise), ClockText(sunset)));
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
     // Times for a date the race never flies would never count, and the
@@ -633,7 +627,7 @@ void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sun
     db().Run(QStringLiteral("INSERT INTO sun_times (race, local_date, sunrise, sunset) VALUES (?, ?, ?, ?) "
                            "ON CONFLICT (race, local_date) DO UPDATE SET sunrise = excluded.sunrise, "
                            "sunset = excluded.sunset"),
-            {stored.id, date.toString(Qt::ISODate), TimeText(sunrise), TimeText(sunset)});
+            {stored.id, date.toString(Qt::ISODate), ClockText(sunrise), ClockText(sunset)});
     transaction.Commit();
 }
 

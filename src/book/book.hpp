@@ -4,6 +4,7 @@
 // public operation is one transaction: it is done whole or not at all.
 
 #include "book/book_settings.hpp"
+#include "book/local_time.hpp"
 #include "book/place_rows.hpp"
 #include "book/result_sheet.hpp"
 #include "book/schema.hpp"
@@ -28,7 +29,7 @@ namespace kongju {
 struct RaceSetup {
     QString name;
     QString releasePlace;
-    QTimeZone zone{QByteArrayLiteral("Asia/Shanghai")};
+    QTimeZone zone{QByteArray(kDefaultZone)};
     QDateTime release;  // local, in `zone`
     bool multiDay = false;
     QString referencePlace;            // empty: the release point

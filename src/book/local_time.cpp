@@ -2,9 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/utf8_text.hpp"
-
-#include <QRegularExpression>
-#include <QRegularExpressionMatch>
+#include "calc/flight_time.hpp"
 
 #include <limits>
 
@@ -12,49 +10,15 @@ namespace kongju {
 
 namespace {
 
-// ASCII digits only: \d would also take full-width and other scripts' digits.
-constexpr char kDate[] = R"(([0-9]{4})([-/])([0-9]{1,2})\2([0-9]{1,2}))";
+// The forms the book stores and shows; StampText writes the same bytes
+// without a QDateTime.
+constexpr char16_t kClockForm[] = u"HH:mm:ss";
+constexpr char16_t kDateTimeForm[] = u"yyyy-MM-dd HH:mm:ss";
+constexpr char16_t kDateTimeMsForm[] = u"yyyy-MM-dd HH:mm:ss.zzz";
 
-constexpr qint64 kDayMs = 86'400'000;
 constexpr qint64 kEpochJulianDay = 2'440'588;  // 1970-01-01
 // Further from UTC than any zone's clock has been.
 constexpr qint64 kWidestOffsetMs = 16 * 3'600'000;
-
-QRegularExpressionMatch Match(const QRegularExpression& pattern, QStringView text)
-{
-    return pattern.match(text.trimmed());
-}
-
-int Number(const QRegularExpressionMatch& match, int group)
-{
-    return match.capturedView(group).toInt();
-}
-
-// Milliseconds of a fraction of a second: the first three digits, the rest
-// cut off.
-int Milliseconds(QStringView fraction)
-{
-    const QString digits = fraction.left(3).toString().leftJustified(3, u'0');
-    return digits.toInt();
-}
-
-QDate DateOf(const QRegularExpressionMatch& match, QStringView text)
-{
-    const QDate date(Number(match, 1), Number(match, 3), Number(match, 4));
-    if (!date.isValid())
-        throw BookError(QStringLiteral("日期“%1”不存在").arg(text.trimmed()));
-    return date;
-}
-
-// Groups from `first` on: hour, minute, optional second, optional fraction.
-QTime TimeOf(const QRegularExpressionMatch& match, int first, QStringView text)
-{
-    const QTime time(Number(match, first), Number(match, first + 1), Number(match, first + 2),
-                     Milliseconds(match.capturedView(first + 3)));
-    if (!time.isValid())
-        throw BookError(QStringLiteral("时间“%1”不存在（时 0–23，分和秒 0–59）").arg(text.trimmed()));
-    return time;
-}
 
 // Reads ASCII digits at `at` onwards: at least `least`, at most `most`.
 // -1 when there are fewer than `least`.
@@ -89,68 +53,107 @@ char* Put(char* out, int value, int width)
     return out + width;
 }
 
+// The parts of a date and of a clock time as written, before anyone asks
+// whether they exist. Each part takes as many digits as it may: fewer never
+// lets the rest match.
+struct DateParts {
+    int year = 0, month = 0, day = 0;
+};
+
+struct ClockParts {
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// yyyy-M-d or yyyy/M/d, one separator throughout.
+bool ScanDate(QByteArrayView text, qsizetype& at, DateParts& date)
+{
+    date.year = Digits(text, at, 4, 4);
+    const char separator = at < text.size() ? text[at] : '\0';
+    if (date.year < 0 || (separator != '-' && separator != '/'))
+        return false;
+    ++at;
+    date.month = Digits(text, at, 1, 2);
+    if (date.month < 0 || !Take(text, at, separator))
+        return false;
+    date.day = Digits(text, at, 1, 2);
+    return date.day >= 0;
+}
+
+// H:mm, :ss optional and, where `fraction` allows one, a fraction of a
+// second after them.
+bool ScanClock(QByteArrayView text, qsizetype& at, bool fraction, ClockParts& clock)
+{
+    clock.hour = Digits(text, at, 1, 2);
+    if (clock.hour < 0 || !Take(text, at, ':'))
+        return false;
+    clock.minute = Digits(text, at, 2, 2);
+    if (clock.minute < 0)
+        return false;
+    if (!Take(text, at, ':'))
+        return true;
+    clock.second = Digits(text, at, 2, 2);
+    if (clock.second < 0)
+        return false;
+    if (!fraction || !Take(text, at, '.'))
+        return true;
+    // The first three digits, the rest cut off: rounding could add a whole
+    // second.
+    const qsizetype first = at;
+    const int digits = Digits(text, at, 1, 3);
+    if (digits < 0)
+        return false;
+    clock.millisecond = digits * (at - first == 1 ? 100 : at - first == 2 ? 10 : 1);
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return true;
+}
+
+bool Exists(const DateParts& date)
+{
+    return QDate::isValid(date.year, date.month, date.day);
+}
+
+bool Exists(const ClockParts& clock)
+{
+    return QTime::isValid(clock.hour, clock.minute, clock.second, clock.millisecond);
+}
+
+BookError NoSuchDate(QStringView text)
+{
+    return BookError(QStringLiteral("日期“%1”不存在").arg(text));
+}
+
+BookError NoSuchTime(QStringView text)
+{
+    return BookError(QStringLiteral("时间“%1”不存在（时 0–23，分和秒 0–59）").arg(text));
+}
+
 }  // namespace
 
 LocalStamp ReadLocalStamp(QByteArrayView text)
 {
-    // yyyy-M-d or yyyy/M/d (one separator throughout), blanks or a T, then
-    // H:mm, :ss optional, a fraction of seconds optional after them. Each
-    // part takes as many digits as it may: fewer never lets the rest match.
-    const auto refuse = [&text]() {
-        return BookError(QStringLiteral("“%1”不是日期时间（写作 yyyy-MM-dd HH:mm:ss 或 yyyy/M/d H:mm:ss）")
-                             .arg(Utf8String(text)));
-    };
+    // The date, blanks or a T, then the clock.
     qsizetype at = 0;
-    const int year = Digits(text, at, 4, 4);
-    const char separator = at < text.size() ? text[at] : '\0';
-    if (year < 0 || (separator != '-' && separator != '/'))
-        throw refuse();
-    ++at;
-    const int month = Digits(text, at, 1, 2);
-    if (month < 0 || !Take(text, at, separator))
-        throw refuse();
-    const int day = Digits(text, at, 1, 2);
-    if (day < 0)
-        throw refuse();
-    if (!Take(text, at, 'T')) {
+    DateParts date;
+    ClockParts clock;
+    bool read = ScanDate(text, at, date);
+    if (read && !Take(text, at, 'T')) {
         const qsizetype blanks = at;
         while (at < text.size() && IsAsciiBlank(text[at]))
             ++at;
-        if (at == blanks)
-            throw refuse();
+        read = at != blanks;
     }
-    const int hour = Digits(text, at, 1, 2);
-    if (hour < 0 || !Take(text, at, ':'))
-        throw refuse();
-    const int minute = Digits(text, at, 2, 2);
-    int second = 0;
-    int millisecond = 0;
-    if (minute >= 0 && Take(text, at, ':')) {
-        second = Digits(text, at, 2, 2);
-        if (second >= 0 && Take(text, at, '.')) {
-            // The first three digits, the rest cut off: rounding could add a
-            // whole second.
-            const qsizetype first = at;
-            const int digits = Digits(text, at, 1, 3);
-            millisecond = digits < 0 ? -1 : digits * (at - first == 1 ? 100 : at - first == 2 ? 10 : 1);
-            while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-                ++at;
-            if (millisecond < 0)
-                second = -1;
-        }
-    }
-    if (minute < 0 || second < 0 || at != text.size())
-        throw refuse();
-
+    if (!read || !ScanClock(text, at, true, clock) || at != text.size())
+        throw BookError(QStringLiteral("“%1”不是日期时间（写作 yyyy-MM-dd HH:mm:ss 或 yyyy/M/d H:mm:ss）")
+                            .arg(Utf8String(text)));
     // The time is judged before the date, as earlier releases did when both
     // are wrong.
-    const QTime time(hour, minute, second, millisecond);
-    if (!time.isValid())
-        throw BookError(QStringLiteral("时间“%1”不存在（时 0–23，分和秒 0–59）").arg(Utf8String(text)));
-    const QDate date(year, month, day);
-    if (!date.isValid())
-        throw BookError(QStringLiteral("日期“%1”不存在").arg(Utf8String(text)));
-    return {date, time, StampText(year, month, day, time)};
+    if (!Exists(clock))
+        throw NoSuchTime(Utf8String(text));
+    if (!Exists(date))
+        throw NoSuchDate(Utf8String(text));
+    const QTime time(clock.hour, clock.minute, clock.second, clock.millisecond);
+    return {QDate(date.year, date.month, date.day), time, StampText(date.year, date.month, date.day, time)};
 }
 
 StampText::StampText(int year, int month, int day, QTime time)
@@ -191,21 +194,28 @@ QDateTime ReadLocalDateTime(QStringView text, const QTimeZone& zone)
 
 QDate ReadDate(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^%1$").arg(QLatin1StringView(kDate)));
-    const QRegularExpressionMatch match = Match(pattern, text);
-    if (!match.hasMatch())
-        throw BookError(QStringLiteral("“%1”不是日期（写作 yyyy-MM-dd）").arg(text.trimmed()));
-    return DateOf(match, text);
+    const QStringView trimmed = text.trimmed();
+    const QByteArray utf8 = trimmed.toUtf8();
+    qsizetype at = 0;
+    DateParts date;
+    if (!ScanDate(utf8, at, date) || at != utf8.size())
+        throw BookError(QStringLiteral("“%1”不是日期（写作 yyyy-MM-dd）").arg(trimmed));
+    if (!Exists(date))
+        throw NoSuchDate(trimmed);
+    return QDate(date.year, date.month, date.day);
 }
 
 QTime ReadTimeOfDay(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?()$)"));
-    const QRegularExpressionMatch match = Match(pattern, text);
-    if (!match.hasMatch())
-        throw BookError(QStringLiteral("“%1”不是时间（写作 HH:mm 或 HH:mm:ss）").arg(text.trimmed()));
-    return TimeOf(match, 1, text);
+    const QStringView trimmed = text.trimmed();
+    const QByteArray utf8 = trimmed.toUtf8();
+    qsizetype at = 0;
+    ClockParts clock;
+    if (!ScanClock(utf8, at, false, clock) || at != utf8.size())
+        throw BookError(QStringLiteral("“%1”不是时间（写作 HH:mm 或 HH:mm:ss）").arg(trimmed));
+    if (!Exists(clock))
+        throw NoSuchTime(trimmed);
+    return QTime(clock.hour, clock.minute, clock.second);
 }
 
 QTimeZone ReadTimeZone(QStringView name)
@@ -220,8 +230,25 @@ QTimeZone ReadTimeZone(QStringView name)
 
 QString LocalDateTimeText(const QDateTime& time)
 {
-    return time.toString(time.time().msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                 : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return time.toString(time.time().msec() == 0 ? QStringView(kDateTimeForm) : QStringView(kDateTimeMsForm));
+}
+
+QString WholeSecondsText(const QDateTime& time)
+{
+    return time.toString(kDateTimeForm);
+}
+
+QString ClockText(QTime time)
+{
+    return time.toString(kClockForm);
+}
+
+QString ClockOnDay(QDate day, const QDateTime& time, DayClock form)
+{
+    if (form == DayClock::Seconds)
+        return time.date() == day ? ClockText(time.time()) : LocalDateTimeText(time);
+    const QString clock = time.toString(time.time().second() == 0 ? QStringView(u"HH:mm") : QStringView(kClockForm));
+    return time.date() == day ? clock : time.toString(u"MM-dd ") + clock;
 }
 
 QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone)
@@ -230,7 +257,7 @@ QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone)
     // Qt moves a time inside a skipped hour; a clocked time must not move.
     if (!local.isValid() || local.date() != date || local.time() != time)
         throw BookError(QStringLiteral("%1 %2 在时区 %3 里不存在（时钟拨快时跳过了）")
-                            .arg(date.toString(Qt::ISODate), time.toString(QStringLiteral("HH:mm:ss")),
+                            .arg(date.toString(Qt::ISODate), ClockText(time),
                                  QString::fromUtf8(zone.id())));
     return local;
 }
@@ -246,10 +273,10 @@ std::optional<int> ZoneClock::DayOffset(QDate date)
         return dayOffset_;
     // Every local time of the date falls in this span of UTC; with no
     // change of the clocks in it, one offset holds for the whole date.
-    const qint64 midnight = (date.toJulianDay() - kEpochJulianDay) * kDayMs;
+    const qint64 midnight = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay;
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(midnight - kWidestOffsetMs, Qt::UTC);
     const QTimeZone::OffsetData next = zone_.nextTransition(from);
-    if (!next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() > midnight + kDayMs + kWidestOffsetMs)
+    if (!next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() > midnight + kMsPerDay + kWidestOffsetMs)
         dayOffset_ = zone_.offsetFromUtc(from);
     return dayOffset_;
 }
@@ -257,7 +284,7 @@ std::optional<int> ZoneClock::DayOffset(QDate date)
 qint64 ZoneClock::Instant(const LocalStamp& stamp)
 {
     if (const std::optional<int> offset = DayOffset(stamp.date))
-        return (stamp.date.toJulianDay() - kEpochJulianDay) * kDayMs + stamp.time.msecsSinceStartOfDay()
+        return (stamp.date.toJulianDay() - kEpochJulianDay) * kMsPerDay + stamp.time.msecsSinceStartOfDay()
                - *offset * qint64{1000};
     return LocalDateTime(stamp.date, stamp.time, zone_).toMSecsSinceEpoch();
 }

@@ -22,11 +22,15 @@ namespace kongju {
 // clock put forward) is refused rather than moved.
 QDateTime ReadLocalDateTime(QStringView text, const QTimeZone& zone);
 
-// "yyyy-MM-dd" or "yyyy/M/d".
+// "yyyy-MM-dd" or "yyyy/M/d": ReadLocalDateTime's date alone.
 QDate ReadDate(QStringView text);
 
-// "H:mm" or "H:mm:ss".
+// "H:mm" or "H:mm:ss": ReadLocalDateTime's clock alone, without a fraction.
 QTime ReadTimeOfDay(QStringView text);
+
+// The zone of a race that names no other. The races table's SQL DEFAULT
+// spells it out too: books already written rely on that text.
+inline constexpr char kDefaultZone[] = "Asia/Shanghai";
 
 // An IANA zone name such as "Asia/Shanghai".
 QTimeZone ReadTimeZone(QStringView name);
@@ -34,6 +38,26 @@ QTimeZone ReadTimeZone(QStringView name);
 // "yyyy-MM-dd HH:mm:ss", with ".zzz" only when there are milliseconds: the
 // book's stored form, read back by ReadLocalDateTime.
 QString LocalDateTimeText(const QDateTime& time);
+
+// LocalDateTimeText to the whole second, a fraction cut off: what a printed
+// sheet shows.
+QString WholeSecondsText(const QDateTime& time);
+
+// "HH:mm:ss": a clock time as every list shows it and the book stores an
+// official sunrise or sunset.
+QString ClockText(QTime time);
+
+// How ClockOnDay shows a time.
+enum class DayClock {
+    Seconds,  // "HH:mm:ss"; on another day LocalDateTimeText
+    Sheet,    // the printed sheet's narrow column: "HH:mm" when the seconds are
+              // zero, "HH:mm:ss" otherwise; on another day "MM-dd " in front
+};
+
+// A time of one of a race's days (a sunrise, a window's close) on the local
+// date `day`: the clock alone when it falls on that day, with the date when
+// it falls on another (a window closing past midnight).
+QString ClockOnDay(QDate day, const QDateTime& time, DayClock form = DayClock::Seconds);
 
 // `time` of the local calendar day `date` in `zone`; throws as
 // ReadLocalDateTime does for a time the zone skips.

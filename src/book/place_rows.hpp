@@ -98,8 +98,4 @@ QString KindWords(PlaceKind kind);
 // Either spelling of either language; nullopt for anything else.
 std::optional<PlaceKind> ReadKind(QStringView text);
 
-// The three texts of an angle in one line, such as 117°33′27.5″; zero
-// seconds, then zero minutes, left off (36°40′, 117.5°).
-QString AngleText(const CoordinateText& angle);
-
 }  // namespace kongju

@@ -4,6 +4,7 @@
 #include "book/local_time.hpp"
 #include "calc/air_distance.hpp"
 #include "text/number_text.hpp"
+#include "text/race_words.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -99,8 +100,18 @@ public:
         return at->second;
     }
 
+    // A reason's words are made once per sheet, not once per bird.
+    const QString& operator()(Unranked reason)
+    {
+        auto [at, added] = reasons_.try_emplace(reason);
+        if (added)
+            at->second = UnrankedWords(reason);
+        return at->second;
+    }
+
 private:
     std::unordered_map<std::string, QString> texts_;
+    std::unordered_map<Unranked, QString> reasons_;
 };
 
 // Each distance written out once: a loft's birds all fly the same one.
@@ -140,7 +151,7 @@ SheetRow RowOf(const ResultRow& row, ZoneClock& clock, SharedTexts& shared, Metr
         sheet.secondsText = QString::number(row.effectiveSeconds);
         sheet.speedText = FormatDisplay(row.speed, DisplayFormat::Measure, u'.');
     } else {
-        sheet.reason = shared(row.reasonText);
+        sheet.reason = shared(row.reason);
     }
     return sheet;
 }

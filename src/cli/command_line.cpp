@@ -10,6 +10,7 @@
 #include "cli/text_table.hpp"
 #include "text/coordinate_text.hpp"
 #include "text/number_text.hpp"
+#include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -96,17 +97,6 @@ QString ZoneText(const QTimeZone& zone)
     return QString::fromUtf8(zone.id());
 }
 
-QString Clock(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-// A time on the day it belongs to needs no date; one past midnight does.
-QString ClockOn(QDate day, const QDateTime& time)
-{
-    return time.date() == day ? Clock(time) : LocalDateTimeText(time);
-}
-
 void PrintLines(std::ostream& out, const QStringList& lines)
 {
     for (const QString& line : lines)
@@ -165,8 +155,7 @@ void ShowRace(Session& session, const QString& name)
                    .arg(race.closing ? LocalDateTimeText(*race.closing) : QStringLiteral("（无）")));
     for (const OfficialSunTimes& sun : info.sunTimes)
         Print(out, QStringLiteral("官方日出日落：%1 %2 %3")
-                       .arg(sun.date.toString(Qt::ISODate), Clock(QDateTime(sun.date, sun.sunrise)),
-                            Clock(QDateTime(sun.date, sun.sunset))));
+                       .arg(sun.date.toString(Qt::ISODate), ClockText(sun.sunrise), ClockText(sun.sunset)));
     Print(out, QStringLiteral("归巢记录：%1 条").arg(info.arrivals));
 }
 
@@ -183,9 +172,9 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
             const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
             if (day.open)
                 Print(out, QStringLiteral("  %1 日出 %2 日落 %3（%4） 飞行窗口 %5–%6")
-                               .arg(day.date.toString(Qt::ISODate), ClockOn(day.date, *day.sunrise),
-                                    ClockOn(day.date, *day.sunset), source, ClockOn(day.date, *day.open),
-                                    ClockOn(day.date, *day.close)));
+                               .arg(day.date.toString(Qt::ISODate), ClockOnDay(day.date, *day.sunrise),
+                                    ClockOnDay(day.date, *day.sunset), source, ClockOnDay(day.date, *day.open),
+                                    ClockOnDay(day.date, *day.close)));
             else
                 Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
         }
@@ -563,16 +552,17 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     // race
     CLI::App* race = app.add_subcommand("race", "比赛");
     race->require_subcommand(1);
-    std::string releasePoint, release, reference, zone = "Asia/Shanghai", closing;
+    std::string releasePoint, release, reference, zone = kDefaultZone, closing;
     bool multiDay = false;
 
     CLI::App* raceNew = race->add_subcommand("new", "新建比赛");
     raceNew->add_option("NAME", name, "比赛名称")->required();
     raceNew->add_option("--release-point", releasePoint, "司放地（地点库里的名称）")->required();
     raceNew->add_option("--release", release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）")->required();
-    raceNew->add_flag("--multi-day", multiDay, "多日赛：只计日出前 30 分钟到日落后 30 分钟的飞行时间");
+    raceNew->add_flag("--multi-day", multiDay,
+                      QStringLiteral("多日赛：只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords()).toStdString());
     raceNew->add_option("--reference", reference, "日出日落参照地（默认司放地）");
-    raceNew->add_option("--zone", zone, "时区（默认 Asia/Shanghai）");
+    raceNew->add_option("--zone", zone, std::string("时区（默认 ") + kDefaultZone + "）");
     CLI::Option* closingOption = raceNew->add_option("--closing", closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
     raceNew->callback([&] {
         action = [&] {

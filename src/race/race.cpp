@@ -201,8 +201,6 @@ void FillRow(ResultRow& row, const RaceArrival& arrival, const Scored& s, int ra
     row.reason = s.reason;
     if (s.reason == Unranked::None)
         row.speed = s.speed;
-    else
-        row.reasonText = UnrankedText(s.reason);
 }
 
 }  // namespace
@@ -256,35 +254,6 @@ std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const Rac
         FillRow(sheet.emplace_back(), arrivals[order[k]], s, s.reason == Unranked::None ? static_cast<int>(k + 1) : 0);
     }
     return sheet;
-}
-
-std::string UnrankedText(Unranked reason)
-{
-    switch (reason) {
-    case Unranked::BeforeRelease:
-        return "归巢早于司放时间";
-    case Unranked::AfterClosing:
-        return "超过比赛截止时间";
-    case Unranked::NoCoordinates:
-        return "鸽舍没有坐标";
-    case Unranked::UnknownLoft:
-        return "鸽舍不在地点库";
-    case Unranked::ZeroTime:
-        return "有效飞行时间为零";
-    case Unranked::FloatFault:
-        return "空距或分速超出计算范围（请检查坐标）";
-    case Unranked::NotALoft:
-        return "归巢地点是司放地，不是鸽舍";
-    case Unranked::ZeroDistance:
-        return "空距为零（鸽舍就在司放地）";
-    case Unranked::TooLong:
-        return "归巢晚于司放后 " + std::to_string(kLongestRaceDays) + " 天（比赛没有截止时间）";
-    case Unranked::TooFast:
-        return "分速超过 " + std::to_string(static_cast<int>(kFastestSpeed)) + " 米/分，不可能（请检查归巢时间和坐标）";
-    case Unranked::None:
-        break;
-    }
-    return {};
 }
 
 }  // namespace kongju

@@ -106,7 +106,6 @@ struct ResultRow {
     std::int64_t effectiveSeconds = 0;
     long double speed = 0;  // metres per minute, unrounded (ranked rows)
     Unranked reason = Unranked::None;
-    std::string reasonText;  // UTF-8 words, UnrankedText(reason)
 };
 
 // The results sheet, one row per arrival. Speed = metres / (effective seconds
@@ -122,10 +121,5 @@ struct ResultRow {
 // when two lofts share a name the first one counts.
 std::vector<ResultRow> ComputeResults(const RaceFacts& race, std::span<const RaceLoft> lofts,
                                       std::span<const RaceArrival> arrivals);
-
-// The words for a reason (UTF-8), Chinese like every word of the sheet: the
-// calculator's English floating-point messages stay in the calculator. None
-// has no words.
-std::string UnrankedText(Unranked reason);
 
 }  // namespace kongju

@@ -1,5 +1,7 @@
 #include "report/chart_data.hpp"
 
+#include "calc/flight_time.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -37,7 +39,7 @@ constexpr double kSlack = 1e-9;
 
 constexpr double kMinuteMs = 60 * 1000;
 constexpr double kHourMs = 60 * kMinuteMs;
-constexpr double kDayMs = 24 * kHourMs;
+constexpr double kDayMs = static_cast<double>(kMsPerDay);
 
 std::int64_t BinCount(double low, double high, double width)
 {

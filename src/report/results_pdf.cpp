@@ -1,12 +1,14 @@
 #include "report/results_pdf.hpp"
 
 #include "book/book_error.hpp"
+#include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/place_rows.hpp"
 #include "book/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
+#include "text/race_words.hpp"
 
 #include <QBuffer>
 #include <QDir>
@@ -103,13 +105,7 @@ QString DayTimeText(const std::optional<QDateTime>& time, QDate day)
 {
     if (!time)
         return QStringLiteral("—");
-    const QString clock = time->time().second() == 0 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
-    return time->toString(time->date() == day ? clock : QStringLiteral("MM-dd ") + clock);
-}
-
-QString LocalText(const QDateTime& time)
-{
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return ClockOnDay(day, *time, DayClock::Sheet);
 }
 
 QString OffsetText(const QDateTime& time)
@@ -210,20 +206,19 @@ private:
                                .arg(AngleText(sheet_.releaseCoordinates.longitude),
                                     AngleText(sheet_.releaseCoordinates.latitude)));
         facts.emplace_back(QStringLiteral("司放时间"), QStringLiteral("%1（%2，%3）")
-                                                        .arg(LocalText(sheet_.release),
+                                                        .arg(WholeSecondsText(sheet_.release),
                                                              QString::fromUtf8(sheet_.zone.id()),
                                                              OffsetText(sheet_.release)));
-        const auto margin = kWindowMarginMs / (60 * 1000);
         facts.emplace_back(
             QStringLiteral("比赛类型"),
             sheet_.multiDay
-                ? QStringLiteral("多日赛：只计每天飞行窗口（日出前 %1 分钟至日落后 %1 分钟）内的时间").arg(margin)
+                ? QStringLiteral("多日赛：只计每天飞行窗口（日出前 %1至日落后 %1）内的时间").arg(WindowMarginWords())
                 : QStringLiteral("当日赛：有效飞行时间为归巢时间减司放时间"));
         facts.emplace_back(QStringLiteral("参照地"),
                            sheet_.multiDay ? QStringLiteral("%1（日出日落时间以此地为准）").arg(Elided(sheet_.referencePlace))
                                            : Elided(sheet_.referencePlace));
         facts.emplace_back(QStringLiteral("截止时间"),
-                           sheet_.closing ? LocalText(*sheet_.closing) : QStringLiteral("不设截止时间"));
+                           sheet_.closing ? WholeSecondsText(*sheet_.closing) : QStringLiteral("不设截止时间"));
         facts.emplace_back(QStringLiteral("空距精度"), sheet_.precision == DistancePrecision::Metre
                                                            ? QStringLiteral("整米")
                                                            : QStringLiteral("0.1 米"));
@@ -477,7 +472,7 @@ void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
         if (page > 0) {
             painter.drawText(band, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("%1 比赛成绩").arg(sheet.race));
             painter.drawText(band, Qt::AlignRight | Qt::AlignBottom,
-                             QStringLiteral("司放 %1").arg(LocalText(sheet.release)));
+                             QStringLiteral("司放 %1").arg(WholeSecondsText(sheet.release)));
         }
         painter.drawText(band.translated(0, paper.height() - 2 * band.height()), Qt::AlignHCenter | Qt::AlignTop,
                          QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(total));

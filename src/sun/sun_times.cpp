@@ -1,5 +1,7 @@
 #include "sun/sun_times.hpp"
 
+#include "calc/flight_time.hpp"
+
 #include <QDateTime>
 
 #include <libnova/precession.h>
@@ -14,7 +16,6 @@ namespace kongju {
 namespace {
 
 constexpr double kUnixEpochJd = 2440587.5;
-constexpr EpochMs kMsPerDay = 86400000;
 constexpr EpochMs kMsPerMinute = 60000;
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;

@@ -565,4 +565,16 @@ std::pair<CoordinateText, CoordinateText> SplitCoordinatePair(QStringView text)
     return {b, a};
 }
 
+QString AngleText(const CoordinateText& angle)
+{
+    // Zero seconds (and then zero minutes) are left off, so decimal degrees
+    // read as they were typed: 117.56774832°, not 117.56774832°0′0″.
+    const auto zero = [](const QString& text) { return text == u"0"; };
+    if (!zero(angle.seconds))
+        return QStringLiteral("%1°%2′%3″").arg(angle.degrees, angle.minutes, angle.seconds);
+    if (!zero(angle.minutes))
+        return QStringLiteral("%1°%2′").arg(angle.degrees, angle.minutes);
+    return QStringLiteral("%1°").arg(angle.degrees);
+}
+
 }  // namespace kongju

@@ -93,4 +93,10 @@ TDmsAngle CheckedCoordinateValue(const CoordinateText& text, CoordinateAxis axis
 // and one latitude, or when either angle is not one (SplitCoordinate).
 std::pair<CoordinateText, CoordinateText> SplitCoordinatePair(QStringView text);
 
+// The three texts of an angle in one line, such as 117°33′27.5″, for every
+// list, table and sheet that shows a place. Seconds typed as "0", then
+// minutes typed as "0", are left off (36°40′, 117.5°); any other zero, such
+// as "00" or "0.0", is shown as it was typed, like every other number here.
+QString AngleText(const CoordinateText& angle);
+
 }  // namespace kongju

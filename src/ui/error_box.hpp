@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -26,6 +27,14 @@ QMessageBox* BuildErrorBox(const QString& message, QWidget* parent);
 // errors (a timer firing behind it) are not stacked on it.
 using ErrorReporter = std::function<void(const QString& message)>;
 ErrorReporter ModalErrorReporter(QWidget* parent);
+
+// What a window asks the user to do first ("先选中…"): no fault of a file
+// or of the book, and said in the same box. Thrown from a handler that runs
+// under Guarded.
+class WindowRefusal : public std::runtime_error {
+public:
+    explicit WindowRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 // Runs `handler`; whatever it throws goes to `report` and stops there, so no
 // exception ever unwinds through Qt's event dispatch.

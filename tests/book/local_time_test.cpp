@@ -170,5 +170,77 @@ TEST(ReadDateAndTime, TakeTheCommandLineForms)
     EXPECT_THROW(ReadTimeZone(u"Asia/Nowhere"), BookError);
 }
 
+// ReadDate and ReadTimeOfDay read the date and the clock of
+// ReadLocalDateTime's grammar: what each gives, or the words it refuses with.
+struct PartRow {
+    const char* name;
+    bool date;  // ReadDate, or else ReadTimeOfDay
+    QString text;
+    std::string outcome;  // the value read (ISO date, HH:mm:ss.zzz) or the message
+};
+
+class ReadsDateOrTime : public testing::TestWithParam<PartRow> {};
+
+TEST_P(ReadsDateOrTime, OrSaysWhy)
+{
+    const PartRow& row = GetParam();
+    std::string outcome;
+    try {
+        outcome = row.date ? ReadDate(row.text).toString(Qt::ISODate).toStdString()
+                           : ReadTimeOfDay(row.text).toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+    } catch (const BookError& error) {
+        outcome = error.what();
+    }
+    EXPECT_EQ(outcome, row.outcome);
+}
+
+const QString kHugeDate = QStringLiteral("2024-05-") + QString(1000, u'1');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReadsDateOrTime,
+    testing::Values(
+        PartRow{"date_dashes", true, "2024-05-02", "2024-05-02"},
+        PartRow{"date_slashes_without_zeros", true, "2024/5/2", "2024-05-02"},
+        PartRow{"date_blanks_around", true, " 2024/5/2\n", "2024-05-02"},
+        PartRow{"date_empty", true, "", "“”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_without_year", true, "05-02", "“05-02”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_mixed_separators", true, "2024-05/02", "“2024-05/02”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_three_digit_day", true, "2024-05-002", "“2024-05-002”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_with_a_time", true, "2024-05-02 06:00", "“2024-05-02 06:00”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_full_width_digits", true, "２０２４-05-02", "“２０２４-05-02”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_control_character", true, QStringLiteral("2024-05-02\u0001"),
+                "“2024-05-02\u0001”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_huge", true, kHugeDate, "“" + kHugeDate.toStdString() + "”不是日期（写作 yyyy-MM-dd）"},
+        PartRow{"date_no_such_day", true, "2024-02-30", "日期“2024-02-30”不存在"},
+        PartRow{"date_year_zero", true, "0000-01-01", "日期“0000-01-01”不存在"},
+        PartRow{"time_hour_and_minute", false, "5:07", "05:07:00.000"},
+        PartRow{"time_with_seconds", false, "19:03:30", "19:03:30.000"},
+        PartRow{"time_blanks_around", false, " 5:07\t", "05:07:00.000"},
+        PartRow{"time_empty", false, "", "“”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_fraction", false, "19:03:30.5", "“19:03:30.5”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_one_digit_minute", false, "5:7", "“5:7”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_colon_without_seconds", false, "19:03:", "“19:03:”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_three_digit_hour", false, "123:00", "“123:00”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_full_width_digits", false, "１９:03", "“１９:03”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_with_a_date", false, "2024-05-02 06:00", "“2024-05-02 06:00”不是时间（写作 HH:mm 或 HH:mm:ss）"},
+        PartRow{"time_no_such_hour", false, "25:00", "时间“25:00”不存在（时 0–23，分和秒 0–59）"},
+        PartRow{"time_no_such_second", false, "5:07:60", "时间“5:07:60”不存在（时 0–23，分和秒 0–59）"}),
+    [](const testing::TestParamInfo<PartRow>& info) { return std::string(info.param.name); });
+
+// The forms a race's day is shown in: the window and the command line with
+// seconds, the printed sheet's narrow column without zero seconds.
+TEST(ClockOnDay, DateOnlyWhenTheTimeFallsOnAnotherDay)
+{
+    const QDate day(2024, 5, 1);
+    const QDateTime sunrise(day, QTime(5, 18), kShanghai);
+    const QDateTime close(day.addDays(1), QTime(0, 12, 30), kShanghai);
+    EXPECT_EQ(ClockOnDay(day, sunrise).toStdString(), "05:18:00");
+    EXPECT_EQ(ClockOnDay(day, close).toStdString(), "2024-05-02 00:12:30");
+    EXPECT_EQ(ClockOnDay(day, sunrise, DayClock::Sheet).toStdString(), "05:18");
+    EXPECT_EQ(ClockOnDay(day, close, DayClock::Sheet).toStdString(), "05-02 00:12:30");
+    EXPECT_EQ(ClockText(QTime(19, 6, 0, 400)).toStdString(), "19:06:00");
+    EXPECT_EQ(WholeSecondsText(QDateTime(day, QTime(7, 30, 0, 250), kShanghai)).toStdString(), "2024-05-01 07:30:00");
+}
+
 }  // namespace
 }  // namespace kongju

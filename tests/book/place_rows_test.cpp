@@ -193,23 +193,5 @@ TEST(ReadKind, EitherLanguage)
     EXPECT_FALSE(ReadKind(u"home"));
 }
 
-TEST(AngleText, LeavesOffTrailingZeroUnitsOnly)
-{
-    struct Row {
-        const char* name;
-        CoordinateText angle;
-        const char16_t* shown;
-    };
-    const Row rows[] = {
-        {"decimal_degrees_not_followed_by_zero_units", {"117.56774832", "0", "0"}, u"117.56774832°"},
-        {"degrees_and_minutes", {"36", "40", "0"}, u"36°40′"},
-        {"zero_minutes_kept_before_seconds", {"117", "0", "43.79"}, u"117°0′43.79″"},
-        {"all_three", {"117", "33", "27.5"}, u"117°33′27.5″"},
-        {"zero_itself", {"0", "0", "0"}, u"0°"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(AngleText(row.angle), QString::fromUtf16(row.shown)) << row.name;
-}
-
 }  // namespace
 }  // namespace kongju

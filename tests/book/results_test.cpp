@@ -9,6 +9,7 @@
 #include "book/book_error.hpp"
 #include "book/result_sheet.hpp"
 #include "book/results_csv.hpp"
+#include "text/race_words.hpp"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST_F(Results, SameDayRaceCountsFromReleaseAndNeedsNoSun)
     EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("1200.0000"));
     ASSERT_EQ(sheet.unranked.size(), 1);
     EXPECT_EQ(sheet.unranked[0].rank, 0);
-    EXPECT_EQ(sheet.unranked[0].reason, QString::fromStdString(UnrankedText(Unranked::UnknownLoft)));
+    EXPECT_EQ(sheet.unranked[0].reason, UnrankedWords(Unranked::UnknownLoft));
     EXPECT_TRUE(sheet.unranked[0].speedText.isEmpty());
 }
 

@@ -57,6 +57,20 @@ TEST_F(Schema, FreshFileGetsTheReleasedVersion)
     EXPECT_EQ(SchemaVersion(db), kReleased);
 }
 
+// The SQL keeps its own spelling of the default zone, for the books already
+// written; a race stored without a zone must still be in the program's.
+TEST_F(Schema, StoredDefaultZoneIsTheProgramsDefault)
+{
+    SqlConnection db(path_);
+    Migrate(db, BookSchema());
+    db.Run(QStringLiteral("INSERT INTO places (name, kind) VALUES ('放', 'release')"));
+    db.Run(QStringLiteral("INSERT INTO races (name, release_place, release_local) VALUES ('赛', 1, "
+                          "'2024-05-01 07:30:00')"));
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT time_zone FROM races"))->toString().toStdString(),
+              std::string(kDefaultZone));
+    EXPECT_EQ(RaceSetup().zone.id(), QByteArray(kDefaultZone));
+}
+
 TEST_F(Schema, NextStepUpgradesAndKeepsTheRows)
 {
     {

@@ -193,7 +193,6 @@ TEST_F(ResultsSheet, RanksBySpeedThenArrivalThenRing)
         EXPECT_EQ(sheet[i].ring, rings[i]);
         EXPECT_EQ(sheet[i].speed, speeds[i]);
         EXPECT_EQ(sheet[i].reason, Unranked::None);
-        EXPECT_TRUE(sheet[i].reasonText.empty());
     }
     EXPECT_EQ(sheet[0].loft, "forty-five");
     EXPECT_EQ(sheet[0].metres, 45000.0L);
@@ -245,18 +244,17 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
     struct Expected {
         const char* ring;
         Unranked reason;
-        const char* text;
     };
     const Expected expected[] = {
-        {"early", Unranked::BeforeRelease, "归巢早于司放时间"},
-        {"zero", Unranked::ZeroTime, "有效飞行时间为零"},
-        {"impossible_speed_was_ranked_first", Unranked::TooFast, "分速超过 4000 米/分，不可能（请检查归巢时间和坐标）"},
-        {"nowhere", Unranked::NoCoordinates, "鸽舍没有坐标"},
-        {"float_overflow_reason_was_english", Unranked::FloatFault, "空距或分速超出计算范围（请检查坐标）"},
-        {"arrival_at_a_release_point_was_ranked_with_0_m", Unranked::NotALoft, "归巢地点是司放地，不是鸽舍"},
-        {"loft_on_the_release_point_was_ranked_with_0_m", Unranked::ZeroDistance, "空距为零（鸽舍就在司放地）"},
-        {"nobody", Unranked::UnknownLoft, "鸽舍不在地点库"},
-        {"late", Unranked::AfterClosing, "超过比赛截止时间"},
+        {"early", Unranked::BeforeRelease},
+        {"zero", Unranked::ZeroTime},
+        {"impossible_speed_was_ranked_first", Unranked::TooFast},
+        {"nowhere", Unranked::NoCoordinates},
+        {"float_overflow_reason_was_english", Unranked::FloatFault},
+        {"arrival_at_a_release_point_was_ranked_with_0_m", Unranked::NotALoft},
+        {"loft_on_the_release_point_was_ranked_with_0_m", Unranked::ZeroDistance},
+        {"nobody", Unranked::UnknownLoft},
+        {"late", Unranked::AfterClosing},
     };
     for (int i = 0; i < 9; ++i) {
         const ResultRow& row = sheet[i + 1];
@@ -264,7 +262,6 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
         EXPECT_EQ(row.ring, expected[i].ring);
         EXPECT_EQ(row.rank, 0);
         EXPECT_EQ(row.reason, expected[i].reason);
-        EXPECT_EQ(row.reasonText, expected[i].text);
         EXPECT_EQ(row.speed, 0);
     }
     // A known distance is still shown on an unranked row; none where there is none.
@@ -274,15 +271,6 @@ TEST_F(ResultsSheet, EveryUnrankedReasonInArrivalOrder)
     EXPECT_FALSE(sheet[5].metres.has_value());
     EXPECT_FALSE(sheet[6].metres.has_value());
     EXPECT_EQ(sheet[7].metres, 0.0L);
-    // Every reason the sheet can give has words of its own, none English.
-    for (const Unranked reason : {Unranked::BeforeRelease, Unranked::AfterClosing, Unranked::NoCoordinates,
-                                  Unranked::UnknownLoft, Unranked::ZeroTime, Unranked::FloatFault,
-                                  Unranked::NotALoft, Unranked::ZeroDistance, Unranked::TooLong,
-                                  Unranked::TooFast}) {
-        const std::string text = UnrankedText(reason);
-        EXPECT_FALSE(text.empty());
-        EXPECT_EQ(text.find("Float"), std::string::npos) << text;
-    }
 }
 
 TEST_F(ResultsSheet, WithoutAClosingTheLongestRaceCloses)
@@ -299,7 +287,6 @@ TEST_F(ResultsSheet, WithoutAClosingTheLongestRaceCloses)
         SCOPED_TRACE(sheet[i].ring);
         EXPECT_EQ(sheet[i].rank, 0);
         EXPECT_EQ(sheet[i].reason, Unranked::TooLong);
-        EXPECT_EQ(sheet[i].reasonText, "归巢晚于司放后 31 天（比赛没有截止时间）");
     }
 }
 

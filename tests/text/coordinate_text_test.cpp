@@ -287,6 +287,47 @@ TEST(CoordinateValue, NinthDecimalNeverReachesTheValue)
     EXPECT_EQ(value.degrees, 117.56774833L);
 }
 
+// ------------------------------------------------------------ shown angle
+
+struct ShownRow {
+    std::string name;
+    QString typed;
+    CoordinateAxis axis;
+    QString shown;
+    friend void PrintTo(const ShownRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class AngleShown : public ::testing::TestWithParam<ShownRow> {};
+
+// What places list, the PDF, the place chooser and the window's tables show
+// for a typed angle; read again, it gives the same three numbers.
+TEST_P(AngleShown, InEveryListAndReadsBack)
+{
+    const ShownRow& row = GetParam();
+    const CoordinateText typed = SplitCoordinate(row.typed, row.axis);
+    EXPECT_EQ(AngleText(typed).toStdString(), row.shown.toStdString());
+    EXPECT_EQ(Show(SplitCoordinate(AngleText(typed), row.axis)), Show(typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AngleShown,
+    ::testing::Values(
+        ShownRow{"decimal_degrees_not_followed_by_zero_units", "117.56774832", kLon, "117.56774832°"},
+        ShownRow{"degrees_and_minutes", "36°40′0″", kLat, "36°40′"},
+        ShownRow{"zero_minutes_kept_before_seconds", "117 0 43.79", kLon, "117°0′43.79″"},
+        ShownRow{"seconds_without_minutes", "117°43″", kLon, "117°0′43″"},
+        ShownRow{"all_three", "117 33 27.5", kLon, "117°33′27.5″"},
+        ShownRow{"zero_itself", "0 0 0", kLat, "0°"},
+        ShownRow{"decimal_minutes", "117°45.7823′", kLon, "117°45.7823′"},
+        ShownRow{"comma_form", "116,20,5.5", kLon, "116°20′5.5″"},
+        ShownRow{"full_width_digits_and_marks", "１１７°３３′２７.５″", kLon, "117°33′27.5″"},
+        ShownRow{"markers_left_off", "北纬36°40′12″", kLat, "36°40′12″"},
+        // The window's 地点 table once left "00" seconds off while places
+        // list, the PDF and the chooser showed them.
+        ShownRow{"angle_shown_without_seconds_in_the_places_table", "36 40 00", kLat, "36°40′00″"},
+        ShownRow{"typed_zero_fraction_shown_as_typed", "117 30 0.0", kLon, "117°30′0.0″"}),
+    [](const auto& info) { return info.param.name; });
+
 // Text stored in a book is read again as it was typed; text that no longer
 // reads is an error, never the 0 a field would make of it.
 TEST(CheckedCoordinateValue, StoredTextMustStillRead)

@@ -59,13 +59,6 @@ private:
     {
         return [this](const QString& message) { reports_ << message; };
     }
-    int RowOf(const PlaceModel& places, const QString& name)
-    {
-        for (int row = 0; row < places.rowCount(); ++row)
-            if (places.place(row).name == name)
-                return row;
-        return -1;
-    }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
@@ -120,6 +113,30 @@ private slots:
         QCOMPARE(shown, names);
     }
 
+    // The 地点 table shows a typed angle as places list, the PDF and the
+    // place chooser do.
+    void typedCoordinateShownAsEveryListShowsIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("angle_shown_without_seconds_in_the_places_table") << "39 54 00" << "39°54′00″";
+        QTest::newRow("zero_seconds_left_off") << "39 54 0" << "39°54′";
+        QTest::newRow("decimal_degrees") << "39.9" << "39.9°";
+        QTest::newRow("all_three") << "39°54′27.5″" << "39°54′27.5″";
+    }
+    void typedCoordinateShownAsEveryListShowsIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        PlaceModel places(*book_, Record());
+        const int row = places.RowOf(QStringLiteral("王家"));
+        QVERIFY(places.setData(places.index(row, PlaceModel::kLatitude), typed));
+        QCOMPARE(places.index(places.RowOf(QStringLiteral("王家")), PlaceModel::kLatitude).data().toString(), shown);
+        const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"));
+        QCOMPARE(AngleText(saved->coordinates->latitude), shown);
+        QVERIFY(reports_.isEmpty());
+    }
+
     void badCoordinateStaysMarkedAndSavesNothing_data()
     {
         QTest::addColumn<QString>("typed");
@@ -132,7 +149,7 @@ private slots:
     {
         QFETCH(QString, typed);
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         const QModelIndex cell = places.index(row, PlaceModel::kLongitude);
         const QString stored = cell.data().toString();
         places.setData(cell, typed);
@@ -172,7 +189,7 @@ private slots:
     void goodCoordinateEditIsSaved()
     {
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         places.setData(places.index(row, PlaceModel::kLongitude), QStringLiteral("东经 116 24 1.5"));
         QCOMPARE(places.UnsavedCells(), 0);
         QCOMPARE(places.index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("116°24′1.5″"));
@@ -185,7 +202,7 @@ private slots:
     void placeWithoutCoordinatesWaitsForBothHalves()
     {
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("刘家"));
+        const int row = places.RowOf(QStringLiteral("刘家"));
         places.setData(places.index(row, PlaceModel::kLatitude), QStringLiteral("40°1′"));
         QCOMPARE(places.UnsavedCells(), 1);
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("刘家"))->coordinates);
@@ -209,7 +226,7 @@ private slots:
         PlaceModel places(*book_, Record());
         int edits = 0;
         connect(&places, &BookTableModel::edited, this, [&edits] { ++edits; });
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         const QModelIndex name = places.index(row, PlaceModel::kName);
         places.setData(name, QStringLiteral("张家"));
         // Refused in its cell, marked red with the reason, as a bad

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPrintPreviewDialog>
@@ -50,13 +51,26 @@ std::optional<Place> PlaceNamed(Book& book, const QString& name)
     return book.PlaceNamed(name);
 }
 
-int RowOf(const PlaceModel& places, const QString& name)
+// A part of the window, found by the object name the window gives it.
+template <typename Part>
+Part* Find(const QObject* window, const char* name)
 {
-    for (int row = 0; row < places.rowCount(); ++row)
-        if (places.place(row).name == name)
-            return row;
-    return -1;
+    auto* part = window->findChild<Part*>(QLatin1StringView(name));
+    if (!part)
+        qFatal("the book window has no %s", name);
+    return part;
 }
+
+PlaceModel* Places(const BookWindow* window) { return Find<PlaceModel>(window, "places"); }
+RaceModel* Races(const BookWindow* window) { return Find<RaceModel>(window, "races"); }
+DayModel* Days(const BookWindow* window) { return Find<DayModel>(window, "days"); }
+ResultModel* Results(const BookWindow* window) { return Find<ResultModel>(window, "results"); }
+BookTable* PlaceTable(const BookWindow* window) { return Find<BookTable>(window, "placeTable"); }
+BookTable* RaceTable(const BookWindow* window) { return Find<BookTable>(window, "raceTable"); }
+BookTable* DayTable(const BookWindow* window) { return Find<BookTable>(window, "dayTable"); }
+BookTable* ResultTable(const BookWindow* window) { return Find<BookTable>(window, "resultTable"); }
+QTabWidget* Tabs(const BookWindow* window) { return Find<QTabWidget>(window, "tabs"); }
+QAction* Action(const BookWindow* window, const char* name) { return Find<QAction>(window, name); }
 
 // Deletes what close() left to be deleted later.
 void Settle()
@@ -195,6 +209,29 @@ private:
         editor->insert(text);  // as typed: QTest has no keys for Chinese
     }
 
+    // Opens the menu of Alt+`key` inside the running event loop and takes
+    // `item` with the arrow keys and Enter, as a person does; returns once
+    // whatever the item opened is closed, with the item the keys reached.
+    static QString TakeFromMenu(BookWindow* window, Qt::Key key, const QString& item)
+    {
+        QEventLoop loop;
+        QString taken;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, key, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (int down = 0; menu && down < 12 && (!menu->activeAction() || menu->activeAction()->text() != item);
+                 ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu && menu->activeAction())
+                taken = menu->activeAction()->text();
+            if (taken == item)
+                QTest::keyClick(menu, Qt::Key_Return);
+            loop.quit();
+        });
+        loop.exec();
+        return taken;
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
@@ -302,25 +339,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(fixture_->dir.filePath(QStringLiteral("typo"))));
         if (window) {
             QCOMPARE(window->book().readOnly(), readOnly);
-            QCOMPARE(window->readOnlyNote != nullptr, readOnly);
+            QCOMPARE(window->findChild<QLabel*>(QStringLiteral("readOnlyNote")) != nullptr, readOnly);
         }
         if (window && readOnly) {
-            QVERIFY(window->readOnlyNote->isVisible());
+            QVERIFY(Find<QLabel>(window, "readOnlyNote")->isVisible());
             QVERIFY(window->windowTitle().contains(QStringLiteral("只读")));
-            QCOMPARE(window->places->rowCount(), 5);
+            QCOMPARE(Places(window)->rowCount(), 5);
             window->SelectRace(QStringLiteral("五一赛"));
-            for (QAction* action : {window->importPlacesAction, window->importArrivalsAction,
-                                    window->importOriginAction, window->addPlaceAction, window->removePlacesAction,
-                                    window->addRaceAction, window->removeRaceAction, window->useComputedAction})
-                QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+            for (const char* name : {"importPlacesAction", "importArrivalsAction", "importOriginAction",
+                                     "addPlaceAction", "removePlacesAction", "addRaceAction", "removeRaceAction",
+                                     "useComputedAction"})
+                QVERIFY2(!Action(window, name)->isEnabled(), name);
             // Keys that would start editing a cell do not.
-            window->tabs->setCurrentIndex(0);
-            window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kName, false);
-            window->placeTable->setFocus();
-            QTest::keyClick(window->placeTable, Qt::Key_F2);
-            QTest::keyClicks(window->placeTable, QStringLiteral("x"));
-            QVERIFY(!window->placeTable->editing());
-            QVERIFY(window->exportCsvAction->isEnabled());
+            Tabs(window)->setCurrentIndex(0);
+            PlaceTable(window)->GoTo(Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kName, false);
+            PlaceTable(window)->setFocus();
+            QTest::keyClick(PlaceTable(window), Qt::Key_F2);
+            QTest::keyClicks(PlaceTable(window), QStringLiteral("x"));
+            QVERIFY(!PlaceTable(window)->editing());
+            QVERIFY(Action(window, "exportCsvAction")->isEnabled());
             window->close();
             Settle();
         }
@@ -335,8 +372,8 @@ private slots:
     void closeMidEditSavesTheOpenEditor()
     {
         BookWindow* window = Open();
-        const int row = RowOf(*window->places, QStringLiteral("王家"));
-        EditUnfinished(window->placeTable, row, PlaceModel::kName, QStringLiteral("王家鸽舍"));
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kName, QStringLiteral("王家鸽舍"));
         QVERIFY(window->close());
         QVERIFY(asked_.isEmpty());
         const auto book = fixture_->Reopened();
@@ -347,15 +384,15 @@ private slots:
     void closeMidEditWithUnreadableTextAsksAndSavesNothing()
     {
         BookWindow* window = Open();
-        const int row = RowOf(*window->places, QStringLiteral("王家"));
-        EditUnfinished(window->placeTable, row, PlaceModel::kLongitude, QStringLiteral("117°W"));
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kLongitude, QStringLiteral("117°W"));
         answer_ = 1;  // 返回修改
         QVERIFY(!window->close());
         QCOMPARE(asked_.size(), 1);
         QVERIFY(window->isVisible());
-        QVERIFY(!window->placeTable->editing());
+        QVERIFY(!PlaceTable(window)->editing());
         // The typed text is still in its marked cell, not in the book.
-        QCOMPARE(window->places->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°W"));
+        QCOMPARE(Places(window)->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°W"));
         answer_ = 0;  // 关闭
         QVERIFY(window->close());
         QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->longitude.degrees,
@@ -368,10 +405,10 @@ private slots:
         BookWindow* window = Open();
         QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
         fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
-        window->importArrivalsAction->trigger();
+        Action(window, "importArrivalsAction")->trigger();
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
-        QCOMPARE(window->tabs->currentIndex(), 2);
-        const QAbstractItemModel* shown = window->resultTable->model();
+        QCOMPARE(Tabs(window)->currentIndex(), 2);
+        const QAbstractItemModel* shown = ResultTable(window)->model();
         QCOMPARE(shown->rowCount(), 5);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(shown->index(row, ResultModel::kRing).data().toString(), kFixtureRanking[row]);
@@ -379,13 +416,13 @@ private slots:
 
         // Exported as the book has it.
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.csv"));
-        window->exportCsvAction->trigger();
+        Action(window, "exportCsvAction")->trigger();
         QFile csv(fileToSave_);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll(), ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))));
 
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.pdf"));
-        window->exportPdfAction->trigger();
+        Action(window, "exportPdfAction")->trigger();
         QFile pdf(fileToSave_);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
@@ -393,7 +430,7 @@ private slots:
         // Importing again asks whether to replace; a dismissed question
         // imports nothing.
         answer_ = -1;
-        window->importArrivalsAction->trigger();
+        Action(window, "importArrivalsAction")->trigger();
         QCOMPARE(asked_.size(), 1);
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 5);
         QVERIFY(reports_.isEmpty());
@@ -477,7 +514,7 @@ private slots:
     {
         BookWindow* window = Open();
         fileToOpen_ = fixture_->Write(QStringLiteral("places.csv"), "名称,经度,纬度\n新舍,101,1\n坏舍,117°W,1\n");
-        window->importPlacesAction->trigger();
+        Action(window, "importPlacesAction")->trigger();
         QCOMPARE(reports_.size(), 1);
         QVERIFY2(reports_[0].startsWith(QStringLiteral("places.csv：第 3 行“经度”列：")), qPrintable(reports_[0]));
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新舍")));
@@ -492,13 +529,13 @@ private slots:
         fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
         CancelOnShow cancel;
         qApp->installEventFilter(&cancel);
-        window->importArrivalsAction->trigger();
+        Action(window, "importArrivalsAction")->trigger();
         qApp->removeEventFilter(&cancel);
         QCOMPARE(cancel.cancelled, 1);
         QVERIFY(reports_.isEmpty());
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("取消")));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 0);
-        QCOMPARE(window->resultTable->model()->rowCount(), 0);
+        QCOMPARE(ResultTable(window)->model()->rowCount(), 0);
     }
 
     void originSavedByTheCalculatorBecomesALoft()
@@ -511,15 +548,15 @@ private slots:
             return Place{name, PlaceKind::Loft, PlaceCoordinates{{"117", "33", "27.5"}, {"36", "40", "0"}}};
         };
         BookWindow* window = ShowBookWindow(fixture_->path, environment);
-        window->importOriginAction->trigger();
+        Action(window, "importOriginAction")->trigger();
         const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("我的鸽舍"));
         QVERIFY(saved);
         QCOMPARE(saved->coordinates->longitude.seconds, QStringLiteral("27.5"));
-        QCOMPARE(window->tabs->currentIndex(), 0);
-        QCOMPARE(window->placeTable->CurrentRow(), RowOf(*window->places, QStringLiteral("我的鸽舍")));
+        QCOMPARE(Tabs(window)->currentIndex(), 0);
+        QCOMPARE(PlaceTable(window)->CurrentRow(), Places(window)->RowOf(QStringLiteral("我的鸽舍")));
         // A second time over an existing place asks first.
         answer_ = 1;
-        window->importOriginAction->trigger();
+        Action(window, "importOriginAction")->trigger();
         QCOMPARE(asked_.size(), 1);
         QVERIFY(reports_.isEmpty());
     }
@@ -536,7 +573,7 @@ private slots:
         };
         BookWindow* window = ShowBookWindow(fixture_->path, environment);
         answer_ = 1;  // 取消
-        window->importOriginAction->trigger();
+        Action(window, "importOriginAction")->trigger();
         QCOMPARE(asked_.size(), 1);
         // The question says what stays and what the new coordinates reach.
         QVERIFY2(asked_[0].contains(QStringLiteral("仍是司放地")), qPrintable(asked_[0]));
@@ -544,7 +581,7 @@ private slots:
         QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("济南"))->coordinates->longitude.minutes,
                  QStringLiteral("0"));
         answer_ = 0;  // 替换坐标
-        window->importOriginAction->trigger();
+        Action(window, "importOriginAction")->trigger();
         const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("济南"));
         QCOMPARE(saved->kind, PlaceKind::Release);
         QCOMPARE(saved->coordinates->longitude.seconds, QStringLiteral("27.5"));
@@ -568,7 +605,7 @@ private slots:
             // as it can tell, folds the write-ahead log in and removes it.
             QCOMPARE(OtherProgram("INSERT INTO settings (key, value) VALUES ('other', 'program');"), QString());
         };
-        window->importArrivalsAction->trigger();
+        Action(window, "importArrivalsAction")->trigger();
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         // Seen by another program while the window still has the book open.
         QCOMPARE(OtherProgram("SELECT count(*) FROM arrivals;"), QStringLiteral("5"));
@@ -578,17 +615,17 @@ private slots:
     {
         BookWindow* window = Open();
         fileToSave_ = fixture_->path + QStringLiteral("-wal");
-        window->exportCsvAction->trigger();
+        Action(window, "exportCsvAction")->trigger();
         QCOMPARE(reports_.size(), 1);
         fileToSave_ = fixture_->path;
-        window->exportCsvAction->trigger();
+        Action(window, "exportCsvAction")->trigger();
         QCOMPARE(reports_.size(), 2);
         // Nor through a link to it, nor as the PDF.
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("link.csv"));
         QVERIFY(QFile::link(fixture_->path, fileToSave_));
-        window->exportCsvAction->trigger();
+        Action(window, "exportCsvAction")->trigger();
         QCOMPARE(reports_.size(), 3);
-        window->exportPdfAction->trigger();
+        Action(window, "exportPdfAction")->trigger();
         QCOMPARE(reports_.size(), 4);
         QVERIFY2(reports_.back().contains(QStringLiteral("书库")), qPrintable(reports_.back()));
         QVERIFY(QFileInfo(fileToSave_).isSymLink());
@@ -608,24 +645,143 @@ private slots:
                 pages = shown->pageCount();
             preview->reject();
         });
-        window->printPreviewAction->trigger();
+        Action(window, "printPreviewAction")->trigger();
         QVERIFY(pages >= 1);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // 文件's export and print items taken from the menu with the keys inside
+    // the running event loop, their dialogs accepted or dismissed; the book
+    // is the window's again afterwards, whichever way a dialog was left.
+    void fileMenuExportsAndPrintsFromTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("file");    // written when accepted; "" for none
+        QTest::addColumn<QString>("status");  // what the status bar then says
+        QTest::newRow("csv_export_accepted") << "导出成绩 CSV…" << true << "成绩.csv" << "3 名排名，2 条不排名";
+        QTest::newRow("csv_export_dismissed") << "导出成绩 CSV…" << false << "" << "";
+        QTest::newRow("pdf_export_said_nothing_of_the_ranked_and_unranked")
+            << "导出成绩 PDF…" << true << "成绩.pdf" << "3 名排名，2 条不排名";
+        QTest::newRow("pdf_export_dismissed") << "导出成绩 PDF…" << false << "" << "";
+        QTest::newRow("print_preview_closed") << "打印预览…" << false << "" << "";
+        QTest::newRow("print_dialog_accepted_to_a_file") << "打印…" << true << "打印.pdf" << "已送去打印：五一赛";
+        QTest::newRow("print_dialog_dismissed") << "打印…" << false << "" << "";
+    }
+    void fileMenuExportsAndPrintsFromTheEventLoop()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, accept);
+        QFETCH(QString, file);
+        QFETCH(QString, status);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        const QString written = file.isEmpty() ? QString() : fixture_->dir.filePath(file);
+        if (item.startsWith(QStringLiteral("导出")))
+            fileToSave_ = accept ? written : QString();
+
+        int pages = 0;
+        QStringList dialogs;
+        bool heldWhileOpen = true;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal))
+                return;
+            answer.stop();
+            dialogs << QString::fromLatin1(modal->metaObject()->className());
+            // The window has let go of the book while its dialog is open: the
+            // last connection gone, SQLite has folded its log away.
+            heldWhileOpen = QFileInfo::exists(fixture_->path + QStringLiteral("-wal"));
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                if (auto* shown = preview->findChild<QPrintPreviewWidget*>())
+                    pages = shown->pageCount();
+                QTest::keyClick(preview, Qt::Key_Escape);
+                return;
+            }
+            if (accept) {
+                // No printer here: to the file the dialog offers instead.
+                if (auto* name = modal->findChild<QLineEdit*>(QStringLiteral("filename")))
+                    name->setText(written);
+                QTest::keyClick(modal, Qt::Key_Return);
+            } else {
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+            if (modal->isVisible())
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        answer.start();
+
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, item), item);
+        answer.stop();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        if (item.startsWith(QStringLiteral("打印"))) {
+            QCOMPARE(dialogs.size(), 1);
+            QVERIFY(!heldWhileOpen);
+        }
+        if (item == QStringLiteral("打印预览…"))
+            QVERIFY(pages >= 1);
+        QCOMPARE(!written.isEmpty() && QFileInfo(written).size() > 0, !written.isEmpty());
+        if (written.endsWith(QStringLiteral(".pdf"))) {
+            QFile pdf(written);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+        const QString said = window->statusBar()->currentMessage();
+        if (status.isEmpty())
+            QVERIFY2(!said.contains(QStringLiteral("已导出")) && !said.contains(QStringLiteral("已送去打印")),
+                     qPrintable(said));
+        else
+            QVERIFY2(said.contains(status), qPrintable(said));
+        // The book is the window's again: it writes, and another program
+        // sees what it wrote.
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+    }
+
+    // An item that needs something chosen or made first says what, in the
+    // error box, asks nothing and leaves the book as it was.
+    void whatToDoFirstIsSaidAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("remove_places_with_none_selected") << "删除地点" << "先在“地点”页选中要删除的地点";
+        QTest::newRow("new_race_without_a_release_point") << "新建比赛" << "先在“地点”页添加一个有坐标的司放地";
+    }
+    void whatToDoFirstIsSaidAndNothingChanges()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, said);
+        if (item == QStringLiteral("新建比赛")) {
+            const auto book = fixture_->Reopened();
+            book->RemoveRace(QStringLiteral("五一赛"));
+            book->RemovePlace(QStringLiteral("济南"));
+        }
+        const QStringList places = OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n');
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(0);
+        PlaceTable(window)->clearSelection();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, item), item);
+        QCOMPARE(reports_, QStringList{said});
+        QVERIFY(asked_.isEmpty());
+        QCOMPARE(OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
+        QCOMPARE(OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
     }
 
     void renamedRaceStaysShownWithItsResults()
     {
         fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         BookWindow* window = Open();
-        window->races->setData(window->races->index(0, RaceModel::kName), QStringLiteral("劳动节赛"));
+        Races(window)->setData(Races(window)->index(0, RaceModel::kName), QStringLiteral("劳动节赛"));
         QCOMPARE(window->currentRace(), QStringLiteral("劳动节赛"));
-        QCOMPARE(window->raceChoice->currentText(), QStringLiteral("劳动节赛"));
-        QVERIFY(window->results->sheet());
-        QCOMPARE(window->results->rowCount(), 5);
+        QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), QStringLiteral("劳动节赛"));
+        QVERIFY(Results(window)->sheet());
+        QCOMPARE(Results(window)->rowCount(), 5);
         // A loft renamed on the 地点 tab shows on the 成绩 tab at once.
-        const int row = RowOf(*window->places, QStringLiteral("张家"));
-        window->places->setData(window->places->index(row, PlaceModel::kName), QStringLiteral("张家鸽舍"));
-        QCOMPARE(window->results->row(0).loft, QStringLiteral("张家鸽舍"));
+        const int row = Places(window)->RowOf(QStringLiteral("张家"));
+        Places(window)->setData(Places(window)->index(row, PlaceModel::kName), QStringLiteral("张家鸽舍"));
+        QCOMPARE(Results(window)->row(0).loft, QStringLiteral("张家鸽舍"));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
@@ -633,9 +789,9 @@ private slots:
     {
         BookWindow* window = Open();
         fixture_->Reopened()->AddPlace({QStringLiteral("新来的"), PlaceKind::Loft, std::nullopt});
-        QCOMPARE(RowOf(*window->places, QStringLiteral("新来的")), -1);
-        window->refreshAction->trigger();
-        QVERIFY(RowOf(*window->places, QStringLiteral("新来的")) >= 0);
+        QCOMPARE(Places(window)->RowOf(QStringLiteral("新来的")), -1);
+        Action(window, "refreshAction")->trigger();
+        QVERIFY(Places(window)->RowOf(QStringLiteral("新来的")) >= 0);
     }
 
     // Enter on a question that would delete, replace or lose something
@@ -664,35 +820,35 @@ private slots:
         });
         switch (what) {
         case 0:
-            window->removeRaceAction->trigger();
+            Action(window, "removeRaceAction")->trigger();
             break;
         case 1:
             fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
-            window->importArrivalsAction->trigger();
+            Action(window, "importArrivalsAction")->trigger();
             break;
         case 2:
-            EditUnfinished(window->placeTable, RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kLongitude,
+            EditUnfinished(PlaceTable(window), Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kLongitude,
                            QStringLiteral("117°W"));
             QVERIFY(!window->close());
             QVERIFY(window->isVisible());
             // Esc on the marked cell, so that the window closes unasked.
-            QTest::keyClick(window->placeTable, Qt::Key_Escape);
-            QCOMPARE(window->places->UnsavedCells(), 0);
+            QTest::keyClick(PlaceTable(window), Qt::Key_Escape);
+            QCOMPARE(Places(window)->UnsavedCells(), 0);
             break;
         case 3:
-            window->tabs->setCurrentIndex(0);
-            window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("刘家")), PlaceModel::kName);
-            window->placeTable->selectRow(window->placeTable->currentIndex().row());
+            Tabs(window)->setCurrentIndex(0);
+            PlaceTable(window)->GoTo(Places(window)->RowOf(QStringLiteral("刘家")), PlaceModel::kName);
+            PlaceTable(window)->selectRow(PlaceTable(window)->currentIndex().row());
             fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), "环号,鸽舍,归巢时间\n", true);
-            window->removePlacesAction->trigger();
+            Action(window, "removePlacesAction")->trigger();
             break;
         case 4: {
-            window->tabs->setCurrentIndex(0);
-            const int row = RowOf(*window->places, QStringLiteral("济南"));
-            EditUnfinished(window->placeTable, row, PlaceModel::kLongitude, QStringLiteral("117.5"));
-            QTest::keyClick(window->placeTable->openEditor(), Qt::Key_Return);
+            Tabs(window)->setCurrentIndex(0);
+            const int row = Places(window)->RowOf(QStringLiteral("济南"));
+            EditUnfinished(PlaceTable(window), row, PlaceModel::kLongitude, QStringLiteral("117.5"));
+            QTest::keyClick(PlaceTable(window)->openEditor(), Qt::Key_Return);
             QCoreApplication::processEvents();  // Enter commits from the event queue
-            QCOMPARE(window->places->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°"));
+            QCOMPARE(Places(window)->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°"));
             break;
         }
         }
@@ -718,15 +874,15 @@ private slots:
         BookWindow* window = OpenAsked();
         window->SelectRace(QStringLiteral("五一赛"));
         BoxAnswer remove([](QMessageBox* box) { ButtonNamed(box, QStringLiteral("删除"))->click(); });
-        window->removeRaceAction->trigger();
+        Action(window, "removeRaceAction")->trigger();
         QCOMPARE(remove.seen, 1);
         QCOMPARE(window->currentRace(), QString());
-        QVERIFY(!window->raceTable->currentIndex().isValid());
-        QVERIFY(window->raceTable->selectionModel()->selectedIndexes().isEmpty());
-        QVERIFY(!window->removeRaceAction->isEnabled());
+        QVERIFY(!RaceTable(window)->currentIndex().isValid());
+        QVERIFY(RaceTable(window)->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(!Action(window, "removeRaceAction")->isEnabled());
         // One more 删除比赛 (or Enter) finds nothing to delete.
         BoxAnswer again([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
-        window->removeRaceAction->trigger();
+        Action(window, "removeRaceAction")->trigger();
         QTest::qWait(50);
         QCOMPARE(again.seen, 0);
         const auto book = fixture_->Reopened();
@@ -739,15 +895,15 @@ private slots:
     {
         fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         BookWindow* window = OpenAsked();
-        window->tabs->setCurrentIndex(0);
+        Tabs(window)->setCurrentIndex(0);
         QString question;
         BoxAnswer save([&question](QMessageBox* box) {
             question = box->text();
             ButtonNamed(box, QStringLiteral("保存新坐标"))->click();
         });
-        const int row = RowOf(*window->places, QStringLiteral("王家"));
-        EditUnfinished(window->placeTable, row, PlaceModel::kLatitude, QStringLiteral("39.9"));
-        QTest::keyClick(window->placeTable->openEditor(), Qt::Key_Return);
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kLatitude, QStringLiteral("39.9"));
+        QTest::keyClick(PlaceTable(window)->openEditor(), Qt::Key_Return);
         QCoreApplication::processEvents();  // Enter commits from the event queue
         QCOMPARE(save.seen, 1);
         QVERIFY2(question.contains(QStringLiteral("1 场比赛、1 条归巢记录")), qPrintable(question));
@@ -755,11 +911,11 @@ private slots:
                  QStringLiteral("39.9"));
         // A place no race uses is saved without a question.
         fixture_->Reopened()->AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
-        window->refreshAction->trigger();
+        Action(window, "refreshAction")->trigger();
         BoxAnswer none([](QMessageBox* box) { box->reject(); });
-        const int unused = RowOf(*window->places, QStringLiteral("新舍"));
-        window->places->setData(window->places->index(unused, PlaceModel::kLongitude), QStringLiteral("116"));
-        window->places->setData(window->places->index(unused, PlaceModel::kLatitude), QStringLiteral("40"));
+        const int unused = Places(window)->RowOf(QStringLiteral("新舍"));
+        Places(window)->setData(Places(window)->index(unused, PlaceModel::kLongitude), QStringLiteral("116"));
+        Places(window)->setData(Places(window)->index(unused, PlaceModel::kLatitude), QStringLiteral("40"));
         QCOMPARE(none.seen, 0);
         QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("新舍"))->coordinates);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
@@ -769,17 +925,17 @@ private slots:
     {
         MakeMultiDay();
         BookWindow* window = OpenAsked();
-        window->tabs->setCurrentIndex(1);
-        QCOMPARE(window->days->rowCount(), 2);
+        Tabs(window)->setCurrentIndex(1);
+        QCOMPARE(Days(window)->rowCount(), 2);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
-        window->dayTable->setFocus();
-        window->dayTable->GoTo(1, DayModel::kSunrise);
+        DayTable(window)->setFocus();
+        DayTable(window)->GoTo(1, DayModel::kSunrise);
         // Typing over the cell opens its editor with the first key.
-        QTest::keyClick(window->dayTable, Qt::Key_5);
+        QTest::keyClick(DayTable(window), Qt::Key_5);
         QTest::keyClicks(KeyTarget(), QStringLiteral(":12"));
         QTest::keyClick(KeyTarget(), Qt::Key_Tab);
-        QVERIFY(window->dayTable->editing());
-        QCOMPARE(window->dayTable->currentIndex().column(), int(DayModel::kSunset));
+        QVERIFY(DayTable(window)->editing());
+        QCOMPARE(DayTable(window)->currentIndex().column(), int(DayModel::kSunset));
         auto* editor = qobject_cast<QLineEdit*>(KeyTarget());
         QVERIFY(editor);
         editor->selectAll();
@@ -791,21 +947,21 @@ private slots:
         QCOMPARE(official[0].sunrise, QTime(5, 12));
         QCOMPARE(official[0].sunset, QTime(19, 6));
         // 恢复计算值 only where there is an official time to drop.
-        QVERIFY(window->useComputedAction->isEnabled());
-        window->useComputedAction->trigger();
+        QVERIFY(Action(window, "useComputedAction")->isEnabled());
+        Action(window, "useComputedAction")->trigger();
         QVERIFY(fixture_->Reopened()->Race(QStringLiteral("五一赛")).sunTimes.empty());
-        QVERIFY(!window->useComputedAction->isEnabled());
+        QVERIFY(!Action(window, "useComputedAction")->isEnabled());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     void zoneCellSavesTheZoneItShowsCompleted()
     {
         BookWindow* window = OpenAsked();
-        window->tabs->setCurrentIndex(1);
-        window->raceTable->setFocus();
-        window->raceTable->GoTo(0, RaceModel::kZone);
+        Tabs(window)->setCurrentIndex(1);
+        RaceTable(window)->setFocus();
+        RaceTable(window)->GoTo(0, RaceModel::kZone);
         // Typing over the cell replaces what it held.
-        QTest::keyClick(window->raceTable, 'A');
+        QTest::keyClick(RaceTable(window), 'A');
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("sia/Tok"));
@@ -816,7 +972,7 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("Asia/Tokyo"));
         QTest::keyClick(KeyTarget(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        QVERIFY(!window->raceTable->editing());
+        QVERIFY(!RaceTable(window)->editing());
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.zone.id(), QByteArray("Asia/Tokyo"));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
@@ -838,18 +994,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
 
         // 新地点, then Esc: gone from the table and the book.
-        const int before = window->places->rowCount();
+        const int before = Places(window)->rowCount();
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-        QVERIFY(window->placeTable->editing());
-        QCOMPARE(window->places->rowCount(), before + 1);
+        QVERIFY(PlaceTable(window)->editing());
+        QCOMPARE(Places(window)->rowCount(), before + 1);
         QTest::keyClick(KeyTarget(), Qt::Key_Escape);
-        QCOMPARE(window->places->rowCount(), before);
+        QCOMPARE(Places(window)->rowCount(), before);
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
         // Twice: the first is taken as it is, Esc takes the second back.
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(KeyTarget(), Qt::Key_Escape);
-        QCOMPARE(window->places->rowCount(), before + 1);
+        QCOMPARE(Places(window)->rowCount(), before + 1);
         QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点")));
         QVERIFY(!PlaceNamed(*fixture_->Reopened(), QStringLiteral("新地点2")));
         // Named and kept, it stays.
@@ -857,23 +1013,23 @@ private slots:
         QTest::keyClicks(KeyTarget(), QStringLiteral("abc"));
         QTest::keyClick(KeyTarget(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        QTest::keyClick(window->placeTable, Qt::Key_Escape);
+        QTest::keyClick(PlaceTable(window), Qt::Key_Escape);
         QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("abc")));
 
         // A loft with arrivals: the reason, and no question.
-        window->placeTable->GoTo(RowOf(*window->places, QStringLiteral("王家")), PlaceModel::kName);
-        window->removePlacesAction->trigger();
+        PlaceTable(window)->GoTo(Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kName);
+        Action(window, "removePlacesAction")->trigger();
         QCOMPARE(reports_.size(), 1);
         QVERIFY2(reports_[0].contains(QStringLiteral("归巢记录")), qPrintable(reports_[0]));
         QVERIFY(asked_.isEmpty());
 
         // No saved origin: said before a name is asked.
-        window->importOriginAction->trigger();
+        Action(window, "importOriginAction")->trigger();
         QCOMPARE(reports_.size(), 2);
         QCOMPARE(namesAsked, 0);
 
         // 恢复计算值 only on a day with official times.
-        QVERIFY(!window->useComputedAction->isEnabled());
+        QVERIFY(!Action(window, "useComputedAction")->isEnabled());
         QVERIFY(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家")));
     }
 
@@ -908,13 +1064,13 @@ private slots:
         });
         // The results shown afterwards are worked out under the dialog.
         bool shownUnderTheDialog = false;
-        connect(window->results, &ResultModel::sheetChanged, this, [&] {
+        connect(Results(window), &ResultModel::sheetChanged, this, [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
                     shownUnderTheDialog = true;
         });
         watch.start();
-        window->importArrivalsAction->trigger();
+        Action(window, "importArrivalsAction")->trigger();
         watch.stop();
         QVERIFY(samples > 0);
         QCOMPARE(full, 0);
@@ -922,7 +1078,7 @@ private slots:
         QVERIFY(shownUnderTheDialog);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, rows);
-        QCOMPARE(window->results->rowCount(), rows);
+        QCOMPARE(Results(window)->rowCount(), rows);
     }
 };
 

@@ -144,6 +144,7 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         BuildActions();
         BuildTabs();
         BuildMenus();
+        NameParts();
         Connect();
         // Han characters in the simplified Chinese forms even where the
         // desktop's language does not ask for them.
@@ -166,12 +167,12 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
 void BookWindow::ShowReadOnly()
 {
     setWindowTitle(QStringLiteral("比赛记录（只读）"));
-    readOnlyNote = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+    readOnlyNote_ = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
                                              "要修改，请先把它改为可写，再打开"));
-    readOnlyNote->setObjectName(QStringLiteral("readOnlyNote"));
-    readOnlyNote->setStyleSheet(QStringLiteral("color: #a03020;"));
-    statusBar()->addWidget(readOnlyNote, 1);
-    for (BookTable* table : {placeTable, raceTable, dayTable})
+    readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
+    readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
+    statusBar()->addWidget(readOnlyNote_, 1);
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (QAction* action : WriteActions())
         action->setEnabled(false);
@@ -179,8 +180,8 @@ void BookWindow::ShowReadOnly()
 
 QList<QAction*> BookWindow::WriteActions() const
 {
-    return {importPlacesAction, importArrivalsAction, importOriginAction, addPlaceAction,
-            removePlacesAction, addRaceAction,        removeRaceAction,   useComputedAction};
+    return {importPlacesAction_, importArrivalsAction_, importOriginAction_, addPlaceAction_,
+            removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_};
 }
 
 BookWindow::~BookWindow() = default;
@@ -196,185 +197,220 @@ void BookWindow::BuildActions()
         connect(made, &QAction::triggered, this, [this, handler] { Run(handler); });
         return made;
     };
-    importPlacesAction = action(QStringLiteral("导入地点…"), QKeySequence(Qt::CTRL | Qt::Key_I),
+    importPlacesAction_ = action(QStringLiteral("导入地点…"), QKeySequence(Qt::CTRL | Qt::Key_I),
                                 QStringLiteral("从 CSV 导入鸽舍和司放地（名称,类型,经度,纬度）；同名的地点更新坐标"),
                                 &BookWindow::ImportPlaces);
-    importArrivalsAction = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                                   QStringLiteral("从 CSV 导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
-    importOriginAction = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
+    importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
-    exportCsvAction = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+    exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩存成 CSV（UTF-8，电子表格可直接打开）"),
                              &BookWindow::ExportCsv);
-    exportPdfAction = action(QStringLiteral("导出成绩 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+    exportPdfAction_ = action(QStringLiteral("导出成绩 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩单存成 PDF"), &BookWindow::ExportPdf);
-    printPreviewAction = action(QStringLiteral("打印预览…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+    printPreviewAction_ = action(QStringLiteral("打印预览…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
                                 QStringLiteral("预览所选比赛的成绩单"), &BookWindow::PrintPreview);
-    printAction = action(QStringLiteral("打印…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
+    printAction_ = action(QStringLiteral("打印…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
                          &BookWindow::Print);
-    closeAction = new QAction(QStringLiteral("关闭"), this);
-    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    closeAction_ = new QAction(QStringLiteral("关闭"), this);
+    closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
 
-    addPlaceAction = action(QStringLiteral("添加地点"), QKeySequence(Qt::CTRL | Qt::Key_N),
+    addPlaceAction_ = action(QStringLiteral("添加地点"), QKeySequence(Qt::CTRL | Qt::Key_N),
                             QStringLiteral("添加一行地点，直接在表格里填名称和坐标"), &BookWindow::AddPlace);
-    removePlacesAction = action(QStringLiteral("删除地点"), QKeySequence(),
+    removePlacesAction_ = action(QStringLiteral("删除地点"), QKeySequence(),
                                 QStringLiteral("删除选中的地点（比赛用到的不能删）"), &BookWindow::RemovePlaces);
-    addRaceAction = action(QStringLiteral("新建比赛"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+    addRaceAction_ = action(QStringLiteral("新建比赛"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                            QStringLiteral("添加一场比赛，直接在表格里改司放地和时间"), &BookWindow::AddRace);
-    removeRaceAction = action(QStringLiteral("删除比赛"), QKeySequence(),
+    removeRaceAction_ = action(QStringLiteral("删除比赛"), QKeySequence(),
                               QStringLiteral("删除所选比赛和它的归巢记录"), &BookWindow::RemoveRace);
-    useComputedAction = action(QStringLiteral("恢复计算值"), QKeySequence(),
+    useComputedAction_ = action(QStringLiteral("恢复计算值"), QKeySequence(),
                                QStringLiteral("这一天不用官方时间，改用计算的日出日落"), &BookWindow::UseComputed);
-    refreshAction = action(QStringLiteral("刷新"), QKeySequence::Refresh,
+    refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
 }
 
 void BookWindow::BuildTabs()
 {
-    tabs = new QTabWidget;
-    tabs->setDocumentMode(true);
-    setCentralWidget(tabs);
+    tabs_ = new QTabWidget;
+    tabs_->setDocumentMode(true);
+    setCentralWidget(tabs_);
 
     const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
-    places = new PlaceModel(*book_, report, this);
-    placeFilter = FilterBox(QStringLiteral("名称、类型或坐标"));
-    placeTable = new BookTable(places, placeFilter);
-    placeTable->setObjectName(QStringLiteral("placeTable"));
+    places_ = new PlaceModel(*book_, report, this);
+    placeFilter_ = FilterBox(QStringLiteral("名称、类型或坐标"));
+    placeTable_ = new BookTable(places_, placeFilter_);
     auto* placePage = new QWidget;
     auto* placeLayout = new QVBoxLayout(placePage);
-    placeLayout->addLayout(ButtonRow({Button(addPlaceAction), Button(removePlacesAction), nullptr,
-                                      Button(importPlacesAction), Button(importOriginAction)},
-                                     placeFilter));
-    placeLayout->addWidget(placeTable);
-    tabs->addTab(placePage, QStringLiteral("地点"));
+    placeLayout->addLayout(ButtonRow({Button(addPlaceAction_), Button(removePlacesAction_), nullptr,
+                                      Button(importPlacesAction_), Button(importOriginAction_)},
+                                     placeFilter_));
+    placeLayout->addWidget(placeTable_);
+    tabs_->addTab(placePage, QStringLiteral("地点"));
 
     // 比赛, with the days of the race the 成绩 tab shows
-    results = new ResultModel(*book_, report, this);
-    races = new RaceModel(*book_, report, this);
-    raceFilter = FilterBox(QStringLiteral("比赛、司放地或时间"));
-    raceTable = new BookTable(races, raceFilter);
-    raceTable->setObjectName(QStringLiteral("raceTable"));
-    days = new DayModel(*book_, report, *results, this);
-    dayTable = new BookTable(days, nullptr);
-    dayTable->setObjectName(QStringLiteral("dayTable"));
-    dayTable->setSortingEnabled(false);
-    dayNote = new QLabel;
-    dayNote->setWordWrap(true);
+    results_ = new ResultModel(*book_, report, this);
+    races_ = new RaceModel(*book_, report, this);
+    raceFilter_ = FilterBox(QStringLiteral("比赛、司放地或时间"));
+    raceTable_ = new BookTable(races_, raceFilter_);
+    days_ = new DayModel(*book_, report, *results_, this);
+    dayTable_ = new BookTable(days_, nullptr);
+    dayTable_->setSortingEnabled(false);
+    dayNote_ = new QLabel;
+    dayNote_->setWordWrap(true);
     auto* dayBox = new QGroupBox(QStringLiteral("日出日落与飞行窗口（多日赛）"));
     auto* dayLayout = new QVBoxLayout(dayBox);
-    dayLayout->addWidget(dayNote);
-    dayLayout->addWidget(dayTable);
-    dayLayout->addLayout(ButtonRow({Button(useComputedAction)}, nullptr));
+    dayLayout->addWidget(dayNote_);
+    dayLayout->addWidget(dayTable_);
+    dayLayout->addLayout(ButtonRow({Button(useComputedAction_)}, nullptr));
     auto* raceSplit = new QSplitter(Qt::Vertical);
-    raceSplit->addWidget(raceTable);
+    raceSplit->addWidget(raceTable_);
     raceSplit->addWidget(dayBox);
     raceSplit->setStretchFactor(0, 3);
     raceSplit->setStretchFactor(1, 2);
     auto* racePage = new QWidget;
     auto* raceLayout = new QVBoxLayout(racePage);
     raceLayout->addLayout(
-        ButtonRow({Button(addRaceAction), Button(removeRaceAction)}, raceFilter));
+        ButtonRow({Button(addRaceAction_), Button(removeRaceAction_)}, raceFilter_));
     raceLayout->addWidget(raceSplit);
-    tabs->addTab(racePage, QStringLiteral("比赛"));
+    tabs_->addTab(racePage, QStringLiteral("比赛"));
 
     // 成绩
-    resultFilter = FilterBox(QStringLiteral("环号、鸽舍或备注"));
-    resultTable = new BookTable(results, resultFilter);
-    resultTable->setObjectName(QStringLiteral("resultTable"));
-    resultTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    raceChoice = new QComboBox;
-    raceChoice->setMinimumContentsLength(12);
-    raceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    resultSummary = new QLabel;
-    resultSummary->setWordWrap(true);
-    resultSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    arrivalChart = new ChartView(QStringLiteral("归巢进度（计名次的鸽子）"));
-    speedChart = new ChartView(QStringLiteral("分速分布"));
+    resultFilter_ = FilterBox(QStringLiteral("环号、鸽舍或备注"));
+    resultTable_ = new BookTable(results_, resultFilter_);
+    resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    raceChoice_ = new QComboBox;
+    raceChoice_->setMinimumContentsLength(12);
+    raceChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    resultSummary_ = new QLabel;
+    resultSummary_->setWordWrap(true);
+    resultSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    arrivalChart_ = new ChartView(QStringLiteral("归巢进度（计名次的鸽子）"));
+    speedChart_ = new ChartView(QStringLiteral("分速分布"));
     auto* charts = new QWidget;
     auto* chartLayout = new QHBoxLayout(charts);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->addWidget(arrivalChart);
-    chartLayout->addWidget(speedChart);
+    chartLayout->addWidget(arrivalChart_);
+    chartLayout->addWidget(speedChart_);
     auto* resultSplit = new QSplitter(Qt::Vertical);
-    resultSplit->addWidget(resultTable);
+    resultSplit->addWidget(resultTable_);
     resultSplit->addWidget(charts);
     resultSplit->setStretchFactor(0, 3);
     resultSplit->setStretchFactor(1, 2);
     resultSplit->setChildrenCollapsible(true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
-    resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice, nullptr,
-                                       Button(importArrivalsAction), Button(exportCsvAction),
-                                       Button(exportPdfAction), Button(printPreviewAction), Button(printAction)},
-                                      resultFilter));
-    resultLayout->addWidget(resultSummary);
+    resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
+                                       Button(importArrivalsAction_), Button(exportCsvAction_),
+                                       Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
+                                      resultFilter_));
+    resultLayout->addWidget(resultSummary_);
     resultLayout->addWidget(resultSplit);
-    tabs->addTab(resultPage, QStringLiteral("成绩"));
+    tabs_->addTab(resultPage, QStringLiteral("成绩"));
 
     // Only the results' last column, 备注, takes the room that is left.
-    for (BookTable* table : {placeTable, raceTable, dayTable})
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->horizontalHeader()->setStretchLastSection(false);
+}
+
+void BookWindow::NameParts()
+{
+    const std::pair<QObject*, const char*> parts[] = {
+        {tabs_, "tabs"},
+        {places_, "places"},
+        {races_, "races"},
+        {days_, "days"},
+        {results_, "results"},
+        {placeTable_, "placeTable"},
+        {raceTable_, "raceTable"},
+        {dayTable_, "dayTable"},
+        {resultTable_, "resultTable"},
+        {placeFilter_, "placeFilter"},
+        {raceFilter_, "raceFilter"},
+        {resultFilter_, "resultFilter"},
+        {raceChoice_, "raceChoice"},
+        {dayNote_, "dayNote"},
+        {resultSummary_, "resultSummary"},
+        {arrivalChart_, "arrivalChart"},
+        {speedChart_, "speedChart"},
+        {importPlacesAction_, "importPlacesAction"},
+        {importArrivalsAction_, "importArrivalsAction"},
+        {importOriginAction_, "importOriginAction"},
+        {exportCsvAction_, "exportCsvAction"},
+        {exportPdfAction_, "exportPdfAction"},
+        {printPreviewAction_, "printPreviewAction"},
+        {printAction_, "printAction"},
+        {closeAction_, "closeAction"},
+        {addPlaceAction_, "addPlaceAction"},
+        {removePlacesAction_, "removePlacesAction"},
+        {addRaceAction_, "addRaceAction"},
+        {removeRaceAction_, "removeRaceAction"},
+        {useComputedAction_, "useComputedAction"},
+        {refreshAction_, "refreshAction"},
+    };
+    for (const auto& [part, name] : parts)
+        part->setObjectName(QLatin1StringView(name));
 }
 
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addActions({importPlacesAction, importArrivalsAction, importOriginAction});
+    file->addActions({importPlacesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
-    file->addActions({exportCsvAction, exportPdfAction, printPreviewAction, printAction});
+    file->addActions({exportCsvAction_, exportPdfAction_, printPreviewAction_, printAction_});
     file->addSeparator();
-    file->addAction(closeAction);
+    file->addAction(closeAction_);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
-    edit->addActions({addPlaceAction, removePlacesAction});
+    edit->addActions({addPlaceAction_, removePlacesAction_});
     edit->addSeparator();
-    edit->addActions({addRaceAction, removeRaceAction, useComputedAction});
+    edit->addActions({addRaceAction_, removeRaceAction_, useComputedAction_});
     edit->addSeparator();
-    edit->addAction(refreshAction);
+    edit->addAction(refreshAction_);
 }
 
 void BookWindow::Connect()
 {
-    places->SetConfirm([this](const QString& question) {
+    places_->SetConfirm([this](const QString& question) {
         return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
     });
     // 恢复计算值 only where there is an official time to drop.
     const auto dayActions = [this] {
-        const int row = dayTable->CurrentRow();
-        useComputedAction->setEnabled(row >= 0 && row < days->rowCount() && days->official(row) && !readOnlyNote);
+        const int row = dayTable_->CurrentRow();
+        useComputedAction_->setEnabled(row >= 0 && row < days_->rowCount() && days_->official(row) && !readOnlyNote_);
     };
-    connect(dayTable->selectionModel(), &QItemSelectionModel::currentChanged, this, dayActions);
-    connect(days, &QAbstractItemModel::modelReset, this, dayActions);
-    connect(days, &QAbstractItemModel::dataChanged, this, dayActions);
+    connect(dayTable_->selectionModel(), &QItemSelectionModel::currentChanged, this, dayActions);
+    connect(days_, &QAbstractItemModel::modelReset, this, dayActions);
+    connect(days_, &QAbstractItemModel::dataChanged, this, dayActions);
     dayActions();
     // An edit anywhere may change the race's results.
-    connect(places, &BookTableModel::edited, this, [this] {
-        races->Refresh();
+    connect(places_, &BookTableModel::edited, this, [this] {
+        races_->Refresh();
         FillRaceChoice();
         SelectRace(currentRace_, true);
     });
-    connect(races, &RaceModel::renamed, this, [this](const QString& from, const QString& to) {
+    connect(races_, &RaceModel::renamed, this, [this](const QString& from, const QString& to) {
         if (currentRace_ == from)
             currentRace_ = to;
     });
-    connect(races, &BookTableModel::edited, this, [this] {
+    connect(races_, &BookTableModel::edited, this, [this] {
         FillRaceChoice();
         SelectRace(currentRace_, true);
     });
-    connect(days, &DayModel::noteChanged, this, [this](const QString& note) {
-        dayNote->setText(note);
-        dayNote->setVisible(!note.isEmpty());
-        dayTable->setVisible(note.isEmpty());
+    connect(days_, &DayModel::noteChanged, this, [this](const QString& note) {
+        dayNote_->setText(note);
+        dayNote_->setVisible(!note.isEmpty());
+        dayTable_->setVisible(note.isEmpty());
     });
-    connect(results, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
-    connect(raceTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
+    connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
-                    SelectRace(races->race(raceTable->proxy()->mapToSource(current).row()).setup.name);
+                    SelectRace(races_->race(raceTable_->proxy()->mapToSource(current).row()).setup.name);
             });
-    connect(raceChoice, &QComboBox::activated, this, [this](int index) { SelectRace(raceChoice->itemText(index)); });
+    connect(raceChoice_, &QComboBox::activated, this, [this](int index) { SelectRace(raceChoice_->itemText(index)); });
 }
 
 void BookWindow::Run(void (BookWindow::*handler)())
@@ -404,11 +440,11 @@ void BookWindow::ReportGathered()
 
 void BookWindow::FillRaceChoice()
 {
-    const QSignalBlocker quiet(raceChoice);
-    raceChoice->clear();
-    for (int row = 0; row < races->rowCount(); ++row)
-        raceChoice->addItem(races->race(row).setup.name);
-    raceChoice->setCurrentIndex(raceChoice->findText(currentRace_));
+    const QSignalBlocker quiet(raceChoice_);
+    raceChoice_->clear();
+    for (int row = 0; row < races_->rowCount(); ++row)
+        raceChoice_->addItem(races_->race(row).setup.name);
+    raceChoice_->setCurrentIndex(raceChoice_->findText(currentRace_));
 }
 
 void BookWindow::SelectRace(const QString& race, bool again)
@@ -417,40 +453,40 @@ void BookWindow::SelectRace(const QString& race, bool again)
         return;
     currentRace_ = race;
     {
-        const QSignalBlocker quiet(raceChoice);
-        raceChoice->setCurrentIndex(raceChoice->findText(race));
+        const QSignalBlocker quiet(raceChoice_);
+        raceChoice_->setCurrentIndex(raceChoice_->findText(race));
     }
-    const int row = races->RowOf(race);
-    if (row >= 0 && raceTable->CurrentRow() != row)
-        raceTable->GoTo(row, RaceModel::kName);
-    removeRaceAction->setEnabled(row >= 0 && !readOnlyNote);
-    results->SetRace(race);
+    const int row = races_->RowOf(race);
+    if (row >= 0 && raceTable_->CurrentRow() != row)
+        raceTable_->GoTo(row, RaceModel::kName);
+    removeRaceAction_->setEnabled(row >= 0 && !readOnlyNote_);
+    results_->SetRace(race);
 }
 
 void BookWindow::ShowResultsState()
 {
-    const auto& sheet = results->sheet();
+    const auto& sheet = results_->sheet();
     if (sheet) {
-        resultSummary->setStyleSheet(QString());
-        resultSummary->setText(SheetSummary(*sheet));
+        resultSummary_->setStyleSheet(QString());
+        resultSummary_->setText(SheetSummary(*sheet));
     } else {
-        resultSummary->setStyleSheet(results->race().isEmpty() ? QString()
+        resultSummary_->setStyleSheet(results_->race().isEmpty() ? QString()
                                                                : QStringLiteral("color: #a03020;"));
-        resultSummary->setText(results->note());
+        resultSummary_->setText(results_->note());
     }
-    for (QAction* action : {exportCsvAction, exportPdfAction, printPreviewAction, printAction})
+    for (QAction* action : {exportCsvAction_, exportPdfAction_, printPreviewAction_, printAction_})
         action->setEnabled(sheet.has_value());
-    importArrivalsAction->setEnabled(!currentRace_.isEmpty() && !readOnlyNote);
+    importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     if (!sheet) {
-        arrivalChart->SetPainting(nullptr);
-        speedChart->SetPainting(nullptr);
+        arrivalChart_->SetPainting(nullptr);
+        speedChart_->SetPainting(nullptr);
         return;
     }
     const QFont font = SheetFont(8);
-    arrivalChart->SetPainting([data = ArrivalChartOf(*sheet), font](QPainter& painter, const QRectF& rect) {
+    arrivalChart_->SetPainting([data = ArrivalChartOf(*sheet), font](QPainter& painter, const QRectF& rect) {
         PaintArrivalChart(painter, rect, data, font);
     });
-    speedChart->SetPainting([speeds = RankedSpeeds(*sheet), font](QPainter& painter, const QRectF& rect) {
+    speedChart_->SetPainting([speeds = RankedSpeeds(*sheet), font](QPainter& painter, const QRectF& rect) {
         PaintSpeedChart(painter, rect, speeds, font);
     });
 }
@@ -458,7 +494,7 @@ void BookWindow::ShowResultsState()
 ResultSheet BookWindow::CurrentSheet()
 {
     if (currentRace_.isEmpty())
-        throw BookError(QStringLiteral("没有选中比赛，没有成绩"));
+        throw WindowRefusal(QStringLiteral("没有选中比赛，没有成绩"));
     // The book as it is now, not as the table was last drawn.
     return book_->Results(currentRace_);
 }
@@ -468,18 +504,18 @@ void BookWindow::RefreshAll()
     if (importing_)
         return;
     // Saving an open editor is the user's edit, not part of the reading.
-    for (BookTable* table : {placeTable, raceTable, dayTable})
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->FinishEditing();
     const bool outermost = !gathering_;
     {
         const QScopedValueRollback gather(gathering_, true);
         Guarded([this](const QString& message) { Report(message); }, [this] {
             seenVersion_ = book_->DataVersion();
-            places->Refresh();
-            races->Refresh();
+            places_->Refresh();
+            races_->Refresh();
             QString race = currentRace_;
-            if (races->RowOf(race) < 0)
-                race = races->rowCount() > 0 ? races->race(races->rowCount() - 1).setup.name : QString();
+            if (races_->RowOf(race) < 0)
+                race = races_->rowCount() > 0 ? races_->race(races_->rowCount() - 1).setup.name : QString();
             currentRace_ = race;
             FillRaceChoice();
             SelectRace(race, true);
@@ -489,16 +525,45 @@ void BookWindow::RefreshAll()
         ReportGathered();
 }
 
+// Lets go of the book for the dialogs of one scope (Book::Close says why)
+// and takes it up again however the scope is left.
+class BookWindow::ClosedBook {
+public:
+    explicit ClosedBook(BookWindow& window) : window_(window) { window_.book_->Close(); }
+    ClosedBook(const ClosedBook&) = delete;
+    ClosedBook& operator=(const ClosedBook&) = delete;
+    // On the way out of a throw or an early return: what fails here is
+    // said by the next reading of the book, not thrown from a destructor.
+    ~ClosedBook()
+    {
+        if (!open_)
+            Guarded([](const QString&) {}, [this] { Reopen(); });
+    }
+
+    // Where the book is wanted again at once: a failure is thrown here.
+    void Reopen()
+    {
+        open_ = true;
+        window_.Resync();
+    }
+
+private:
+    BookWindow& window_;
+    bool open_ = false;
+};
+
+struct BookWindow::ChosenFile {
+    QString path;
+    QByteArray bytes;
+    CsvEncoding encoding;
+};
+
 QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
 {
-    // The dialog may open the book's own files (Book::Close says why).
-    book_->Close();
     const QString path = environment_.openFileName
                              ? environment_.openFileName(this, caption, folder_, filter)
                              : QFileDialog::getOpenFileName(this, caption, folder_, filter);
-    if (path.isEmpty())
-        Resync();
-    else
+    if (!path.isEmpty())
         folder_ = QFileInfo(path).absolutePath();
     return path;
 }
@@ -506,10 +571,10 @@ QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
 QString BookWindow::SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
 {
     const QString start = QDir(folder_).filePath(suggested);
-    book_->Close();
+    ClosedBook closed(*this);
     const QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
                                                    : QFileDialog::getSaveFileName(this, caption, start, filter);
-    Resync();
+    closed.Reopen();
     if (path.isEmpty())
         return path;
     folder_ = QFileInfo(path).absolutePath();
@@ -518,16 +583,30 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
     return path;
 }
 
+std::optional<BookWindow::ChosenFile> BookWindow::ChooseCsv(const QString& caption)
+{
+    ClosedBook closed(*this);
+    const QString path = OpenFileName(caption, kCsvFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    // Read before the book is opened again: the file might be the book.
+    QByteArray bytes = ReadWholeFile(path);
+    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
+    if (!encoding)
+        return std::nullopt;
+    closed.Reopen();
+    return ChosenFile{path, std::move(bytes), *encoding};
+}
+
 int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers)
 {
     return AskUser(this, environment_, title, question, answers);
 }
 
 std::optional<ImportSummary> BookWindow::Import(
-    const QString& path, const QByteArray& bytes, const QString& label, int tab,
-    const std::function<ImportSummary(const QByteArray&, const ImportProgress&)>& import)
+    const ChosenFile& file, const QString& label, int tab,
+    const std::function<ImportSummary(const QByteArray&, const ImportProgress&, CsvEncoding)>& import)
 {
-    Resync();
     std::optional<ImportSummary> summary;
     // No refresh may read the book while the import's transaction is open:
     // the progress dialog lets the window's events through.
@@ -535,19 +614,20 @@ std::optional<ImportSummary> BookWindow::Import(
     try {
         summary = ImportWithProgress(
             this, label, environment_.progressDelayMs,
-            [&](const ImportProgress& progress) { return import(bytes, progress); },
+            [&](const ImportProgress& progress) { return import(file.bytes, progress, file.encoding); },
             [&] {
                 // The import has committed. Shown under the same dialog: the
                 // results of a big race take a while, and nothing may be
                 // clicked meanwhile.
                 importing_ = false;
                 RefreshAll();
-                tabs->setCurrentIndex(tab);
+                tabs_->setCurrentIndex(tab);
             });
     } catch (const ImportCancelled& cancelled) {
         Status(QString::fromUtf8(cancelled.what()));
     } catch (const ImportError& error) {
-        throw BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
+        throw BookError(
+            QStringLiteral("%1：%2").arg(QFileInfo(file.path).fileName(), QString::fromUtf8(error.what())));
     }
     return summary;
 }
@@ -564,16 +644,12 @@ QString WithEncodingNote(const QString& summary, const ImportSummary& import)
 
 void BookWindow::ImportPlaces()
 {
-    const QString path = OpenFileName(QStringLiteral("导入地点"), kCsvFilter);
-    if (path.isEmpty())
+    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入地点"));
+    if (!file)
         return;
-    const QByteArray bytes = ReadWholeFile(path);
-    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
-    if (!encoding)
-        return;
-    const auto summary = Import(path, bytes, QStringLiteral("正在导入地点…"), kPlacesTab,
-                                [this, encoding](const QByteArray& bytes, const ImportProgress& progress) {
-                                    return book_->ImportPlaces(bytes, progress, *encoding);
+    const auto summary = Import(*file, QStringLiteral("正在导入地点…"), kPlacesTab,
+                                [this](const QByteArray& bytes, const ImportProgress& progress, CsvEncoding encoding) {
+                                    return book_->ImportPlaces(bytes, progress, encoding);
                                 });
     if (summary)
         Status(WithEncodingNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
@@ -587,14 +663,9 @@ void BookWindow::ImportArrivals()
 {
     const QString race = currentRace_;
     if (race.isEmpty())
-        throw BookError(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的归巢记录"));
-    const QString path = OpenFileName(QStringLiteral("导入“%1”的归巢记录").arg(race), kCsvFilter);
-    if (path.isEmpty())
-        return;
-    // Read before the book is opened again: the file might be the book.
-    const QByteArray bytes = ReadWholeFile(path);
-    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
-    if (!encoding)
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的归巢记录"));
+    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入“%1”的归巢记录").arg(race));
+    if (!file)
         return;
     bool replace = false;
     if (const int clocked = book_->Race(race).arrivals; clocked > 0) {
@@ -602,16 +673,16 @@ void BookWindow::ImportArrivals()
                                QStringLiteral("比赛“%1”已有 %2 条归巢记录。%3 里的记录：")
                                    .arg(race)
                                    .arg(clocked)
-                                   .arg(QFileInfo(path).fileName()),
+                                   .arg(QFileInfo(file->path).fileName()),
                                {QStringLiteral("替换原有记录"), QStringLiteral("追加"), QStringLiteral("取消")});
         if (answer != 0 && answer != 1)
             return;
         replace = answer == 0;
     }
-    const auto summary = Import(path, bytes, QStringLiteral("正在导入“%1”的归巢记录…").arg(race), kResultsTab,
-                                [this, &race, replace, encoding](const QByteArray& bytes,
-                                                                  const ImportProgress& progress) {
-                                    return book_->ImportArrivals(race, bytes, replace, progress, *encoding);
+    const auto summary = Import(*file, QStringLiteral("正在导入“%1”的归巢记录…").arg(race), kResultsTab,
+                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress,
+                                                       CsvEncoding encoding) {
+                                    return book_->ImportArrivals(race, bytes, replace, progress, encoding);
                                 });
     if (!summary)
         return;
@@ -641,10 +712,10 @@ void BookWindow::ImportOrigin()
         return;
     const QString name = typed->trimmed();
     origin.name = name;
-    if (const int existing = places->RowOf(name); existing >= 0) {
+    if (const int existing = places_->RowOf(name); existing >= 0) {
         // The place keeps its kind: a release point stays one. Only its
         // coordinates change, and the question says what that reaches.
-        origin.kind = places->place(existing).kind;
+        origin.kind = places_->place(existing).kind;
         const PlaceUse use = book_->CoordinateUse(name);
         QString question = QStringLiteral("地点“%1”已经有了（%2）。把它的坐标换成计算窗口的始发地坐标（%3，%4）吗？它仍是%2。")
                                .arg(name, KindWords(origin.kind), AngleText(origin.coordinates->longitude),
@@ -661,36 +732,29 @@ void BookWindow::ImportOrigin()
                .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
                     AngleText(origin.coordinates->latitude)));
     RefreshAll();
-    tabs->setCurrentIndex(kPlacesTab);
-    if (const int at = places->RowOf(name); at >= 0)
-        placeTable->GoTo(at, PlaceModel::kName);
+    tabs_->setCurrentIndex(kPlacesTab);
+    if (const int at = places_->RowOf(name); at >= 0)
+        placeTable_->GoTo(at, PlaceModel::kName);
 }
 
-void BookWindow::ExportCsv()
+void BookWindow::ExportSheet(SheetFile kind)
 {
     const ResultSheet sheet = CurrentSheet();
-    const QString path = SaveFileName(QStringLiteral("导出成绩 CSV"),
-                                      QStringLiteral("%1成绩.csv").arg(sheet.race),
-                                      QStringLiteral("CSV 文件 (*.csv)"));
+    const bool csv = kind == SheetFile::Csv;
+    const QString path = SaveFileName(csv ? QStringLiteral("导出成绩 CSV") : QStringLiteral("导出成绩 PDF"),
+                                      QStringLiteral("%1成绩.%2").arg(sheet.race, csv ? u"csv" : u"pdf"),
+                                      csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    WriteOutputFile(path, ResultsCsv(sheet), book_->path());
+    if (csv)
+        WriteOutputFile(path, ResultsCsv(sheet), book_->path());
+    else
+        WriteResultsPdf(sheet, path, book_->path());
+    // What `kongju results` says of either file.
     Status(QStringLiteral("已导出 %1：%2 名排名，%3 条不排名")
                .arg(QDir::toNativeSeparators(path))
                .arg(sheet.ranked.size())
                .arg(sheet.unranked.size()));
-}
-
-void BookWindow::ExportPdf()
-{
-    const ResultSheet sheet = CurrentSheet();
-    const QString path = SaveFileName(QStringLiteral("导出成绩 PDF"),
-                                      QStringLiteral("%1成绩.pdf").arg(sheet.race),
-                                      QStringLiteral("PDF 文件 (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    WriteResultsPdf(sheet, path, book_->path());
-    Status(QStringLiteral("已导出 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void BookWindow::PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
@@ -699,35 +763,33 @@ void BookWindow::PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
     Guarded(report_, [&] { PaintResultsSheet(sheet, device); });
 }
 
-void BookWindow::PrintPreview()
+void BookWindow::PrintSheet(SheetPrint how)
 {
     const ResultSheet sheet = CurrentSheet();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);  // the sheet keeps its own margins
     printer.setDocName(QStringLiteral("%1 比赛成绩").arg(sheet.race));
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("打印预览：%1").arg(sheet.race));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, &sheet](QPrinter* target) { PaintSheet(sheet, *target); });
-    // Printing to a file offers a file dialog (Book::Close says why).
-    book_->Close();
-    preview.resize(900, 760);
-    preview.exec();
-    Resync();
-}
-
-void BookWindow::Print()
-{
-    const ResultSheet sheet = CurrentSheet();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("%1 比赛成绩").arg(sheet.race));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("打印成绩单：%1").arg(sheet.race));
-    book_->Close();
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    Resync();
-    if (accepted) {
+    std::unique_ptr<QDialog> dialog;
+    if (how == SheetPrint::Preview) {
+        auto preview = std::make_unique<QPrintPreviewDialog>(&printer, this);
+        preview->setWindowTitle(QStringLiteral("打印预览：%1").arg(sheet.race));
+        connect(preview.get(), &QPrintPreviewDialog::paintRequested, this,
+                [this, &sheet](QPrinter* target) { PaintSheet(sheet, *target); });
+        preview->resize(900, 760);
+        dialog = std::move(preview);
+    } else {
+        dialog = std::make_unique<QPrintDialog>(&printer, this);
+        dialog->setWindowTitle(QStringLiteral("打印成绩单：%1").arg(sheet.race));
+    }
+    bool accepted = false;
+    {
+        // Printing to a file offers a file dialog.
+        ClosedBook closed(*this);
+        accepted = dialog->exec() == QDialog::Accepted;
+        closed.Reopen();
+    }
+    // The preview has printed from its own button, if it was asked to.
+    if (accepted && how == SheetPrint::Printer) {
         PaintSheet(sheet, printer);
         Status(QStringLiteral("已送去打印：%1").arg(sheet.race));
     }
@@ -740,53 +802,53 @@ void BookWindow::Resync()
 
 void BookWindow::AddPlace()
 {
-    tabs->setCurrentIndex(kPlacesTab);
-    placeFilter->clear();
+    tabs_->setCurrentIndex(kPlacesTab);
+    placeFilter_->clear();
     // The editor still open is done with before the new row is made, so
     // that the new row is the one Esc takes back.
-    placeTable->FinishEditing();
-    const int row = places->AddPlace();
+    placeTable_->FinishEditing();
+    const int row = places_->AddPlace();
     if (row >= 0)
-        placeTable->GoTo(row, PlaceModel::kName, true);
+        placeTable_->GoTo(row, PlaceModel::kName, true);
 }
 
 void BookWindow::RemovePlaces()
 {
-    const QList<int> rows = placeTable->SelectedRows();
+    const QList<int> rows = placeTable_->SelectedRows();
     if (rows.isEmpty())
-        throw BookError(QStringLiteral("先在“地点”页选中要删除的地点"));
+        throw WindowRefusal(QStringLiteral("先在“地点”页选中要删除的地点"));
     QStringList names;
     for (const int row : rows)
-        names.append(places->place(row).name);
+        names.append(places_->place(row).name);
     // What cannot go is said before anything is asked.
     book_->CheckRemovePlaces({names.constData(), static_cast<std::size_t>(names.size())});
     if (Ask(QStringLiteral("删除地点"),
-            QStringLiteral("删除 %1 个地点：%2？").arg(rows.size()).arg(PlaceNames(*places, rows)),
+            QStringLiteral("删除 %1 个地点：%2？").arg(rows.size()).arg(PlaceNames(*places_, rows)),
             {QStringLiteral("删除"), QStringLiteral("取消")})
         != 0)
         return;
-    if (places->RemovePlaces(rows))
+    if (places_->RemovePlaces(rows))
         Status(QStringLiteral("已删除 %1 个地点").arg(rows.size()));
 }
 
 void BookWindow::AddRace()
 {
-    tabs->setCurrentIndex(kRacesTab);
-    raceFilter->clear();
-    const int row = races->AddRace();
+    tabs_->setCurrentIndex(kRacesTab);
+    raceFilter_->clear();
+    const int row = races_->AddRace();
     if (row < 0)
         return;
     FillRaceChoice();
-    SelectRace(races->race(row).setup.name);
-    raceTable->GoTo(row, RaceModel::kName, true);
+    SelectRace(races_->race(row).setup.name);
+    raceTable_->GoTo(row, RaceModel::kName, true);
 }
 
 void BookWindow::RemoveRace()
 {
-    const int row = races->RowOf(currentRace_);
+    const int row = races_->RowOf(currentRace_);
     if (row < 0)
-        throw BookError(QStringLiteral("先选中要删除的比赛"));
-    const RaceInfo& info = races->race(row);
+        throw WindowRefusal(QStringLiteral("先选中要删除的比赛"));
+    const RaceInfo& info = races_->race(row);
     if (Ask(QStringLiteral("删除比赛"),
             QStringLiteral("删除比赛“%1”和它的 %2 条归巢记录、%3 天的官方日出日落？")
                 .arg(info.setup.name)
@@ -799,9 +861,9 @@ void BookWindow::RemoveRace()
     // No race is selected afterwards: the next 删除比赛 must not find a
     // neighbour ready to go.
     currentRace_.clear();
-    raceTable->setCurrentIndex({});
-    raceTable->clearSelection();
-    if (races->RemoveRace(row))
+    raceTable_->setCurrentIndex({});
+    raceTable_->clearSelection();
+    if (races_->RemoveRace(row))
         Status(QStringLiteral("已删除比赛“%1”").arg(name));
     else
         SelectRace(name, true);
@@ -809,24 +871,24 @@ void BookWindow::RemoveRace()
 
 void BookWindow::UseComputed()
 {
-    const int row = dayTable->CurrentRow();
+    const int row = dayTable_->CurrentRow();
     if (row < 0)
-        throw BookError(QStringLiteral("先在日出日落表里选中一天"));
-    if (!days->official(row)) {
+        throw WindowRefusal(QStringLiteral("先在日出日落表里选中一天"));
+    if (!days_->official(row)) {
         Status(QStringLiteral("这一天用的已经是计算值"));
         return;
     }
-    days->UseComputed(row);
+    days_->UseComputed(row);
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)
 {
     // An editor still open is saved as leaving its cell would save it.
-    for (BookTable* table : {placeTable, raceTable, dayTable})
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->FinishEditing();
-    const int placeCells = places->UnsavedCells();
-    if (const int unsaved = placeCells + races->UnsavedCells() + days->UnsavedCells(); unsaved > 0) {
-        tabs->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
+    const int placeCells = places_->UnsavedCells();
+    if (const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells(); unsaved > 0) {
+        tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
         const int answer =
             Ask(QStringLiteral("比赛记录"),
                 QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
@@ -849,7 +911,7 @@ void BookWindow::changeEvent(QEvent* event)
     // its dialogs) is still at work.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || importing_ || handling_)
         return;
-    for (BookTable* table : {placeTable, raceTable, dayTable})
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         if (table->editing())
             return;
     Guarded(report_, [this] {

@@ -68,36 +68,6 @@ public:
     // The race the 比赛 and 成绩 tabs are on; "" when there is none.
     const QString& currentRace() const { return currentRace_; }
 
-    QTabWidget* tabs;
-    PlaceModel* places;
-    RaceModel* races;
-    DayModel* days;
-    ResultModel* results;
-    BookTable *placeTable, *raceTable, *dayTable, *resultTable;
-    QLineEdit *placeFilter, *raceFilter, *resultFilter;
-    QComboBox* raceChoice;
-    QLabel *dayNote, *resultSummary;
-    // "只读：…" in the status bar of a book that may not be written; null otherwise.
-    QLabel* readOnlyNote = nullptr;
-    ChartView *arrivalChart, *speedChart;
-    QAction *importPlacesAction, *importArrivalsAction, *importOriginAction, *exportCsvAction, *exportPdfAction,
-        *printPreviewAction, *printAction, *closeAction;
-    QAction *addPlaceAction, *removePlacesAction, *addRaceAction, *removeRaceAction, *useComputedAction,
-        *refreshAction;
-
-    // Handlers; each runs through the error guard when an action calls it.
-    void ImportPlaces();
-    void ImportArrivals();
-    void ImportOrigin();
-    void ExportCsv();
-    void ExportPdf();
-    void PrintPreview();
-    void Print();
-    void AddPlace();
-    void RemovePlaces();
-    void AddRace();
-    void RemoveRace();
-    void UseComputed();
     // Reads the whole book again (F5), keeping the race shown.
     void RefreshAll();
     // Shows `race` on the 比赛 and 成绩 tabs; `again` works its results out
@@ -109,9 +79,30 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class ClosedBook;
+    struct ChosenFile;
+    enum class SheetFile { Csv, Pdf };
+    enum class SheetPrint { Preview, Printer };
+
+    // Handlers, each run through the error guard by its action.
+    void ImportPlaces();
+    void ImportArrivals();
+    void ImportOrigin();
+    void ExportCsv() { ExportSheet(SheetFile::Csv); }
+    void ExportPdf() { ExportSheet(SheetFile::Pdf); }
+    void PrintPreview() { PrintSheet(SheetPrint::Preview); }
+    void Print() { PrintSheet(SheetPrint::Printer); }
+    void AddPlace();
+    void RemovePlaces();
+    void AddRace();
+    void RemoveRace();
+    void UseComputed();
+
     void BuildActions();
     void BuildTabs();
     void BuildMenus();
+    // The names tests find the parts by; they stay as they are.
+    void NameParts();
     void Connect();
     // No editing, no action that writes, and the note that says why.
     void ShowReadOnly();
@@ -121,6 +112,11 @@ private:
     void ShowResultsState();
     // The race's sheet as the book has it now, for printing and export.
     ResultSheet CurrentSheet();
+    // The race's sheet into a file the user names, as `kongju results`
+    // writes it.
+    void ExportSheet(SheetFile kind);
+    // The race's sheet through the print preview or the print dialog.
+    void PrintSheet(SheetPrint how);
     void PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
     void Status(const QString& message);
     // What the tables report. While the whole book is being read (the
@@ -133,18 +129,39 @@ private:
     // the new connection's data version says nothing about the old one's.
     void Resync();
 
-    // The file dialogs. The book is closed while one is open; read the file
-    // chosen to open before using the book again. A file to save is never
-    // one of the book's own.
+    // The file dialogs. The book is let go of while one is open (a
+    // ClosedBook: OpenFileName's caller holds it until the file is read). A
+    // file to save is never one of the book's own.
     QString OpenFileName(const QString& caption, const QString& filter);
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter);
+    // A CSV file chosen, read and its encoding settled, for an import; empty
+    // when the user dismissed a dialog.
+    std::optional<ChosenFile> ChooseCsv(const QString& caption);
     int Ask(const QString& title, const QString& question, const QStringList& answers);
-    // Runs `import` over the bytes of `path` with a progress dialog, then
-    // shows the book again on `tab`. Empty when the user cancelled; an
-    // error in the file is thrown with the file's name in front.
+    // Runs `import` over the chosen file with a progress dialog, then shows
+    // the book again on `tab`. Empty when the user cancelled; an error in
+    // the file is thrown with the file's name in front.
     std::optional<ImportSummary> Import(
-        const QString& path, const QByteArray& bytes, const QString& label, int tab,
-        const std::function<ImportSummary(const QByteArray&, const ImportProgress&)>& import);
+        const ChosenFile& file, const QString& label, int tab,
+        const std::function<ImportSummary(const QByteArray&, const ImportProgress&, CsvEncoding)>& import);
+
+    // The window's parts; tests find them by their object names.
+    QTabWidget* tabs_;
+    PlaceModel* places_;
+    RaceModel* races_;
+    DayModel* days_;
+    ResultModel* results_;
+    BookTable *placeTable_, *raceTable_, *dayTable_, *resultTable_;
+    QLineEdit *placeFilter_, *raceFilter_, *resultFilter_;
+    QComboBox* raceChoice_;
+    QLabel *dayNote_, *resultSummary_;
+    // "只读：…" in the status bar of a book that may not be written; null otherwise.
+    QLabel* readOnlyNote_ = nullptr;
+    ChartView *arrivalChart_, *speedChart_;
+    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_,
+        *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
+    QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
+        *refreshAction_;
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

@@ -11,11 +11,6 @@
 
 namespace kongju {
 
-QString ClockOnDay(QDate day, const QDateTime& time)
-{
-    return time.date() == day ? time.toString(QStringLiteral("HH:mm:ss")) : LocalDateTimeText(time);
-}
-
 DayModel::DayModel(Book& book, ErrorReporter report, ResultModel& results, QObject* parent)
     : BookTableModel(book, std::move(report),
                      {QStringLiteral("日期"), QStringLiteral("日出"), QStringLiteral("日落"), QStringLiteral("来源"),

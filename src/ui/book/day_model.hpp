@@ -46,8 +46,4 @@ private:
     QString race_;  // whose days are shown
 };
 
-// A time on the day it belongs to as "HH:mm:ss", one on another day with
-// its date as well.
-QString ClockOnDay(QDate day, const QDateTime& time);
-
 }  // namespace kongju

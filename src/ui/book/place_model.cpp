@@ -1,6 +1,7 @@
 #include "ui/book/place_model.hpp"
 
 #include "book/book_error.hpp"
+#include "calc/air_distance.hpp"
 
 #include <QBrush>
 #include <QColor>
@@ -34,9 +35,8 @@ double SortDegrees(const std::optional<PlaceCoordinates>& coordinates, int colum
     if (!coordinates)
         return kLast;
     try {
-        const TDmsAngle angle =
-            CoordinateValue(column == PlaceModel::kLongitude ? coordinates->longitude : coordinates->latitude);
-        return static_cast<double>(angle.degrees + angle.minutes / 60 + angle.seconds / 3600);
+        return DmsToDegrees(
+            CoordinateValue(column == PlaceModel::kLongitude ? coordinates->longitude : coordinates->latitude));
     } catch (const std::exception&) {
         return kLast;
     }
@@ -95,9 +95,9 @@ QString PlaceModel::StoredText(int row, int column) const
     case kKind:
         return KindWords(stored.kind);
     case kLongitude:
-        return stored.coordinates ? ShortAngleText(stored.coordinates->longitude) : QString();
+        return stored.coordinates ? AngleText(stored.coordinates->longitude) : QString();
     case kLatitude:
-        return stored.coordinates ? ShortAngleText(stored.coordinates->latitude) : QString();
+        return stored.coordinates ? AngleText(stored.coordinates->latitude) : QString();
     default:
         return QString();
     }
@@ -278,10 +278,8 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
 
 int PlaceModel::AddPlace()
 {
-    const QString name = FreshName(QStringLiteral("新地点"), [this](const QString& candidate) {
-        return std::any_of(places_.begin(), places_.end(),
-                           [&candidate](const Place& place) { return place.name == candidate; });
-    });
+    const QString name =
+        FreshName(QStringLiteral("新地点"), [this](const QString& candidate) { return RowOf(candidate) >= 0; });
     const Place place{name, PlaceKind::Loft, std::nullopt};
     const int row = rowCount();
     const bool added = Write([&] { book().AddPlace(place); },

@@ -1,7 +1,7 @@
 #include "ui/book/race_model.hpp"
 
-#include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "text/race_words.hpp"
 
 #include <QBrush>
 #include <QColor>
@@ -159,7 +159,7 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
         if (column == kRelease || column == kClosing)
             return QStringLiteral("比赛时区的本地时间，如 2024-05-01 07:30 或 2024/5/1 7:30:00；截止时间可以空着");
         if (column == kMultiDay)
-            return QStringLiteral("多日赛只计日出前 30 分钟到日落后 30 分钟的飞行时间");
+            return QStringLiteral("多日赛只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords());
         return {};
     default:
         return {};
@@ -273,7 +273,7 @@ int RaceModel::AddRace()
             }
         }
         if (!releasePoint)
-            throw BookError(QStringLiteral("先在“地点”页添加一个有坐标的司放地"));
+            throw WindowRefusal(QStringLiteral("先在“地点”页添加一个有坐标的司放地"));
     });
     if (!read)
         return -1;

@@ -149,8 +149,8 @@ QString SheetSummary(const ResultSheet& sheet)
     const QString zone = QString::fromUtf8(sheet.zone.id());
     QStringList parts{
         QStringLiteral("司放地：%1（%2，%3）")
-            .arg(sheet.releasePlace, ShortAngleText(sheet.releaseCoordinates.longitude),
-                 ShortAngleText(sheet.releaseCoordinates.latitude)),
+            .arg(sheet.releasePlace, AngleText(sheet.releaseCoordinates.longitude),
+                 AngleText(sheet.releaseCoordinates.latitude)),
         QStringLiteral("司放：%1 %2").arg(LocalDateTimeText(sheet.release), zone),
     };
     if (sheet.closing)

@@ -3,7 +3,6 @@
 #include <QBrush>
 #include <QColor>
 
-#include <algorithm>
 #include <utility>
 
 namespace kongju {
@@ -136,24 +135,6 @@ bool BookTableModel::Read(const std::function<void()>& read)
         done = true;
     });
     return done;
-}
-
-namespace {
-
-bool Zero(const QString& number)
-{
-    return std::all_of(number.begin(), number.end(), [](QChar c) { return c == u'0' || c == u'.'; });
-}
-
-}  // namespace
-
-QString ShortAngleText(const CoordinateText& angle)
-{
-    if (!Zero(angle.seconds))
-        return AngleText(angle);
-    if (!Zero(angle.minutes))
-        return QStringLiteral("%1°%2′").arg(angle.degrees, angle.minutes);
-    return angle.degrees + u'°';
 }
 
 QString FreshName(const QString& stem, const std::function<bool(const QString&)>& taken)

@@ -90,10 +90,6 @@ private:
     QMap<CellKey, Unsaved> unsaved_;
 };
 
-// 117°, 117°30′ or 117°30′27.5″: the angle with zero parts at its end left
-// out. Reads back to the same numbers.
-QString ShortAngleText(const CoordinateText& angle);
-
 // "新地点", or "新地点2", "新地点3"... whichever `taken` does not hold.
 QString FreshName(const QString& stem, const std::function<bool(const QString&)>& taken);
 
