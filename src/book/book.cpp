@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -24,10 +25,28 @@ namespace kongju {
 
 namespace {
 
-constexpr char16_t kPrecisionKey[] = u"distance precision";
+// A place's columns, in the order PlaceAt reads them and InsertedPlace
+// gives their values.
+const QStringList kPlaceColumnList{QStringLiteral("name"),        QStringLiteral("kind"),
+                                   QStringLiteral("lon_degrees"), QStringLiteral("lon_minutes"),
+                                   QStringLiteral("lon_seconds"), QStringLiteral("lat_degrees"),
+                                   QStringLiteral("lat_minutes"), QStringLiteral("lat_seconds")};
+const QString kPlaceColumns = kPlaceColumnList.join(QStringLiteral(", "));
 
-const QString kPlaceColumns = QStringLiteral(
-    "name, kind, lon_degrees, lon_minutes, lon_seconds, lat_degrees, lat_minutes, lat_seconds");
+// "?, ?, ?" for as many values as `columns` has.
+QString Placeholders(const QStringList& columns)
+{
+    return QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// "a = ?, b = ?" for an UPDATE of `columns`: the list written once, so that
+// a new column cannot be forgotten in one statement and bound in another.
+QString Assignments(QStringList columns)
+{
+    for (QString& column : columns)
+        column += QStringLiteral(" = ?");
+    return columns.join(QStringLiteral(", "));
+}
 
 // Qt binds a null QString as SQL NULL; a typed text is never NULL, even
 // when empty.
@@ -68,12 +87,17 @@ std::optional<qint64> PlaceId(SqlConnection& db, const QString& name)
     return id ? std::optional(id->toLongLong()) : std::nullopt;
 }
 
-Place PlaceNamed(SqlConnection& db, const QString& name)
+std::optional<Place> FindPlace(SqlConnection& db, const QString& name)
 {
     QSqlQuery query = db.Run(QStringLiteral("SELECT %1 FROM places WHERE name = ?").arg(kPlaceColumns), {name});
-    if (!query.next())
-        throw BookError(QStringLiteral("地点库里没有“%1”").arg(name));
-    return PlaceAt(query);
+    return query.next() ? std::optional(PlaceAt(query)) : std::nullopt;
+}
+
+Place ExistingPlace(SqlConnection& db, const QString& name)
+{
+    if (std::optional<Place> place = FindPlace(db, name))
+        return std::move(*place);
+    throw BookError(QStringLiteral("地点库里没有“%1”").arg(name));
 }
 
 qint64 ExistingPlaceId(SqlConnection& db, const QString& name)
@@ -85,7 +109,7 @@ qint64 ExistingPlaceId(SqlConnection& db, const QString& name)
 
 QString InsertPlaceSql()
 {
-    return QStringLiteral("INSERT INTO places (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(kPlaceColumns);
+    return QStringLiteral("INSERT INTO places (%1) VALUES (%2)").arg(kPlaceColumns, Placeholders(kPlaceColumnList));
 }
 
 // The values InsertPlaceSql takes, for a place whose name is BookName's.
@@ -158,6 +182,11 @@ StoredRace RaceAt(const QSqlQuery& query)
     return race;
 }
 
+QSqlQuery AllRaces(SqlConnection& db)
+{
+    return db.Run(kRaceSelect + QStringLiteral(" ORDER BY r.release_local, r.name"));
+}
+
 StoredRace RaceNamed(SqlConnection& db, const QString& name)
 {
     QSqlQuery query = db.Run(kRaceSelect + QStringLiteral(" WHERE r.name = ?"), {name});
@@ -166,20 +195,31 @@ StoredRace RaceNamed(SqlConnection& db, const QString& name)
     return RaceAt(query);
 }
 
+const QString kSunTimesColumns = QStringLiteral("local_date, sunrise, sunset");
+
+// A row selected as kSunTimesColumns, starting at `at`.
+OfficialSunTimes SunTimesAt(const QSqlQuery& query, int at = 0)
+{
+    return {ReadDate(query.value(at).toString()), ReadTimeOfDay(query.value(at + 1).toString()),
+            ReadTimeOfDay(query.value(at + 2).toString())};
+}
+
 std::vector<OfficialSunTimes> SunTimesOf(SqlConnection& db, qint64 race)
 {
     QSqlQuery query = db.Run(
-        QStringLiteral("SELECT local_date, sunrise, sunset FROM sun_times WHERE race = ? ORDER BY local_date"),
+        QStringLiteral("SELECT %1 FROM sun_times WHERE race = ? ORDER BY local_date").arg(kSunTimesColumns),
         {race});
     std::vector<OfficialSunTimes> times;
     while (query.next())
-        times.push_back({ReadDate(query.value(0).toString()), ReadTimeOfDay(query.value(1).toString()),
-                         ReadTimeOfDay(query.value(2).toString())});
+        times.push_back(SunTimesAt(query));
     return times;
 }
 
-const QString kRaceColumns = QStringLiteral(
-    "name, release_place, release_local, time_zone, multi_day, reference_place, closing_local");
+// A race's columns, in the order RaceValues gives their values.
+const QStringList kRaceColumnList{QStringLiteral("name"),          QStringLiteral("release_place"),
+                                  QStringLiteral("release_local"), QStringLiteral("time_zone"),
+                                  QStringLiteral("multi_day"),     QStringLiteral("reference_place"),
+                                  QStringLiteral("closing_local")};
 
 // `race` with its name as the book keeps it.
 RaceSetup KeptRace(const RaceSetup& race)
@@ -190,7 +230,7 @@ RaceSetup KeptRace(const RaceSetup& race)
 }
 
 // Checks a race (named as KeptRace names it) against the book and gives the
-// values of its row, in the order of kRaceColumns.
+// values of its row, in the order of kRaceColumnList.
 QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
 {
     if (race.closing && *race.closing <= race.release)
@@ -201,7 +241,7 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release))
                             .arg(race.release.daysTo(*race.closing))
                             .arg(kLongestRaceDays));
-    const Place release = PlaceNamed(db, race.releasePlace.trimmed());
+    const Place release = ExistingPlace(db, race.releasePlace.trimmed());
     if (release.kind != PlaceKind::Release)
         throw BookError(QStringLiteral("“%1”是鸽舍，不是司放地；请选一个司放地，或先把它的类型改成司放地")
                             .arg(release.name));
@@ -339,9 +379,9 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
     ImportSummary summary;
     // Each parsed once for the whole file.
     SqlConnection::Statement find = db().Prepare(QStringLiteral("SELECT id, kind FROM places WHERE name = ?"));
+    // Every column but the name, which found the row.
     SqlConnection::Statement update = db().Prepare(
-        QStringLiteral("UPDATE places SET kind = ?, lon_degrees = ?, lon_minutes = ?, lon_seconds = ?, "
-                       "lat_degrees = ?, lat_minutes = ?, lat_seconds = ? WHERE id = ?"));
+        QStringLiteral("UPDATE places SET %1 WHERE id = ?").arg(Assignments(kPlaceColumnList.mid(1))));
     SqlConnection::Statement insert = db().Prepare(InsertPlaceSql());
     Progress written(progress, rows.size());
     for (const PlaceRow& row : rows) {
@@ -366,7 +406,7 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
             found.finish();
             if (const QString fault = ReleasePointFault(db(), id, place.name, place); !fault.isEmpty())
                 refuse(fault);
-            update.Run(QVariantList{KindKey(place.kind)} + CoordinateValues(place.coordinates) + QVariantList{id});
+            update.Run(InsertedPlace(place).mid(1) + QVariantList{id});
             ++summary.updated;
         } else {
             insert.Run(InsertedPlace(place));
@@ -408,10 +448,8 @@ void Book::UpdatePlace(const QString& name, const Place& typed)
     }
     if (const QString fault = ReleasePointFault(db(), id, name, place); !fault.isEmpty())
         throw BookError(fault);
-    db().Run(QStringLiteral("UPDATE places SET name = ?, kind = ?, lon_degrees = ?, lon_minutes = ?, "
-                           "lon_seconds = ?, lat_degrees = ?, lat_minutes = ?, lat_seconds = ? WHERE id = ?"),
-            QVariantList{place.name, KindKey(place.kind)} + CoordinateValues(place.coordinates)
-                + QVariantList{id});
+    db().Run(QStringLiteral("UPDATE places SET %1 WHERE id = ?").arg(Assignments(kPlaceColumnList)),
+            InsertedPlace(place) + QVariantList{id});
     if (renamed)
         db().Run(QStringLiteral("UPDATE arrivals SET loft = ? WHERE loft = ?"), {place.name, name});
     transaction.Commit();
@@ -471,6 +509,12 @@ PlaceUse Book::CoordinateUse(const QString& name)
     return {query.value(0).toInt(), query.value(1).toInt()};
 }
 
+std::optional<Place> Book::PlaceNamed(const QString& name)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    return FindPlace(db(), name);
+}
+
 std::vector<Place> Book::Places()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
@@ -488,8 +532,9 @@ void Book::NewRace(const RaceSetup& typed)
     Transaction transaction(db(), Transaction::Kind::Write);
     if (db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
         throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
-    db().Run(QStringLiteral("INSERT INTO races (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kRaceColumns),
-            RaceValues(db(), race));
+    db().Run(QStringLiteral("INSERT INTO races (%1) VALUES (%2)")
+                 .arg(kRaceColumnList.join(QStringLiteral(", ")), Placeholders(kRaceColumnList)),
+             RaceValues(db(), race));
     transaction.Commit();
 }
 
@@ -500,9 +545,8 @@ void Book::UpdateRace(const QString& name, const RaceSetup& typed)
     const StoredRace stored = RaceNamed(db(), name);
     if (race.name != name && db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
         throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
-    db().Run(QStringLiteral("UPDATE races SET name = ?, release_place = ?, release_local = ?, time_zone = ?, "
-                           "multi_day = ?, reference_place = ?, closing_local = ? WHERE id = ?"),
-            RaceValues(db(), race) + QVariantList{stored.id});
+    db().Run(QStringLiteral("UPDATE races SET %1 WHERE id = ?").arg(Assignments(kRaceColumnList)),
+             RaceValues(db(), race) + QVariantList{stored.id});
     transaction.Commit();
 }
 
@@ -518,7 +562,7 @@ void Book::RemoveRace(const QString& name)
 std::vector<RaceSetup> Book::Races()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
-    QSqlQuery query = db().Run(kRaceSelect + QStringLiteral(" ORDER BY r.release_local, r.name"));
+    QSqlQuery query = AllRaces(db());
     std::vector<RaceSetup> races;
     while (query.next())
         races.push_back(RaceAt(query).setup);
@@ -532,6 +576,33 @@ RaceInfo Book::Race(const QString& name)
     RaceInfo info{race.setup, SunTimesOf(db(), race.id), 0};
     info.arrivals = db().Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {race.id})->toInt();
     return info;
+}
+
+std::vector<RaceInfo> Book::RaceInfos()
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    // Three reads in all, however many races: the counts and the sun times
+    // of every race, then the races themselves.
+    std::unordered_map<qint64, int> arrivals;
+    QSqlQuery counts = db().Run(QStringLiteral("SELECT race, count(*) FROM arrivals GROUP BY race"));
+    while (counts.next())
+        arrivals.emplace(counts.value(0).toLongLong(), counts.value(1).toInt());
+    std::unordered_map<qint64, std::vector<OfficialSunTimes>> sunTimes;
+    QSqlQuery suns = db().Run(
+        QStringLiteral("SELECT race, %1 FROM sun_times ORDER BY race, local_date").arg(kSunTimesColumns));
+    while (suns.next())
+        sunTimes[suns.value(0).toLongLong()].push_back(SunTimesAt(suns, 1));
+    QSqlQuery query = AllRaces(db());
+    std::vector<RaceInfo> races;
+    while (query.next()) {
+        StoredRace race = RaceAt(query);
+        RaceInfo& info = races.emplace_back(RaceInfo{std::move(race.setup), {}, 0});
+        if (const auto times = sunTimes.find(race.id); times != sunTimes.end())
+            info.sunTimes = std::move(times->second);
+        if (const auto count = arrivals.find(race.id); count != arrivals.end())
+            info.arrivals = count->second;
+    }
+    return races;
 }
 
 void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sunset)
@@ -633,21 +704,14 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
 
 DistancePrecision Book::Precision()
 {
-    const auto value = db().Value(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
-                                 {QString::fromUtf16(kPrecisionKey)});
-    if (!value)
-        return DistancePrecision::Metre;
-    if (const auto precision = ReadPrecision(value->toString()))
-        return *precision;
-    throw BookError(QStringLiteral("书库里的空距精度“%1”无法识别").arg(value->toString()));
+    Transaction transaction(db(), Transaction::Kind::Read);
+    return StoredPrecision(db());
 }
 
 void Book::SetPrecision(DistancePrecision precision)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    db().Run(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
-                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {QString::fromUtf16(kPrecisionKey), PrecisionKey(precision)});
+    StorePrecision(db(), precision);
     transaction.Commit();
 }
 
@@ -657,11 +721,11 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
     const StoredRace stored = RaceNamed(db(), race);
     RaceRecord record;
     record.setup = stored.setup;
-    record.release = PlaceNamed(db(), stored.setup.releasePlace);
+    record.release = ExistingPlace(db(), stored.setup.releasePlace);
     record.reference = stored.setup.referencePlace.isEmpty() ? record.release
-                                                             : PlaceNamed(db(), stored.setup.referencePlace);
+                                                             : ExistingPlace(db(), stored.setup.referencePlace);
     record.sunTimes = SunTimesOf(db(), stored.id);
-    record.precision = Precision();
+    record.precision = StoredPrecision(db());
 
     // Read through SQLite's own interface: Qt would make a QVariant and a
     // QString of every text, only for them to become UTF-8 again.

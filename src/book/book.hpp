@@ -3,6 +3,7 @@
 // settings in one SQLite file, and the results worked out from them. Every
 // public operation is one transaction: it is done whole or not at all.
 
+#include "book/book_settings.hpp"
 #include "book/local_time.hpp"
 #include "book/place_rows.hpp"
 #include "book/result_sheet.hpp"
@@ -120,11 +121,15 @@ public:
     // place `name`.
     PlaceUse CoordinateUse(const QString& name);
     std::vector<Place> Places();                        // release points first, then lofts, by name
+    std::optional<Place> PlaceNamed(const QString& name);  // empty when the book has none by that name
 
     // Races.
     void NewRace(const RaceSetup& race);
     std::vector<RaceSetup> Races();  // by release time
     RaceInfo Race(const QString& name);
+    // Every race with its official sun times and arrival count, by release
+    // time: one read of the book for a table of all of them.
+    std::vector<RaceInfo> RaceInfos();
     // Replaces the setup of the race `name` (its name too); checked as
     // NewRace checks. Arrivals and official sun times stay with the race.
     void UpdateRace(const QString& name, const RaceSetup& race);

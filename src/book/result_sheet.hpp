@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <vector>
 
 namespace kongju {
 
@@ -58,22 +59,11 @@ struct ResultSheet {
     QList<SheetRow> unranked;   // in arrival order, each with its reason
 };
 
-// The header of a results CSV, exactly.
-inline constexpr char16_t kResultsCsvHeader[] =
-    u"名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注";
-
-// UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8),
-// the header, the ranked rows, then the unranked ones with an empty 名次 and
-// the reason in 备注; RFC 4180 quoting and line ends. A ring, loft or reason
-// that a spreadsheet would take for a formula (it starts with = + - @, a tab
-// or a CR) is written with a leading ' so that it stays text.
-QByteArray ResultsCsv(const ResultSheet& sheet);
+// The flying windows of a multi-day race's days, as the race layer counts
+// them: one for each day that has a sunrise and a sunset, in date order.
+std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days);
 
 // Metres as the sheet prints them: whole, or one decimal under Decimetre.
 QString MetresText(long double metres, DistancePrecision precision);
-
-// "metre" / "decimetre", as the book stores and the command line takes it.
-QString PrecisionKey(DistancePrecision precision);
-std::optional<DistancePrecision> ReadPrecision(QStringView text);
 
 }  // namespace kongju

@@ -6,12 +6,8 @@
 #include "text/number_text.hpp"
 #include "text/race_words.hpp"
 
-
-#include <csv.h>
-
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -160,48 +156,6 @@ SheetRow RowOf(const ResultRow& row, ZoneClock& clock, SharedTexts& shared, Metr
     return sheet;
 }
 
-// RFC 4180: a field is quoted (and its quotes doubled) only when it holds a
-// comma, a quote or a line break.
-void AppendCsvField(QByteArray& csv, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') && !bytes.contains('\n')) {
-        csv += bytes;
-        return;
-    }
-    const auto size = static_cast<std::size_t>(bytes.size());
-    const qsizetype at = csv.size();
-    csv.resize(at + static_cast<qsizetype>(csv_write(nullptr, 0, bytes.constData(), size)));
-    csv_write(csv.data() + at, static_cast<std::size_t>(csv.size() - at), bytes.constData(), size);
-}
-
-// A spreadsheet takes a cell that starts with = + - or @ (or a tab or CR,
-// which it may drop first) for a formula: a ring or a loft typed or
-// imported as "=HYPERLINK(...)" would run on the machine of whoever opens
-// the results. A leading ' makes such a cell text (as OWASP advises for
-// spreadsheet exports); the book, the table on the terminal and the PDF
-// keep the text as it was stored. Only the text columns: the figures are
-// the program's own and never start with a sign. Chinese input methods type
-// the full-width signs, which spreadsheets in East Asian locales may take
-// for their ASCII forms.
-QString SpreadsheetText(const QString& text)
-{
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20");
-    return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
-}
-
-void AppendCsvLine(QByteArray& csv, std::initializer_list<QString> fields)
-{
-    bool first = true;
-    for (const QString& field : fields) {
-        if (!first)
-            csv += ',';
-        first = false;
-        AppendCsvField(csv, field);
-    }
-    csv += "\r\n";
-}
-
 }  // namespace
 
 SunSource ComputedSunTimes(const Place& place, const QTimeZone& zone)
@@ -247,9 +201,7 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     facts.precision = race.precision;
     if (setup.multiDay) {
         sheet.days = Days(race, computed);
-        for (const SheetDay& day : sheet.days)
-            if (day.open)
-                facts.windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
+        facts.windows = DayWindows(sheet.days);
     }
 
     std::vector<RaceLoft> lofts;
@@ -275,6 +227,15 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     return sheet;
 }
 
+std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days)
+{
+    std::vector<FlyingWindow> windows;
+    for (const SheetDay& day : days)
+        if (day.open && day.close)
+            windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
+    return windows;
+}
+
 QString MetresText(long double metres, DistancePrecision precision)
 {
     // The race layer has rounded already, so the shortest form shows exactly
@@ -283,31 +244,6 @@ QString MetresText(long double metres, DistancePrecision precision)
     if (precision == DistancePrecision::Decimetre && !text.contains(u'.') && !text.contains(u'E'))
         text += QStringLiteral(".0");
     return text;
-}
-
-QString PrecisionKey(DistancePrecision precision)
-{
-    return precision == DistancePrecision::Metre ? QStringLiteral("metre") : QStringLiteral("decimetre");
-}
-
-std::optional<DistancePrecision> ReadPrecision(QStringView text)
-{
-    for (const DistancePrecision precision : {DistancePrecision::Metre, DistancePrecision::Decimetre})
-        if (text.trimmed() == PrecisionKey(precision))
-            return precision;
-    return std::nullopt;
-}
-
-QByteArray ResultsCsv(const ResultSheet& sheet)
-{
-    QByteArray csv("\xEF\xBB\xBF");
-    csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
-    for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
-        for (const SheetRow& row : *rows)
-            AppendCsvLine(csv, {row.rank > 0 ? QString::number(row.rank) : QString(), SpreadsheetText(row.ring),
-                                SpreadsheetText(row.loft), row.metresText, row.arrivalText, row.secondsText,
-                                row.speedText, SpreadsheetText(row.reason)});
-    return csv;
 }
 
 }  // namespace kongju

@@ -3,6 +3,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "book/results_csv.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"

@@ -8,6 +8,27 @@
 
 namespace kongju {
 
+ArrivalChartData ArrivalChartOf(const ResultSheet& sheet)
+{
+    ArrivalChartData arrivals;
+    arrivals.release = sheet.release.toMSecsSinceEpoch();
+    arrivals.multiDay = sheet.multiDay;
+    arrivals.windows = DayWindows(sheet.days);
+    arrivals.arrivals.reserve(static_cast<std::size_t>(sheet.ranked.size()));
+    for (const SheetRow& row : sheet.ranked)
+        arrivals.arrivals.push_back(row.arrival.toMSecsSinceEpoch());
+    return arrivals;
+}
+
+std::vector<long double> RankedSpeeds(const ResultSheet& sheet)
+{
+    std::vector<long double> speeds;
+    speeds.reserve(static_cast<std::size_t>(sheet.ranked.size()));
+    for (const SheetRow& row : sheet.ranked)
+        speeds.push_back(row.speed);
+    return speeds;
+}
+
 namespace {
 
 constexpr double kMostBins = 40;

@@ -3,6 +3,7 @@
 // any painting so that the printed sheet and the book window draw the same
 // thing, and so that they can be checked on their own.
 
+#include "book/result_sheet.hpp"
 #include "race/race.hpp"
 
 #include <QString>
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace kongju {
+
+struct ArrivalChartData {
+    EpochMs release = 0;
+    std::vector<EpochMs> arrivals;  // the birds to count home, any order
+    bool multiDay = false;
+    std::vector<FlyingWindow> windows;  // multi-day: the windows that count
+};
+
+// What the sheet's two pictures show: the ranked birds' arrivals (with the
+// flying windows of a multi-day race) and their speeds.
+ArrivalChartData ArrivalChartOf(const ResultSheet& sheet);
+std::vector<long double> RankedSpeeds(const ResultSheet& sheet);
 
 // `count` birds are home `elapsedMs` after the release.
 struct ArrivalStep {

@@ -4,7 +4,7 @@
 // follow the font as the painter's device measures it, so they come out
 // alike on paper and on screen.
 
-#include "race/race.hpp"
+#include "report/chart_data.hpp"
 
 #include <QFont>
 #include <QRectF>
@@ -15,13 +15,6 @@
 class QPainter;
 
 namespace kongju {
-
-struct ArrivalChartData {
-    EpochMs release = 0;
-    std::vector<EpochMs> arrivals;  // the birds to count home, any order
-    bool multiDay = false;
-    std::vector<FlyingWindow> windows;  // multi-day: the windows that count
-};
 
 // Birds home (a running count) against the time since the release, the
 // nights of a multi-day race shaded.

@@ -448,29 +448,6 @@ private:
 
 }  // namespace
 
-ArrivalChartData ArrivalChartOf(const ResultSheet& sheet)
-{
-    ArrivalChartData arrivals;
-    arrivals.release = sheet.release.toMSecsSinceEpoch();
-    arrivals.multiDay = sheet.multiDay;
-    for (const SheetDay& day : sheet.days)
-        if (day.open && day.close)
-            arrivals.windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
-    arrivals.arrivals.reserve(static_cast<std::size_t>(sheet.ranked.size()));
-    for (const SheetRow& row : sheet.ranked)
-        arrivals.arrivals.push_back(row.arrival.toMSecsSinceEpoch());
-    return arrivals;
-}
-
-std::vector<long double> RankedSpeeds(const ResultSheet& sheet)
-{
-    std::vector<long double> speeds;
-    speeds.reserve(static_cast<std::size_t>(sheet.ranked.size()));
-    for (const SheetRow& row : sheet.ranked)
-        speeds.push_back(row.speed);
-    return speeds;
-}
-
 void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -508,6 +485,18 @@ void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
         throw ReportError(QStringLiteral("成绩单画不到这个设备上"));
 }
 
+void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer)
+{
+    writer.setTitle(QStringLiteral("%1 比赛成绩").arg(sheet.race));
+    writer.setCreator(QStringLiteral("kongju"));
+    try {
+        PaintResultsSheet(sheet, writer);
+    } catch (const ReportError& error) {
+        // The cause is what the user can act on; "no PDF" alone is not.
+        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
 QByteArray ResultsPdf(const ResultSheet& sheet)
 {
     QByteArray pdf;
@@ -516,13 +505,7 @@ QByteArray ResultsPdf(const ResultSheet& sheet)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("%1 比赛成绩").arg(sheet.race));
-        writer.setCreator(QStringLiteral("kongju"));
-        try {
-            PaintResultsSheet(sheet, writer);
-        } catch (const ReportError&) {
-            throw ReportError(QStringLiteral("生成不了 PDF 成绩单"));
-        }
+        PaintResultsPdf(sheet, writer);
     }
     // The Chinese faces, whose glyphs the radicals share.
     QFont chinese = fonts.body;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace kongju {
 
@@ -38,15 +39,16 @@ inline constexpr char16_t kSheetFamily[] = u"Noto Sans CJK SC";
 // The sheet's type at `points`, for the pictures on screen too.
 QFont SheetFont(qreal points, bool bold = false);
 
-// What the sheet's two pictures show: the ranked birds' arrivals (with the
-// flying windows of a multi-day race) and their speeds.
-ArrivalChartData ArrivalChartOf(const ResultSheet& sheet);
-std::vector<long double> RankedSpeeds(const ResultSheet& sheet);
-
 // The sheet on the pages of `device`, A4 portrait, its margins the sheet's
 // own: a PDF writer, or a printer set to paint on the whole paper.
 void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
 
+// The sheet on `writer`, titled after the race. A sheet that cannot be
+// painted is refused with its cause: "生成不了 PDF 成绩单：<cause>".
+void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer);
+
+// The sheet as a PDF file's bytes (PaintResultsPdf on a writer of its own),
+// its ideographs named as a reader copies them out.
 QByteArray ResultsPdf(const ResultSheet& sheet);
 
 // Written whole or not at all (a file already there stays as it was when

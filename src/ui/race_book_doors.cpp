@@ -16,8 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace kongju {
 
 namespace {
@@ -169,10 +167,8 @@ void CoordinateDoors::StorePlace()
     place.name = ask.textValue().trimmed();
     const std::unique_ptr<Book> book = openBook_(OpenMode::AsAllowed);
 
-    const std::vector<Place> places = book->Places();
-    const auto same = std::find_if(places.begin(), places.end(),
-                                   [&place](const Place& p) { return p.name == place.name; });
-    if (same == places.end()) {
+    const std::optional<Place> same = book->PlaceNamed(place.name);
+    if (!same) {
         book->AddPlace(place);
         return;
     }

@@ -231,6 +231,72 @@ TEST_F(BookTest, RacesKeepTheirSetup)
     EXPECT_EQ(book_->Races().size(), 1u);
 }
 
+// The window's race table reads every race at once; each must come back
+// with its own sun times and arrival count, as Race gives them one by one.
+TEST_F(BookTest, RaceInfosGiveEveryRaceWhatRaceGivesIt)
+{
+    Seed();
+    EXPECT_TRUE(book_->RaceInfos().empty());
+    AddRace("春季赛");
+    AddRace("秋季赛");
+    RaceSetup early = book_->Race(QStringLiteral("秋季赛")).setup;
+    early.name = QStringLiteral("早场");
+    early.release = Local(1, 5, 0);
+    early.multiDay = true;
+    early.closing = Local(3, 19, 0);
+    book_->NewRace(early);
+    book_->SetSunTimes(early.name, QDate(2024, 5, 2), QTime(5, 10), QTime(19, 5));
+    book_->SetSunTimes(early.name, QDate(2024, 5, 1), QTime(5, 12), QTime(19, 4));
+    book_->SetSunTimes(QStringLiteral("秋季赛"), QDate(2024, 5, 1), QTime(5, 0), QTime(19, 0));
+    book_->ImportArrivals(QStringLiteral("秋季赛"),
+                          "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nA2,甲舍,2024-05-01 07:01:00\n", false);
+    book_->ImportArrivals(early.name, "ring,loft,arrival\nB1,甲舍,2024-05-02 07:00:00\n", false);
+
+    const std::vector<RaceInfo> all = book_->RaceInfos();
+    const std::vector<RaceSetup> setups = book_->Races();
+    ASSERT_EQ(all.size(), setups.size());
+    const std::pair<const char*, int> expected[] = {{"早场", 1}, {"春季赛", 0}, {"秋季赛", 2}};
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        const RaceInfo& info = all[at];
+        SCOPED_TRACE(info.setup.name.toStdString());
+        EXPECT_EQ(info.setup.name, QString::fromUtf8(expected[at].first)) << "not_in_release_order";
+        EXPECT_EQ(info.setup.name, setups[at].name);
+        EXPECT_EQ(info.arrivals, expected[at].second) << "arrivals_counted_for_another_race";
+        const RaceInfo one = book_->Race(info.setup.name);
+        EXPECT_EQ(info.setup.release, one.setup.release);
+        EXPECT_EQ(info.setup.closing, one.setup.closing);
+        EXPECT_EQ(info.setup.multiDay, one.setup.multiDay);
+        EXPECT_EQ(info.arrivals, one.arrivals);
+        ASSERT_EQ(info.sunTimes.size(), one.sunTimes.size()) << "sun_times_given_to_another_race";
+        for (std::size_t day = 0; day < info.sunTimes.size(); ++day) {
+            EXPECT_EQ(info.sunTimes[day].date, one.sunTimes[day].date) << "sun_times_out_of_date_order";
+            EXPECT_EQ(info.sunTimes[day].sunrise, one.sunTimes[day].sunrise);
+            EXPECT_EQ(info.sunTimes[day].sunset, one.sunTimes[day].sunset);
+        }
+    }
+    EXPECT_EQ(all[0].sunTimes.size(), 2u);
+    EXPECT_EQ(all[0].sunTimes[0].date, QDate(2024, 5, 1));
+}
+
+TEST_F(BookTest, PlaceNamedFindsOnePlaceOrNone)
+{
+    Seed();
+    const std::optional<Place> loft = book_->PlaceNamed(QStringLiteral("甲舍"));
+    ASSERT_TRUE(loft);
+    EXPECT_EQ(loft->kind, PlaceKind::Loft);
+    ASSERT_TRUE(loft->coordinates);
+    EXPECT_EQ(loft->coordinates->longitude.degrees, QStringLiteral("101"));
+    const std::optional<Place> release = book_->PlaceNamed(QStringLiteral("司放地"));
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->kind, PlaceKind::Release);
+    const std::optional<Place> bare = book_->PlaceNamed(QStringLiteral("无坐标舍"));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->coordinates);
+    const char* const missing[] = {"", "乙舍", "甲", "甲舍 ", "%"};
+    for (const char* name : missing)
+        EXPECT_FALSE(book_->PlaceNamed(QString::fromUtf8(name))) << "found_a_place_for: " << name;
+}
+
 TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
 {
     Seed();
@@ -941,6 +1007,20 @@ TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
     Open();
     EXPECT_EQ(book_->Precision(), DistancePrecision::Decimetre);
     EXPECT_EQ(book_->schemaVersion(), static_cast<int>(BookSchema().size()));
+
+    // Another program wrote what this one cannot read: refused in one line,
+    // and the refused read leaves no transaction open behind it.
+    book_.reset();
+    ASSERT_EQ(OtherProgram(path_, "UPDATE settings SET value = 'furlong'"), QString());
+    Open();
+    try {
+        book_->Precision();
+        ADD_FAILURE() << "unknown_precision_read_as_a_known_one";
+    } catch (const BookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("书库里的空距精度“furlong”无法识别"));
+    }
+    book_->SetPrecision(DistancePrecision::Metre);
+    EXPECT_EQ(book_->Precision(), DistancePrecision::Metre) << "failed_precision_read_kept_its_transaction_open";
 }
 
 }  // namespace

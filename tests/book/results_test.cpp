@@ -8,6 +8,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "book/result_sheet.hpp"
+#include "book/results_csv.hpp"
 #include "text/race_words.hpp"
 
 #include <gtest/gtest.h>

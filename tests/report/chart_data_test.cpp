@@ -93,6 +93,60 @@ TEST(ClosedSpans, NightsAreTheTimeOutsideEveryWindow)
         EXPECT_EQ(ClosedSpans(kRelease, test.until, test.multiDay, test.windows), test.closed) << test.name;
 }
 
+// The window and the sheet draw a race's pictures from its sheet: only the
+// ranked birds, and the windows of the days that have one.
+TEST(ArrivalChartOf, RankedBirdsAndTheWindowsOfDaysWithASun)
+{
+    const QTimeZone shanghai(QByteArrayLiteral("Asia/Shanghai"));
+    const auto at = [&shanghai](int day, int hour) {
+        return QDateTime(QDate(2024, 5, day), QTime(hour, 0), shanghai);
+    };
+    ResultSheet sheet;
+    sheet.release = QDateTime::fromMSecsSinceEpoch(kRelease, shanghai);
+    sheet.multiDay = true;
+    SheetDay lit;
+    lit.date = QDate(2024, 5, 1);
+    lit.open = at(1, 5);
+    lit.close = at(1, 19);
+    SheetDay dark;  // no sunrise or sunset that day
+    dark.date = QDate(2024, 5, 2);
+    SheetDay next = lit;
+    next.date = QDate(2024, 5, 3);
+    next.open = at(3, 5);
+    next.close = at(3, 19);
+    sheet.days = {lit, dark, next};
+    SheetRow first;
+    first.rank = 1;
+    first.arrival = at(1, 10);
+    first.speed = 1200.5L;
+    SheetRow second = first;
+    second.rank = 2;
+    second.arrival = at(3, 8);
+    second.speed = 300.25L;
+    SheetRow unranked;
+    unranked.arrival = at(1, 9);
+    unranked.speed = 4500;
+    unranked.reason = QStringLiteral("分速超过 4000 米/分");
+    sheet.ranked = {first, second};
+    sheet.unranked = {unranked};
+
+    const ArrivalChartData data = ArrivalChartOf(sheet);
+    EXPECT_EQ(data.release, kRelease);
+    EXPECT_TRUE(data.multiDay);
+    EXPECT_EQ(data.arrivals, (std::vector<EpochMs>{at(1, 10).toMSecsSinceEpoch(), at(3, 8).toMSecsSinceEpoch()}))
+        << "unranked_bird_drawn_coming_home";
+    ASSERT_EQ(data.windows.size(), 2u) << "day_without_a_sun_given_a_window";
+    EXPECT_EQ(data.windows[0].open, at(1, 5).toMSecsSinceEpoch());
+    EXPECT_EQ(data.windows[0].close, at(1, 19).toMSecsSinceEpoch());
+    EXPECT_EQ(data.windows[1].open, at(3, 5).toMSecsSinceEpoch());
+    EXPECT_EQ(data.windows[1].close, at(3, 19).toMSecsSinceEpoch());
+    EXPECT_EQ(RankedSpeeds(sheet), (std::vector<long double>{1200.5L, 300.25L}));
+
+    sheet.ranked.clear();
+    EXPECT_TRUE(ArrivalChartOf(sheet).arrivals.empty());
+    EXPECT_TRUE(RankedSpeeds(sheet).empty());
+}
+
 TEST(NiceStepAtLeast, RoundsUpToOneTwoOrFive)
 {
     const std::pair<double, double> cases[] = {{1, 1},    {1.01, 2},   {2, 2},     {2.5, 5},   {7, 10},

@@ -6,7 +6,10 @@
 #include "pdf_text.hpp"
 #include "text/number_text.hpp"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -191,6 +194,23 @@ TEST(ResultsPdf, SheetWithoutBirdsSaysSo)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("没有计名次的鸽子")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("没有不计名次的鸽子")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("没有归巢记录")));
+}
+
+// A sheet that cannot be made says why, not only that it was not.
+TEST(PaintResultsPdf, RefusalKeepsItsCause)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter busy(&writer);  // a device takes one painter at a time
+    try {
+        PaintResultsPdf(Sheet(3), writer);
+        FAIL() << "painted on a writer another painter holds";
+    } catch (const ReportError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("生成不了 PDF 成绩单：成绩单画不到这个设备上"))
+            << "pdf_failure_lost_its_cause";
+    }
 }
 
 TEST(WriteResultsPdf, WritesTheFileOrSaysWhyNot)

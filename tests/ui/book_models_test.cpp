@@ -33,10 +33,7 @@ QStringList Shown(const BookTable& table, int column)
 
 std::optional<Place> PlaceNamed(Book& book, const QString& name)
 {
-    for (const Place& place : book.Places())
-        if (place.name == name)
-            return place;
-    return std::nullopt;
+    return book.PlaceNamed(name);
 }
 
 QString CoordinateMessage(const QString& text, CoordinateAxis axis)
@@ -132,9 +129,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         PlaceModel places(*book_, Record());
-        const int row = RowOf(places, QStringLiteral("王家"));
+        const int row = places.RowOf(QStringLiteral("王家"));
         QVERIFY(places.setData(places.index(row, PlaceModel::kLatitude), typed));
-        QCOMPARE(places.index(RowOf(places, QStringLiteral("王家")), PlaceModel::kLatitude).data().toString(), shown);
+        QCOMPARE(places.index(places.RowOf(QStringLiteral("王家")), PlaceModel::kLatitude).data().toString(), shown);
         const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"));
         QCOMPARE(AngleText(saved->coordinates->latitude), shown);
         QVERIFY(reports_.isEmpty());

@@ -4,6 +4,7 @@
 
 #include "book_fixture.hpp"
 #include "book/book_error.hpp"
+#include "book/results_csv.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/day_model.hpp"
@@ -47,10 +48,7 @@ namespace {
 
 std::optional<Place> PlaceNamed(Book& book, const QString& name)
 {
-    for (const Place& place : book.Places())
-        if (place.name == name)
-            return place;
-    return std::nullopt;
+    return book.PlaceNamed(name);
 }
 
 // A part of the window, found by the object name the window gives it.

@@ -3,6 +3,7 @@
 #include "ui/book/encoding_dialog.hpp"
 
 #include "book/book_error.hpp"
+#include "book/results_csv.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
 #include "report/results_pdf.hpp"

@@ -55,8 +55,7 @@ void RaceModel::Refresh()
     std::vector<RaceInfo> races;
     QStringList releasePoints, places;
     const bool read = Read([&] {
-        for (const RaceSetup& setup : book().Races())
-            races.push_back(book().Race(setup.name));
+        races = book().RaceInfos();
         for (const Place& place : book().Places()) {
             places.append(place.name);
             if (place.coordinates && place.kind == PlaceKind::Release)

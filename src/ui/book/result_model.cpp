@@ -1,6 +1,7 @@
 #include "ui/book/result_model.hpp"
 
 #include "book/local_time.hpp"
+#include "book/results_csv.hpp"
 #include "ui/book/day_model.hpp"
 
 #include <QBrush>
