@@ -1,7 +1,6 @@
 // kongju arrivals import
 
 #include "book/import_summary.hpp"
-#include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 
 #include <CLI/CLI.hpp>
@@ -21,15 +20,10 @@ struct ArrivalsImportOptions {
 
 void RunArrivalsImport(Session& session, const ArrivalsImportOptions& options)
 {
-    const QString path = Text(options.file);
-    const QByteArray bytes = ReadWholeFile(path);
-    ImportSummary summary;
-    try {
-        summary = session.book().ImportArrivals(Text(options.race), bytes, options.replace, {},
-                                                FileEncoding(options.encoding));
-    } catch (const ImportError& error) {
-        throw ImportErrorIn(path, error);
-    }
+    const ImportSummary summary = ImportFile(options.file, [&](const QByteArray& bytes) {
+        return session.book().ImportArrivals(Text(options.race), bytes, options.replace, {},
+                                             FileEncoding(options.encoding));
+    });
     PrintLines(session.out(), ArrivalsImportedLines(summary, options.replace));
 }
 

@@ -1,5 +1,8 @@
 #include "cli/command_session.hpp"
 
+#include "book/import_summary.hpp"
+#include "book/whole_file.hpp"
+
 #include "text/coordinate_text.hpp"
 
 #include <CLI/CLI.hpp>
@@ -72,6 +75,17 @@ void AddEncodingOption(CLI::App* import, std::string& encoding)
 CsvEncoding FileEncoding(const std::string& encoding)
 {
     return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(Text(encoding));
+}
+
+ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import)
+{
+    const QString path = Text(file);
+    const QByteArray bytes = ReadWholeFile(path);
+    try {
+        return import(bytes);
+    } catch (const ImportError& error) {
+        throw ImportErrorIn(path, error);
+    }
 }
 
 }  // namespace kongju

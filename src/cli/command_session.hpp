@@ -68,6 +68,10 @@ QString Clock(const QDateTime& time);
 void AddEncodingOption(CLI::App* import, std::string& encoding);
 CsvEncoding FileEncoding(const std::string& encoding);
 
+// Reads the file and imports it with `import`; an import error names the
+// file as well as the line.
+ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import);
+
 // The subcommand groups, in the order --help lists them.
 void SetupPlaces(CLI::App& app, Session& session);
 void SetupRace(CLI::App& app, Session& session);

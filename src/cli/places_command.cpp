@@ -2,7 +2,6 @@
 
 #include "book/import_summary.hpp"
 #include "book/saved_origin.hpp"
-#include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/coordinate_text.hpp"
@@ -34,14 +33,9 @@ struct PlaceAddOptions {
 
 void RunPlacesImport(Session& session, const PlacesImportOptions& options)
 {
-    const QString path = Text(options.file);
-    const QByteArray bytes = ReadWholeFile(path);
-    ImportSummary summary;
-    try {
-        summary = session.book().ImportPlaces(bytes, {}, FileEncoding(options.encoding));
-    } catch (const ImportError& error) {
-        throw ImportErrorIn(path, error);
-    }
+    const ImportSummary summary = ImportFile(options.file, [&](const QByteArray& bytes) {
+        return session.book().ImportPlaces(bytes, {}, FileEncoding(options.encoding));
+    });
     Print(session.out(), PlacesImportedText(summary));
 }
 
