@@ -38,7 +38,8 @@ void SetupDistance(CLI::App& app, Session& session)
     distance->add_option("FROM_LAT", options->coordinates[1], "始发地北纬")->required();
     distance->add_option("TO_LON", options->coordinates[2], "目的地东经")->required();
     distance->add_option("TO_LAT", options->coordinates[3], "目的地北纬")->required();
-    distance->callback([&session, options] { session.action = [&session, options] { RunDistance(session, *options); }; });
+    distance->callback(
+        [&session, options] { session.action = [&session, options] { RunDistance(session, *options); }; });
 }
 
 }  // namespace kongju

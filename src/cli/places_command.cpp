@@ -92,7 +92,8 @@ void SetupPlaces(CLI::App& app, Session& session)
         places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude");
     importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
     AddEncodingOption(importCommand, import->encoding);
-    importCommand->callback([&session, import] { session.action = [&session, import] { RunPlacesImport(session, *import); }; });
+    importCommand->callback(
+        [&session, import] { session.action = [&session, import] { RunPlacesImport(session, *import); }; });
 
     auto origin = std::make_shared<PlaceNameOptions>();
     CLI::App* originCommand = places->add_subcommand("import-origin", "把计算窗口保存的始发地坐标（set.ini）存成鸽舍");
