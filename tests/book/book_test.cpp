@@ -1,5 +1,6 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
+#include "book/import_summary.hpp"
 #include "book/whole_file.hpp"
 #include "import_faults.hpp"
 
@@ -1021,6 +1022,64 @@ TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
     }
     book_->SetPrecision(DistancePrecision::Metre);
     EXPECT_EQ(book_->Precision(), DistancePrecision::Metre) << "failed_precision_read_kept_its_transaction_open";
+}
+
+// What an import tells the user, the same words on the command line and in
+// the window (which joins the lines with "；").
+struct Summarised {
+    const char* name;
+    ImportSummary summary;
+    bool replaced;
+    QStringList lines;
+};
+
+void PrintTo(const Summarised& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ImportSummaryWords : public testing::TestWithParam<Summarised> {};
+
+TEST_P(ImportSummaryWords, ArrivalsSayWhatWasReplacedAndWhatStaysUnranked)
+{
+    EXPECT_EQ(ArrivalsImportedLines(GetParam().summary, GetParam().replaced), GetParam().lines);
+}
+
+const QString kRareNote = QStringLiteral("按 GB18030 编码读的");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImportSummaryWords,
+    testing::Values(
+        Summarised{"all_ranked", {3, 0, 0, 0, {}}, false, {QStringLiteral("导入 3 条归巢记录")}},
+        Summarised{"replaced_says_how_many_went",
+                   {3, 0, 2, 0, {}},
+                   true,
+                   {QStringLiteral("导入 3 条归巢记录（替换了原有的 2 条）")}},
+        Summarised{"appended_says_nothing_of_the_old_ones", {3, 0, 2, 0, {}}, false, {QStringLiteral("导入 3 条归巢记录")}},
+        Summarised{"window_said_unknown_lofts_in_other_words_than_the_command_line",
+                   {3, 0, 0, 1, {}},
+                   false,
+                   {QStringLiteral("导入 3 条归巢记录"), QStringLiteral("注意：1 条记录的鸽舍不在地点库，成绩里不排名")}},
+        Summarised{"window_put_the_encoding_note_after_a_semicolon",
+                   {3, 0, 1, 1, kRareNote},
+                   true,
+                   {QStringLiteral("导入 3 条归巢记录（替换了原有的 1 条）（按 GB18030 编码读的）"),
+                    QStringLiteral("注意：1 条记录的鸽舍不在地点库，成绩里不排名")}}),
+    [](const testing::TestParamInfo<Summarised>& info) { return std::string(info.param.name); });
+
+TEST(ImportSummaryWords, PlacesSayWhatWasAddedAndUpdated)
+{
+    EXPECT_EQ(PlacesImportedText({2, 1, 0, 0, {}}), QStringLiteral("导入 3 个地点：新增 2，更新 1"));
+    EXPECT_EQ(PlacesImportedText({0, 0, 0, 0, {}}), QStringLiteral("导入 0 个地点：新增 0，更新 0"));
+    EXPECT_EQ(PlacesImportedText({1, 0, 0, 0, kRareNote}), QStringLiteral("导入 1 个地点：新增 1，更新 0（按 GB18030 编码读的）"));
+}
+
+TEST(ImportSummaryWords, ErrorNamesTheFileNotItsFolder)
+{
+    const ImportError error(7, QStringLiteral("经度"), QStringLiteral("不是坐标"));
+    const QString said = QString::fromUtf8(ImportErrorIn(QStringLiteral("/home/王/下载/地点.csv"), error).what());
+    EXPECT_EQ(said, QStringLiteral("地点.csv：") + QString::fromUtf8(error.what()));
+    EXPECT_FALSE(said.contains(QStringLiteral("下载")));
 }
 
 }  // namespace

@@ -413,6 +413,10 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(shown->index(row, ResultModel::kRing).data().toString(), kFixtureRanking[row]);
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("导入 5 条")));
+        // In the command line's words, on one line: the window once said
+        // "不排名" for the command line's "成绩里不排名".
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("导入 5 条归巢记录；注意：1 条记录的鸽舍不在地点库，成绩里不排名"));
 
         // Exported as the book has it.
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.csv"));

@@ -3,6 +3,7 @@
 #include "ui/book/encoding_dialog.hpp"
 
 #include "book/book_error.hpp"
+#include "book/import_summary.hpp"
 #include "book/results_csv.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
@@ -626,21 +627,10 @@ std::optional<ImportSummary> BookWindow::Import(
     } catch (const ImportCancelled& cancelled) {
         Status(QString::fromUtf8(cancelled.what()));
     } catch (const ImportError& error) {
-        throw BookError(
-            QStringLiteral("%1：%2").arg(QFileInfo(file.path).fileName(), QString::fromUtf8(error.what())));
+        throw ImportErrorIn(file.path, error);
     }
     return summary;
 }
-
-namespace {
-
-// The summary, and how the file was read when the user should hear it.
-QString WithEncodingNote(const QString& summary, const ImportSummary& import)
-{
-    return import.encodingNote.isEmpty() ? summary : summary + QStringLiteral("；") + import.encodingNote;
-}
-
-}  // namespace
 
 void BookWindow::ImportPlaces()
 {
@@ -652,11 +642,7 @@ void BookWindow::ImportPlaces()
                                     return book_->ImportPlaces(bytes, progress, encoding);
                                 });
     if (summary)
-        Status(WithEncodingNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
-                                    .arg(summary->added + summary->updated)
-                                    .arg(summary->added)
-                                    .arg(summary->updated),
-                                *summary));
+        Status(PlacesImportedText(*summary));
 }
 
 void BookWindow::ImportArrivals()
@@ -686,12 +672,8 @@ void BookWindow::ImportArrivals()
                                 });
     if (!summary)
         return;
-    QString message = QStringLiteral("导入 %1 条归巢记录").arg(summary->added);
-    if (replace)
-        message += QStringLiteral("（替换了原有的 %1 条）").arg(summary->removed);
-    if (summary->unknownLofts > 0)
-        message += QStringLiteral("；%1 条记录的鸽舍不在地点库，不排名").arg(summary->unknownLofts);
-    Status(WithEncodingNote(message, *summary));
+    // The status bar has one line for what the command line prints on two.
+    Status(ArrivalsImportedLines(*summary, replace).join(QStringLiteral("；")));
 }
 
 void BookWindow::ImportOrigin()

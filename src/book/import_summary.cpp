@@ -1,0 +1,41 @@
+#include "book/import_summary.hpp"
+
+#include <QFileInfo>
+
+namespace kongju {
+
+namespace {
+
+QString WithEncodingNote(const QString& line, const ImportSummary& summary)
+{
+    return summary.encodingNote.isEmpty() ? line : line + QStringLiteral("（") + summary.encodingNote + u'）';
+}
+
+}  // namespace
+
+QString PlacesImportedText(const ImportSummary& summary)
+{
+    return WithEncodingNote(QStringLiteral("导入 %1 个地点：新增 %2，更新 %3")
+                                .arg(summary.added + summary.updated)
+                                .arg(summary.added)
+                                .arg(summary.updated),
+                            summary);
+}
+
+QStringList ArrivalsImportedLines(const ImportSummary& summary, bool replaced)
+{
+    QString line = QStringLiteral("导入 %1 条归巢记录").arg(summary.added);
+    if (replaced)
+        line += QStringLiteral("（替换了原有的 %1 条）").arg(summary.removed);
+    QStringList lines{WithEncodingNote(line, summary)};
+    if (summary.unknownLofts > 0)
+        lines << QStringLiteral("注意：%1 条记录的鸽舍不在地点库，成绩里不排名").arg(summary.unknownLofts);
+    return lines;
+}
+
+BookError ImportErrorIn(const QString& path, const ImportError& error)
+{
+    return BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
+}
+
+}  // namespace kongju

@@ -1,0 +1,26 @@
+#pragma once
+// What an import said to the user, worded once for the command line and the
+// window: the summary of what it did, and an import error with the file's
+// name in front of it.
+
+#include "book/book.hpp"
+#include "book/book_error.hpp"
+
+#include <QString>
+#include <QStringList>
+
+namespace kongju {
+
+// "导入 3 个地点：新增 3，更新 0", with how the file was read when the user
+// should hear it.
+QString PlacesImportedText(const ImportSummary& summary);
+
+// "导入 3 条归巢记录" (and how many it replaced, with how the file was
+// read), then a line for the arrivals that will stay unranked, if any.
+QStringList ArrivalsImportedLines(const ImportSummary& summary, bool replaced);
+
+// An import error names the file as well as the line: the user may have
+// picked the wrong one.
+BookError ImportErrorIn(const QString& path, const ImportError& error);
+
+}  // namespace kongju

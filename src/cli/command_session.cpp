@@ -1,0 +1,86 @@
+#include "cli/command_session.hpp"
+
+#include "book/import_summary.hpp"
+#include "book/whole_file.hpp"
+
+#include "text/coordinate_text.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <ostream>
+
+namespace kongju {
+
+Book& Session::book(OpenMode mode)
+{
+    if (!book_)
+        book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath), mode);
+    return *book_;
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+int& OutputError()
+{
+    static int error = 0;
+    return error;
+}
+
+void Print(std::ostream& out, const QString& line)
+{
+    out << line.toStdString() << '\n';
+    if (!out && OutputError() == 0)
+        OutputError() = errno;
+}
+
+void PrintLines(std::ostream& out, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        Print(out, line);
+}
+
+QString CoordinatesText(const std::optional<PlaceCoordinates>& coordinates)
+{
+    if (!coordinates)
+        return QStringLiteral("（无坐标）");
+    return AngleText(coordinates->longitude) + QStringLiteral(", ") + AngleText(coordinates->latitude);
+}
+
+QString ZoneText(const QTimeZone& zone)
+{
+    return QString::fromUtf8(zone.id());
+}
+
+void AddEncodingOption(CLI::App* import, std::string& encoding)
+{
+    import->add_option("--encoding", encoding, "文件的编码（默认自动识别 UTF-8 或 GB18030）")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return ReadCsvEncoding(Text(value)) ? std::string()
+                                                    : "--encoding 不接受“" + value
+                                                          + "”：写 utf-8、gb18030、big5 或 utf-16";
+            },
+            "utf-8|gb18030|big5|utf-16"));
+}
+
+CsvEncoding FileEncoding(const std::string& encoding)
+{
+    return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(Text(encoding));
+}
+
+ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import)
+{
+    const QString path = Text(file);
+    const QByteArray bytes = ReadWholeFile(path);
+    try {
+        return import(bytes);
+    } catch (const ImportError& error) {
+        throw ImportErrorIn(path, error);
+    }
+}
+
+}  // namespace kongju

@@ -1,0 +1,83 @@
+#pragma once
+// What every subcommand group of the command line shares: the book the
+// command works on, where its output goes, and the command to run once the
+// whole line has parsed. Each group (places_command.cpp, race_command.cpp,
+// ...) has a setup function that adds its commands to the parser, an options
+// struct per command the parser fills in, and a run function that does it.
+
+#include "book/book.hpp"
+#include "book/csv_table.hpp"
+#include "book/place_rows.hpp"
+#include "book/result_sheet.hpp"
+#include "cli/command_line.hpp"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace kongju {
+
+class Session {
+public:
+    explicit Session(std::ostream& out) : out_(out) {}
+
+    // --book, the same for every command; "" for the default book.
+    std::string bookPath;
+    // Set by the command the line named, when it parsed; run after the whole
+    // line has, so that a usage error never leaves half a command done.
+    std::function<void()> action;
+
+    std::ostream& out() { return out_; }
+    // Commands that only read ask for OpenMode::Read: they never make the
+    // book, and they work on a read-only one.
+    Book& book(OpenMode mode = OpenMode::Create);
+
+private:
+    std::ostream& out_;
+    std::unique_ptr<Book> book_;
+};
+
+QString Text(const std::string& text);
+
+// Why the command's output first failed (errno), 0 while it has not: the
+// stream keeps only that it failed, and a long table fails long before the
+// end of the command, when errno has moved on.
+int& OutputError();
+
+void Print(std::ostream& out, const QString& line);
+void PrintLines(std::ostream& out, const QStringList& lines);
+
+QString CoordinatesText(const std::optional<PlaceCoordinates>& coordinates);
+QString ZoneText(const QTimeZone& zone);
+
+// --encoding of an import, into `encoding`; and what it names, Guess when
+// it was not given.
+void AddEncodingOption(CLI::App* import, std::string& encoding);
+CsvEncoding FileEncoding(const std::string& encoding);
+
+// Reads the file and imports it with `import`; an import error names the
+// file as well as the line.
+ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import);
+
+// The subcommand groups, in the order --help lists them.
+void SetupPlaces(CLI::App& app, Session& session);
+void SetupRace(CLI::App& app, Session& session);
+void SetupSun(CLI::App& app, Session& session);
+void SetupArrivals(CLI::App& app, Session& session);
+void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf);
+void SetupDistance(CLI::App& app, Session& session);
+void SetupSettings(CLI::App& app, Session& session);
+
+}  // namespace kongju

@@ -1,0 +1,108 @@
+// kongju results RACE [--csv FILE] [--pdf FILE]
+
+#include "book/book_error.hpp"
+#include "book/local_time.hpp"
+#include "book/results_csv.hpp"
+#include "book/whole_file.hpp"
+#include "cli/command_session.hpp"
+#include "cli/text_table.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace kongju {
+
+namespace {
+
+struct ResultsOptions {
+    std::string race;
+    std::optional<std::string> csv;
+    std::optional<std::string> pdf;
+};
+
+void PrintResults(std::ostream& out, const ResultSheet& sheet)
+{
+    Print(out, QStringLiteral("比赛：%1").arg(sheet.race));
+    Print(out, QStringLiteral("司放地：%1（%2）").arg(sheet.releasePlace, CoordinatesText(sheet.releaseCoordinates)));
+    Print(out, QStringLiteral("司放时间：%1 %2").arg(LocalDateTimeText(sheet.release), ZoneText(sheet.zone)));
+    if (sheet.closing)
+        Print(out, QStringLiteral("截止时间：%1").arg(LocalDateTimeText(*sheet.closing)));
+    if (sheet.multiDay) {
+        Print(out, QStringLiteral("多日赛，日出日落参照地：%1").arg(sheet.referencePlace));
+        for (const SheetDay& day : sheet.days) {
+            const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
+            if (day.open)
+                Print(out, QStringLiteral("  %1 日出 %2 日落 %3（%4） 飞行窗口 %5–%6")
+                               .arg(day.date.toString(Qt::ISODate), ClockOnDay(day.date, *day.sunrise),
+                                    ClockOnDay(day.date, *day.sunset), source, ClockOnDay(day.date, *day.open),
+                                    ClockOnDay(day.date, *day.close)));
+            else
+                Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
+        }
+    }
+    Print(out, QString());
+    QList<QStringList> rows{QString::fromUtf16(kResultsCsvHeader).split(u',')};
+    for (const QList<SheetRow>* list : {&sheet.ranked, &sheet.unranked})
+        for (const SheetRow& row : *list)
+            rows.append({row.rank > 0 ? QString::number(row.rank) : QStringLiteral("—"), row.ring, row.loft,
+                         row.metresText, row.arrivalText, row.secondsText, row.speedText, row.reason});
+    PrintLines(out, AlignColumns(rows));
+}
+
+void RunResults(Session& session, const ResultsOptions& options, const PdfMaker& makePdf)
+{
+    if (options.pdf && !makePdf)
+        throw BookError(QStringLiteral("这个程序不会写 PDF 成绩单，请用 --csv"));
+    Book& book = session.book(OpenMode::Read);
+    // Refused before the results are worked out, which may take a while.
+    if (options.csv)
+        CheckOutputFile(Text(*options.csv), book.path());
+    if (options.pdf)
+        CheckOutputFile(Text(*options.pdf), book.path());
+    if (options.csv && options.pdf && SameOutputFile(Text(*options.csv), Text(*options.pdf)))
+        throw BookError(
+            QStringLiteral("--csv 和 --pdf 都写到 %1：后写的会盖掉先写的，请给两个文件名").arg(Text(*options.pdf)));
+    const ResultSheet sheet = book.Results(Text(options.race));
+    std::ostream& out = session.out();
+    if (!options.csv && !options.pdf) {
+        PrintResults(out, sheet);
+        return;
+    }
+    const auto written = [&](const std::string& path) {
+        Print(out, QStringLiteral("已写入 %1：%2 名排名，%3 条不排名")
+                       .arg(Text(path))
+                       .arg(sheet.ranked.size())
+                       .arg(sheet.unranked.size()));
+    };
+    if (options.csv) {
+        WriteOutputFile(Text(*options.csv), ResultsCsv(sheet), book.path());
+        written(*options.csv);
+    }
+    if (options.pdf) {
+        WriteOutputFile(Text(*options.pdf), makePdf(sheet), book.path());
+        written(*options.pdf);
+    }
+}
+
+}  // namespace
+
+void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf)
+{
+    auto options = std::make_shared<ResultsOptions>();
+    auto csv = std::make_shared<std::string>();
+    auto pdf = std::make_shared<std::string>();
+    CLI::App* results = app.add_subcommand("results", "成绩：不带 --csv 时打印到终端");
+    results->add_option("RACE", options->race, "比赛名称")->required();
+    CLI::Option* csvOption = results->add_option("--csv", *csv, "写成 CSV 文件（UTF-8 带 BOM）");
+    CLI::Option* pdfOption = results->add_option("--pdf", *pdf, "写成可打印的 A4 PDF 成绩单");
+    results->callback([&session, &makePdf, options, csv, pdf, csvOption, pdfOption] {
+        if (csvOption->count() > 0)
+            options->csv = *csv;
+        if (pdfOption->count() > 0)
+            options->pdf = *pdf;
+        session.action = [&session, &makePdf, options] { RunResults(session, *options, makePdf); };
+    });
+}
+
+}  // namespace kongju
