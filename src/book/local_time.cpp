@@ -251,6 +251,11 @@ QString ClockOnDay(QDate day, const QDateTime& time, DayClock form)
     return time.date() == day ? clock : time.toString(u"MM-dd ") + clock;
 }
 
+QString WindowSpanText(QDate day, const QDateTime& open, const QDateTime& close)
+{
+    return ClockOnDay(day, open) + u'–' + ClockOnDay(day, close);
+}
+
 QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone)
 {
     const QDateTime local(date, time, zone);

@@ -59,6 +59,9 @@ enum class DayClock {
 // it falls on another (a window closing past midnight).
 QString ClockOnDay(QDate day, const QDateTime& time, DayClock form = DayClock::Seconds);
 
+// A day's flying window, "04:48:00–19:30:00", each end as ClockOnDay shows it.
+QString WindowSpanText(QDate day, const QDateTime& open, const QDateTime& close);
+
 // `time` of the local calendar day `date` in `zone`; throws as
 // ReadLocalDateTime does for a time the zone skips.
 QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone);

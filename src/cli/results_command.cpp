@@ -33,10 +33,10 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
         for (const SheetDay& day : sheet.days) {
             const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
             if (day.open)
-                Print(out, QStringLiteral("  %1 日出 %2 日落 %3（%4） 飞行窗口 %5–%6")
+                Print(out, QStringLiteral("  %1 日出 %2 日落 %3（%4） 飞行窗口 %5")
                                .arg(day.date.toString(Qt::ISODate), ClockOnDay(day.date, *day.sunrise),
-                                    ClockOnDay(day.date, *day.sunset), source, ClockOnDay(day.date, *day.open),
-                                    ClockOnDay(day.date, *day.close)));
+                                    ClockOnDay(day.date, *day.sunset), source,
+                                    WindowSpanText(day.date, *day.open, *day.close)));
             else
                 Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
         }

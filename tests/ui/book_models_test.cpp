@@ -323,7 +323,10 @@ private slots:
         days.setData(days.index(1, DayModel::kSunrise), QStringLiteral("5:12"));
         QCOMPARE(days.index(1, DayModel::kSource).data().toString(), QStringLiteral("官方"));
         QCOMPARE(days.index(1, DayModel::kSunrise).data().toString(), QStringLiteral("05:12:00"));
-        QVERIFY(days.index(1, DayModel::kWindow).data().toString().startsWith(QStringLiteral("04:42:00")));
+        // Written as the 成绩 tab's header and the command line write it: the
+        // days table once put spaces round the dash.
+        const QString window = days.index(1, DayModel::kWindow).data().toString();
+        QVERIFY2(window.startsWith(QStringLiteral("04:42:00–")), qPrintable(window));
         // The results count the new window too.
         QCOMPARE(results.sheet()->days[1].open->time(), QTime(4, 42));
         const auto official = fixture_->Reopened()->Race(race.name).sunTimes;

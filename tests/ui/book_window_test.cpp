@@ -730,7 +730,12 @@ private slots:
         if (written.endsWith(QStringLiteral(".pdf"))) {
             QFile pdf(written);
             QVERIFY(pdf.open(QIODevice::ReadOnly));
-            QVERIFY(pdf.read(5) == "%PDF-");
+            const QByteArray bytes = pdf.readAll();
+            QVERIFY(bytes.startsWith("%PDF-"));
+            // Printed to a file, the sheet's 比 was copied out as the radical
+            // ⽐ (U+2F50): the printer named glyphs as the export does not.
+            QVERIFY(!bytes.contains("<2F50>"));
+            QVERIFY(bytes.contains("<6BD4>"));
         }
         const QString said = window->statusBar()->currentMessage();
         if (status.isEmpty())

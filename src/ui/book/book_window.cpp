@@ -739,15 +739,24 @@ void BookWindow::ExportSheet(SheetFile kind)
                .arg(sheet.unranked.size()));
 }
 
-void BookWindow::PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
+void BookWindow::PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath)
 {
     // Called from the print dialogs' signals: nothing may be thrown back.
-    Guarded(report_, [&] { PaintResultsSheet(sheet, device); });
+    Guarded(report_, [&] {
+        // "Print to file" is a PDF like the exported one: Qt's printer would
+        // name the sheet's ideographs by their radicals (比赛 copied out as
+        // ⽐赛), and could write over the book.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            WriteResultsPdf(sheet, printer.outputFileName(), bookPath);
+        else
+            PaintResultsSheet(sheet, printer);
+    });
 }
 
 void BookWindow::PrintSheet(SheetPrint how)
 {
     const ResultSheet sheet = CurrentSheet();
+    const QString bookPath = book_->path();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);  // the sheet keeps its own margins
     printer.setDocName(QStringLiteral("%1 比赛成绩").arg(sheet.race));
@@ -756,7 +765,7 @@ void BookWindow::PrintSheet(SheetPrint how)
         auto preview = std::make_unique<QPrintPreviewDialog>(&printer, this);
         preview->setWindowTitle(QStringLiteral("打印预览：%1").arg(sheet.race));
         connect(preview.get(), &QPrintPreviewDialog::paintRequested, this,
-                [this, &sheet](QPrinter* target) { PaintSheet(sheet, *target); });
+                [this, &sheet, &bookPath](QPrinter* target) { PaintSheet(sheet, *target, bookPath); });
         preview->resize(900, 760);
         dialog = std::move(preview);
     } else {
@@ -772,7 +781,7 @@ void BookWindow::PrintSheet(SheetPrint how)
     }
     // The preview has printed from its own button, if it was asked to.
     if (accepted && how == SheetPrint::Printer) {
-        PaintSheet(sheet, printer);
+        PaintSheet(sheet, printer, bookPath);
         Status(QStringLiteral("已送去打印：%1").arg(sheet.race));
     }
 }

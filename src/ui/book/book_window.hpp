@@ -21,7 +21,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPagedPaintDevice;
+class QPrinter;
 class QTabWidget;
 
 namespace kongju {
@@ -117,7 +117,7 @@ private:
     void ExportSheet(SheetFile kind);
     // The race's sheet through the print preview or the print dialog.
     void PrintSheet(SheetPrint how);
-    void PaintSheet(const ResultSheet& sheet, QPagedPaintDevice& device);
+    void PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath);
     void Status(const QString& message);
     // What the tables report. While the whole book is being read (the
     // window being made, RefreshAll) only the first failure is kept, for

@@ -105,7 +105,7 @@ QVariant DayModel::StoredData(const QModelIndex& index, int role) const
         case kWindow:
             if (!day.open)
                 return QStringLiteral("无（不计飞行时间）");
-            return ClockOnDay(day.date, *day.open) + QStringLiteral(" – ") + ClockOnDay(day.date, *day.close);
+            return WindowSpanText(day.date, *day.open, *day.close);
         }
         return {};
     case Qt::FontRole:

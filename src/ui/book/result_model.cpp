@@ -161,10 +161,9 @@ QString SheetSummary(const ResultSheet& sheet)
         QStringList windows;
         for (const SheetDay& day : sheet.days) {
             const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
-            windows.append(day.open ? QStringLiteral("%1 %2–%3（%4）")
+            windows.append(day.open ? QStringLiteral("%1 %2（%3）")
                                           .arg(day.date.toString(QStringLiteral("M月d日")),
-                                               ClockOnDay(day.date, *day.open), ClockOnDay(day.date, *day.close),
-                                               source)
+                                               WindowSpanText(day.date, *day.open, *day.close), source)
                                     : QStringLiteral("%1 无飞行窗口（%2）")
                                           .arg(day.date.toString(QStringLiteral("M月d日")), source));
         }
