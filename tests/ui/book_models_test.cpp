@@ -389,6 +389,26 @@ private slots:
         QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "", ""}));
         QVERIFY(reports_.isEmpty());
     }
+
+    // A clock that gives milliseconds: the tab shows them on every time of
+    // the race, and the flight time sorts by them.
+    void resultsShowTheClocksMilliseconds()
+    {
+        book_->ImportArrivals(QStringLiteral("五一赛"),
+                              "环号,鸽舍,归巢时间\nR-321,张家,2024-05-01 11:05:10.250\nR-456,李家,2024-05-01 11:20:07\n",
+                              false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        BookTable table(&results, nullptr);
+        QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-321", "R-456"}));
+        QCOMPARE(Shown(table, ResultModel::kArrival),
+                 (QStringList{"2024-05-01 11:05:10.250", "2024-05-01 11:20:07.000"}));
+        // From 07:30: 3:35:10.250 and 3:50:07.
+        QCOMPARE(Shown(table, ResultModel::kSeconds), (QStringList{"12910.250", "13807.000"}));
+        table.sortByColumn(ResultModel::kSeconds, Qt::DescendingOrder);
+        QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-456", "R-321"}));
+        QVERIFY(reports_.isEmpty());
+    }
 };
 
 QTEST_MAIN(BookModelsTest)
