@@ -256,6 +256,10 @@ private slots:
         // A race flies from a release point, never from a loft.
         QCOMPARE(races.index(0, RaceModel::kReleasePlace).data(kChoicesRole).toStringList(), QStringList{"济南"});
         const QModelIndex release = races.index(0, RaceModel::kRelease);
+        // An electronic clock's release, to the millisecond.
+        races.setData(release, QStringLiteral("2024/5/1 8:05:00.5"));
+        QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00.500"));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.release.time(), QTime(8, 5, 0, 500));
         races.setData(release, QStringLiteral("2024/5/1 8:05"));
         QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00"));
 
@@ -271,6 +275,7 @@ private slots:
         };
         const QList<Refused> refused{
             {release, QStringLiteral("2024-13-01 08:00"), QStringLiteral("2024-13-01")},
+            {release, QStringLiteral("2024-05-01 08:00:00.1234"), QStringLiteral("小数点后最多 3 位")},
             {closing, QStringLiteral("2024-05-01 08:00"), QStringLiteral("不晚于")},
             {zone, QStringLiteral("Mars/Olympus"), QStringLiteral("Mars/Olympus")},
             // Refused here as the command line refuses it, by the book.
