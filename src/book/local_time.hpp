@@ -47,8 +47,7 @@ enum class Fraction {
 // book's stored form, read back by ReadLocalDateTime.
 QString LocalDateTimeText(const QDateTime& time, Fraction fraction = Fraction::WhenAny);
 
-// LocalDateTimeText to the whole second, a fraction cut off: what a printed
-// sheet shows.
+// LocalDateTimeText to the whole second, a fraction cut off.
 QString WholeSecondsText(const QDateTime& time);
 
 // "HH:mm:ss": a clock time as every list shows it and the book stores an
