@@ -62,6 +62,7 @@ struct DateParts {
 
 struct ClockParts {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool pastMilliseconds = false;  // a fourth digit after the point
 };
 
 // yyyy-M-d or yyyy/M/d, one separator throughout.
@@ -96,15 +97,17 @@ bool ScanClock(QByteArrayView text, qsizetype& at, bool fraction, ClockParts& cl
         return false;
     if (!fraction || !Take(text, at, '.'))
         return true;
-    // The first three digits, the rest cut off: rounding could add a whole
-    // second.
     const qsizetype first = at;
     const int digits = Digits(text, at, 1, 3);
     if (digits < 0)
         return false;
     clock.millisecond = digits * (at - first == 1 ? 100 : at - first == 2 ? 10 : 1);
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-        ++at;
+    // Cutting a fourth digit would rank on a time nobody sees; rounding it
+    // could add a whole second. Neither: the reader says so.
+    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        clock.pastMilliseconds = true;
+        return false;
+    }
     return true;
 }
 
@@ -143,7 +146,13 @@ LocalStamp ReadLocalStamp(QByteArrayView text)
             ++at;
         read = at != blanks;
     }
-    if (!read || !ScanClock(text, at, true, clock) || at != text.size())
+    if (read && !ScanClock(text, at, true, clock)) {
+        read = false;
+        if (clock.pastMilliseconds)
+            throw BookError(QStringLiteral("“%1”的秒写到了毫秒以下；小数点后最多 3 位（毫秒）")
+                                .arg(Utf8String(text)));
+    }
+    if (!read || at != text.size())
         throw BookError(QStringLiteral("“%1”不是日期时间（写作 yyyy-MM-dd HH:mm:ss 或 yyyy/M/d H:mm:ss）")
                             .arg(Utf8String(text)));
     // The time is judged before the date, as earlier releases did when both
@@ -156,7 +165,7 @@ LocalStamp ReadLocalStamp(QByteArrayView text)
     return {QDate(date.year, date.month, date.day), time, StampText(date.year, date.month, date.day, time)};
 }
 
-StampText::StampText(int year, int month, int day, QTime time)
+StampText::StampText(int year, int month, int day, QTime time, Fraction fraction)
 {
     char* out = text_;
     out = Put(out, year, 4);
@@ -170,20 +179,20 @@ StampText::StampText(int year, int month, int day, QTime time)
     out = Put(out, time.minute(), 2);
     *out++ = ':';
     out = Put(out, time.second(), 2);
-    if (time.msec() != 0) {
+    if (fraction == Fraction::Always || (fraction == Fraction::WhenAny && time.msec() != 0)) {
         *out++ = '.';
         out = Put(out, time.msec(), 3);
     }
     size_ = out - text_;
 }
 
-StampText::StampText(QDate date, QTime time)
+StampText::StampText(QDate date, QTime time, Fraction fraction)
 {
     int year = 0;
     int month = 0;
     int day = 0;
     date.getDate(&year, &month, &day);
-    *this = StampText(year, month, day, time);
+    *this = StampText(year, month, day, time, fraction);
 }
 
 QDateTime ReadLocalDateTime(QStringView text, const QTimeZone& zone)
@@ -228,14 +237,15 @@ QTimeZone ReadTimeZone(QStringView name)
     return zone;
 }
 
-QString LocalDateTimeText(const QDateTime& time)
+QString LocalDateTimeText(const QDateTime& time, Fraction fraction)
 {
-    return time.toString(time.time().msec() == 0 ? QStringView(kDateTimeForm) : QStringView(kDateTimeMsForm));
+    const bool shown = fraction == Fraction::Always || (fraction == Fraction::WhenAny && time.time().msec() != 0);
+    return time.toString(shown ? QStringView(kDateTimeMsForm) : QStringView(kDateTimeForm));
 }
 
 QString WholeSecondsText(const QDateTime& time)
 {
-    return time.toString(kDateTimeForm);
+    return LocalDateTimeText(time, Fraction::Never);
 }
 
 QString ClockText(QTime time)

@@ -17,9 +17,10 @@
 namespace kongju {
 
 // "yyyy-MM-dd HH:mm:ss" or "yyyy/M/d H:mm:ss", leading zeros optional, the
-// seconds optional, an optional fraction after them (cut to milliseconds,
-// which loses no whole second later). A local time that the zone skips (a
-// clock put forward) is refused rather than moved.
+// seconds optional, an optional fraction of 1 to 3 digits after them (".5" is
+// 500 ms). Clocks record milliseconds at most: a fourth digit is refused
+// rather than dropped unseen. A local time that the zone skips (a clock put
+// forward) is refused rather than moved.
 QDateTime ReadLocalDateTime(QStringView text, const QTimeZone& zone);
 
 // "yyyy-MM-dd" or "yyyy/M/d": ReadLocalDateTime's date alone.
@@ -35,12 +36,18 @@ inline constexpr char kDefaultZone[] = "Asia/Shanghai";
 // An IANA zone name such as "Asia/Shanghai".
 QTimeZone ReadTimeZone(QStringView name);
 
-// "yyyy-MM-dd HH:mm:ss", with ".zzz" only when there are milliseconds: the
-// book's stored form, read back by ReadLocalDateTime.
-QString LocalDateTimeText(const QDateTime& time);
+// When a written time shows ".zzz".
+enum class Fraction {
+    WhenAny,  // only when there are milliseconds: the book's stored form
+    Always,   // "HH:mm:ss.000" too: a column of a sheet whose race has any
+    Never,    // cut to the whole second
+};
 
-// LocalDateTimeText to the whole second, a fraction cut off: what a printed
-// sheet shows.
+// "yyyy-MM-dd HH:mm:ss", with ".zzz" as `fraction` says: by default the
+// book's stored form, read back by ReadLocalDateTime.
+QString LocalDateTimeText(const QDateTime& time, Fraction fraction = Fraction::WhenAny);
+
+// LocalDateTimeText to the whole second, a fraction cut off.
 QString WholeSecondsText(const QDateTime& time);
 
 // "HH:mm:ss": a clock time as every list shows it and the book stores an
@@ -70,8 +77,8 @@ QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone);
 class StampText {
 public:
     StampText() = default;  // empty
-    StampText(int year, int month, int day, QTime time);
-    StampText(QDate date, QTime time);
+    StampText(int year, int month, int day, QTime time, Fraction fraction = Fraction::WhenAny);
+    StampText(QDate date, QTime time, Fraction fraction = Fraction::WhenAny);
     QByteArrayView utf8() const { return {text_, size_}; }
 
 private:

@@ -34,13 +34,14 @@ struct SheetRow {
     QString loft;
     std::optional<long double> metres;  // empty when there is no distance
     QDateTime arrival;                  // local time of the race's zone, at its offset from UTC then
-    qint64 effectiveSeconds = 0;
+    qint64 effectiveSeconds = 0;  // effectiveMs / 1000, fraction dropped
+    qint64 effectiveMs = 0;       // the flight time the speed was worked out from
     long double speed = 0;  // metres per minute, unrounded
     QString reason;         // why the row is unranked; empty when ranked
 
     QString metresText;   // whole metres, or one decimal under decimetre precision
-    QString arrivalText;  // yyyy-MM-dd HH:mm:ss
-    QString secondsText;  // ranked rows only
+    QString arrivalText;  // yyyy-MM-dd HH:mm:ss, ".zzz" after it when the sheet has milliseconds
+    QString secondsText;  // ranked rows only; three decimals when the sheet has milliseconds
     QString speedText;    // ranked rows only, 4 decimals
 };
 
@@ -54,6 +55,10 @@ struct ResultSheet {
     QString referencePlace;  // where the days' sun times belong
     std::optional<QDateTime> closing;
     DistancePrecision precision = DistancePrecision::Metre;
+    // A time of the race has a fraction of a second, so every time and
+    // flight time is shown to the millisecond; otherwise to the second, as
+    // before clocks gave milliseconds.
+    bool milliseconds = false;
     QList<SheetDay> days;       // multi-day races: every date from the release to the last needed
     QList<SheetRow> ranked;     // by rank
     QList<SheetRow> unranked;   // in arrival order, each with its reason
@@ -62,6 +67,10 @@ struct ResultSheet {
 // The flying windows of a multi-day race's days, as the race layer counts
 // them: one for each day that has a sunrise and a sunset, in date order.
 std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days);
+
+// A time of the race as the sheet's columns show it: with ".zzz" on a sheet
+// with milliseconds, to the second otherwise.
+QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time);
 
 // Metres as the sheet prints them: whole, or one decimal under Decimetre.
 QString MetresText(long double metres, DistancePrecision precision);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -131,7 +132,14 @@ private:
     std::unordered_map<long double, QString> texts_;
 };
 
-SheetRow RowOf(const ResultRow& row, ZoneClock& clock, SharedTexts& shared, MetresTexts& metresTexts)
+// Milliseconds as seconds with three decimals: 25217312 is "25217.312".
+QString SecondsWithMsText(std::int64_t ms)
+{
+    return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+SheetRow RowOf(const ResultRow& row, bool milliseconds, ZoneClock& clock, SharedTexts& shared,
+               MetresTexts& metresTexts)
 {
     SheetRow sheet;
     sheet.rank = row.rank;
@@ -140,15 +148,15 @@ SheetRow RowOf(const ResultRow& row, ZoneClock& clock, SharedTexts& shared, Metr
     sheet.metres = row.metres;
     sheet.arrival = clock.Local(row.arrival);
     sheet.effectiveSeconds = row.effectiveSeconds;
+    sheet.effectiveMs = row.effectiveMs;
     sheet.speed = row.speed;
     if (row.metres)
         sheet.metresText = metresTexts(*row.metres);
-    // Whole seconds: the fraction a clock may have recorded is not shown.
-    const QTime time = sheet.arrival.time();
-    sheet.arrivalText =
-        QString::fromLatin1(StampText(sheet.arrival.date(), QTime(time.hour(), time.minute(), time.second())).utf8());
+    const Fraction fraction = milliseconds ? Fraction::Always : Fraction::Never;
+    sheet.arrivalText = QString::fromLatin1(StampText(sheet.arrival.date(), sheet.arrival.time(), fraction).utf8());
     if (row.rank > 0) {
-        sheet.secondsText = QString::number(row.effectiveSeconds);
+        sheet.secondsText =
+            milliseconds ? SecondsWithMsText(row.effectiveMs) : QString::number(row.effectiveSeconds);
         sheet.speedText = FormatDisplay(row.speed, DisplayFormat::Measure, u'.');
     } else {
         sheet.reason = shared(row.reason);
@@ -199,6 +207,9 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
         facts.closing = setup.closing->toMSecsSinceEpoch();
     facts.multiDay = setup.multiDay;
     facts.precision = race.precision;
+    // A clock's milliseconds tell apart two birds of the same second; a race
+    // of whole seconds gives the same figures as it always did.
+    facts.rules.flightTime = FlightTimeUnit::Milliseconds;
     if (setup.multiDay) {
         sheet.days = Days(race, computed);
         facts.windows = DayWindows(sheet.days);
@@ -213,6 +224,7 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
         lofts.push_back({loft.name.toStdString(), point, loft.kind == PlaceKind::Release});
     }
     const std::vector<ResultRow> rows = ComputeResults(facts, lofts, race.arrivals);
+    sheet.milliseconds = HasFractionalTimes(facts, rows);
     // The arrivals take room the sheet's rows want now.
     std::vector<RaceArrival>().swap(race.arrivals);
 
@@ -223,7 +235,7 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     SharedTexts shared;
     MetresTexts metresTexts(race.precision);
     for (const ResultRow& row : rows)
-        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, clock, shared, metresTexts));
+        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, sheet.milliseconds, clock, shared, metresTexts));
     return sheet;
 }
 
@@ -234,6 +246,11 @@ std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days)
         if (day.open && day.close)
             windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
     return windows;
+}
+
+QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time)
+{
+    return LocalDateTimeText(time, sheet.milliseconds ? Fraction::Always : Fraction::Never);
 }
 
 QString MetresText(long double metres, DistancePrecision precision)

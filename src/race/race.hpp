@@ -96,10 +96,11 @@ struct ClockCheck {
     std::int64_t errorMs = 0;
 };
 
-// What a ranked bird's flight time is counted in. WholeSeconds is the book's
-// rule so far: the fraction of a second is dropped, so two birds of one loft
-// clocked in the same second have the same speed. Milliseconds keeps it; a
-// race whose times are all whole seconds gives the same figures either way.
+// What a ranked bird's flight time is counted in. WholeSeconds drops the
+// fraction of a second, so two birds of one loft clocked in the same second
+// have the same speed. Milliseconds keeps it, and is what the book's results
+// count in; a race whose times are all whole seconds gives the same figures
+// either way.
 enum class FlightTimeUnit { WholeSeconds, Milliseconds };
 
 // Equal exact speeds: the earlier arrival first, or the longer distance first

@@ -206,7 +206,7 @@ private:
                                .arg(AngleText(sheet_.releaseCoordinates.longitude),
                                     AngleText(sheet_.releaseCoordinates.latitude)));
         facts.emplace_back(QStringLiteral("司放时间"), QStringLiteral("%1（%2，%3）")
-                                                        .arg(WholeSecondsText(sheet_.release),
+                                                        .arg(SheetTimeText(sheet_, sheet_.release),
                                                              QString::fromUtf8(sheet_.zone.id()),
                                                              OffsetText(sheet_.release)));
         facts.emplace_back(
@@ -218,7 +218,7 @@ private:
                            sheet_.multiDay ? QStringLiteral("%1（日出日落时间以此地为准）").arg(Elided(sheet_.referencePlace))
                                            : Elided(sheet_.referencePlace));
         facts.emplace_back(QStringLiteral("截止时间"),
-                           sheet_.closing ? WholeSecondsText(*sheet_.closing) : QStringLiteral("不设截止时间"));
+                           sheet_.closing ? SheetTimeText(sheet_, *sheet_.closing) : QStringLiteral("不设截止时间"));
         facts.emplace_back(QStringLiteral("空距精度"), sheet_.precision == DistancePrecision::Metre
                                                            ? QStringLiteral("整米")
                                                            : QStringLiteral("0.1 米"));
@@ -472,7 +472,7 @@ void PaintResultsSheet(const ResultSheet& sheet, QPagedPaintDevice& device)
         if (page > 0) {
             painter.drawText(band, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("%1 比赛成绩").arg(sheet.race));
             painter.drawText(band, Qt::AlignRight | Qt::AlignBottom,
-                             QStringLiteral("司放 %1").arg(WholeSecondsText(sheet.release)));
+                             QStringLiteral("司放 %1").arg(SheetTimeText(sheet, sheet.release)));
         }
         painter.drawText(band.translated(0, paper.height() - 2 * band.height()), Qt::AlignHCenter | Qt::AlignTop,
                          QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(total));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace kongju {
 namespace {
@@ -34,9 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"seconds_left_out", "2024-05-01 06:30", {2024, 5, 1}, {6, 30}},
                     Accepted{"iso_t_and_blanks", " 2024-05-01T06:30:05 ", {2024, 5, 1}, {6, 30, 5}},
                     Accepted{"fraction", "2024/5/1 6:30:05.25", {2024, 5, 1}, {6, 30, 5, 250}},
-                    // Cut, not rounded: rounding up could add a whole second.
-                    Accepted{"fraction_past_milliseconds_cut", "2024-05-01 06:30:05.9996", {2024, 5, 1},
-                             {6, 30, 5, 999}}),
+                    Accepted{"fraction_one_digit_is_tenths", "2024-05-01 14:59:36.5", {2024, 5, 1},
+                             {14, 59, 36, 500}},
+                    Accepted{"fraction_milliseconds", "2024-05-01 14:59:36.312", {2024, 5, 1},
+                             {14, 59, 36, 312}},
+                    Accepted{"fraction_last_millisecond_of_the_day", "2024-05-01 23:59:59.999", {2024, 5, 1},
+                             {23, 59, 59, 999}}),
     [](const testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
 
 TEST(ReadLocalDateTime, RefusesWhatIsNoTimeAndQuotesIt)
@@ -78,6 +82,12 @@ TEST(ReadLocalDateTime, SaysWhichPartDoesNotExist)
     EXPECT_EQ(reason(u"2024-02-28 24:00"), "时间“2024-02-28 24:00”不存在（时 0–23，分和秒 0–59）");
     // Both wrong: the time is named, as before.
     EXPECT_EQ(reason(u"2024-02-30 25:00"), "时间“2024-02-30 25:00”不存在（时 0–23，分和秒 0–59）");
+    // A leap second is no time a clock gives, milliseconds or not.
+    EXPECT_EQ(reason(u"2024-05-01 14:59:60.000"), "时间“2024-05-01 14:59:60.000”不存在（时 0–23，分和秒 0–59）");
+    // Clocks give milliseconds at most: a fourth digit was once cut off
+    // unseen, ranking on a time the sheet did not show.
+    EXPECT_EQ(reason(u"2024-05-01 14:59:36.1234"), "“2024-05-01 14:59:36.1234”的秒写到了毫秒以下；小数点后最多 3 位（毫秒）");
+    EXPECT_EQ(reason(u"2024-05-01 14:59:36.9996"), "“2024-05-01 14:59:36.9996”的秒写到了毫秒以下；小数点后最多 3 位（毫秒）");
 }
 
 TEST(ReadLocalDateTime, RefusesATimeTheClocksSkip)
@@ -103,7 +113,7 @@ TEST(LocalDateTimeText, ReadsBackToTheSameInstant)
 
 TEST(StampText, IsLocalDateTimeTextOfWhatWasRead)
 {
-    for (const char* text : {"2024/5/1 6:30:05.25", "2024-05-01T06:30", "0024-12-31 23:59:59.9996"}) {
+    for (const char* text : {"2024/5/1 6:30:05.25", "2024-05-01T06:30", "0024-12-31 23:59:59.999", "2024-05-01 14:59:36.5"}) {
         const LocalStamp stamp = ReadLocalStamp(text);
         EXPECT_EQ(QString::fromUtf8(stamp.text.utf8()),
                   LocalDateTimeText(ReadLocalDateTime(QString::fromUtf8(text), kShanghai)))
@@ -240,6 +250,27 @@ TEST(ClockOnDay, DateOnlyWhenTheTimeFallsOnAnotherDay)
     EXPECT_EQ(ClockOnDay(day, close, DayClock::Sheet).toStdString(), "05-02 00:12:30");
     EXPECT_EQ(ClockText(QTime(19, 6, 0, 400)).toStdString(), "19:06:00");
     EXPECT_EQ(WholeSecondsText(QDateTime(day, QTime(7, 30, 0, 250), kShanghai)).toStdString(), "2024-05-01 07:30:00");
+}
+
+// A sheet with milliseconds shows them on every time, ".000" too, so that
+// its column lines up; the book's stored form only when there are any.
+TEST(LocalDateTimeText, FractionShownAsAsked)
+{
+    const QDate day(2024, 5, 1);
+    const QDateTime whole(day, QTime(14, 59, 36), kShanghai);
+    const QDateTime fraction(day, QTime(14, 59, 36, 312), kShanghai);
+    const auto stamp = [](const QDateTime& time, Fraction form) {
+        return QString::fromLatin1(StampText(time.date(), time.time(), form).utf8()).toStdString();
+    };
+    for (const auto& [time, form, expected] :
+         {std::tuple{whole, Fraction::WhenAny, "2024-05-01 14:59:36"},
+          std::tuple{fraction, Fraction::WhenAny, "2024-05-01 14:59:36.312"},
+          std::tuple{whole, Fraction::Always, "2024-05-01 14:59:36.000"},
+          std::tuple{fraction, Fraction::Always, "2024-05-01 14:59:36.312"},
+          std::tuple{fraction, Fraction::Never, "2024-05-01 14:59:36"}}) {
+        EXPECT_EQ(LocalDateTimeText(time, form).toStdString(), expected);
+        EXPECT_EQ(stamp(time, form), expected);
+    }
 }
 
 }  // namespace

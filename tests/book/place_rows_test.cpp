@@ -103,14 +103,16 @@ TEST(ReadArrivalRows, TakeBothDateFormsInTheRaceZone)
 {
     const auto rows = ReadArrivalRows("鸽舍,归巢时间,环号\n"
                                       "甲舍,2024-05-01 07:32:46,CHN-1\n"
-                                      "乙舍,2024/5/2 7:05:09.5,CHN-2\n",
+                                      "乙舍,2024/5/2 7:05:09.5,CHN-2\n"
+                                      "丙舍,2024-05-01 14:59:36.312,CHN-3\n",
                                       kShanghai);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].ring, QStringLiteral("CHN-1"));
     EXPECT_EQ(rows[0].loft, QStringLiteral("甲舍"));
     EXPECT_EQ(rows[0].arrival, QDateTime(QDate(2024, 5, 1), QTime(7, 32, 46), kShanghai));
     EXPECT_EQ(rows[1].arrival, QDateTime(QDate(2024, 5, 2), QTime(7, 5, 9, 500), kShanghai));
     EXPECT_EQ(rows[1].line, 3);
+    EXPECT_EQ(rows[2].arrival, QDateTime(QDate(2024, 5, 1), QTime(14, 59, 36, 312), kShanghai));
 }
 
 TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
@@ -118,6 +120,10 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
     const ImportFault cases[] = {
         {"no_such_day", "ring,loft,arrival\nA,甲,2024-02-30 07:00:00\n", 2, "arrival", "2024-02-30"},
         {"time_without_date", "ring,loft,arrival\nA,甲,07:00:00\n", 2, "arrival", "07:00:00"},
+        {"fourth_digit_of_a_second_was_cut_unseen", "环号,鸽舍,归巢时间\nA,甲,2024-05-01 14:59:36.312\nB,甲,2024-05-01 14:59:36.1234\n",
+         3, "归巢时间", "小数点后最多 3 位"},
+        {"second_sixty_with_milliseconds", "ring,loft,arrival\nA,甲,2024-05-01 14:59:60.000\n", 2, "arrival", "不存在"},
+        {"point_without_digits", "ring,loft,arrival\nA,甲,2024-05-01 14:59:36.\n", 2, "arrival", "不是日期时间"},
         {"ring_twice", "环号,鸽舍,归巢时间\nA,甲,2024-05-01 07:00\nA,乙,2024-05-01 07:01\n", 3, "环号", "第 2 行"},
         // Rings given twice are found in ring order; the first to come
         // again in the file is the one told, with where it came first.

@@ -185,7 +185,8 @@ TEST_F(Results, DayWithoutSunriseCountsNoTime)
 TEST_F(Results, SameDayRaceCountsFromReleaseAndNeedsNoSun)
 {
     NewRace(kShanghai, Shanghai(1, 6, 0), false);
-    // 06:00:00 to 07:32:46 is 5566 s; 111320 * 60 / 5566 = 1200 exactly.
+    // 06:00:00 to 07:32:46.900 is 5566.9 s, so 5566 whole seconds; the
+    // speed is of the milliseconds: 111320 * 60000 / 5566900 = 1199.80599...
     Arrivals("A1,甲舍,2024-05-01 07:32:46.900\nA2,外来舍,2024-05-01 07:00:00\n");
     const ResultSheet sheet = Sheet(kShanghai);
     EXPECT_TRUE(asked_.empty());
@@ -193,13 +194,67 @@ TEST_F(Results, SameDayRaceCountsFromReleaseAndNeedsNoSun)
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].rank, 1);
     EXPECT_EQ(sheet.ranked[0].effectiveSeconds, 5566);
-    EXPECT_EQ(sheet.ranked[0].secondsText, QStringLiteral("5566"));
-    EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("1200.0000"));
+    EXPECT_EQ(sheet.ranked[0].effectiveMs, 5566900);
+    EXPECT_EQ(sheet.ranked[0].secondsText, QStringLiteral("5566.900"));
+    EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("1199.8060"));
     ASSERT_EQ(sheet.unranked.size(), 1);
     EXPECT_EQ(sheet.unranked[0].rank, 0);
     EXPECT_EQ(sheet.unranked[0].reason, UnrankedWords(Unranked::UnknownLoft));
     EXPECT_TRUE(sheet.unranked[0].speedText.isEmpty());
 }
+
+// Clocks that give milliseconds: the sheet ranks on them and shows them on
+// every time; a race of whole seconds prints as it always did. From 06:00,
+// 111320 m: 07:32:46 is 5566 s and 1200 m/min exactly.
+struct MillisecondRow {
+    const char* name;
+    QTime release;
+    const char* arrivals;  // ring,loft,arrival lines
+    const char* csv;       // the sheet's CSV lines after the header
+    bool milliseconds;
+};
+
+class MillisecondSheets : public Results, public testing::WithParamInterface<MillisecondRow> {};
+
+TEST_P(MillisecondSheets, RankAndShowTheClocksMilliseconds)
+{
+    NewRace(kShanghai, QDateTime(QDate(2024, 5, 1), GetParam().release, kShanghai), false);
+    Arrivals(GetParam().arrivals);
+    const ResultSheet sheet = Sheet(kShanghai);
+    EXPECT_EQ(sheet.milliseconds, GetParam().milliseconds);
+    const QByteArray csv = ResultsCsv(sheet);
+    const QByteArray lines = csv.mid(csv.indexOf("\r\n") + 2);
+    EXPECT_EQ(lines.toStdString(), GetParam().csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MillisecondSheets,
+    testing::Values(
+        // 5566.312 s: 1199.9327; 5566.800 s: 1199.8275. The later ring came
+        // home earlier in the second.
+        MillisecondRow{"same_second_tied_and_ranked_by_ring", {6, 0},
+                       "A1,甲舍,2024-05-01 07:32:46.800\nA9,甲舍,2024-05-01 07:32:46.312\n",
+                       "1,A9,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,\r\n"
+                       "2,A1,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,\r\n",
+                       true},
+        MillisecondRow{"whole_seconds_print_as_before", {6, 0},
+                       "A9,甲舍,2024-05-01 07:32:46\nA1,甲舍,2024-05-01 07:32:46\nX,外来舍,2024-05-01 07:00:00\n",
+                       "1,A1,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
+                       "2,A9,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
+                       ",X,外来舍,,2024-05-01 07:00:00,,,鸽舍不在地点库\r\n",
+                       false},
+        // One clocked fraction, and every time shows three digits, so that
+        // the column lines up: the whole-second bird and the unranked one.
+        MillisecondRow{"one_fraction_shows_every_time_to_the_millisecond", {6, 0},
+                       "A1,甲舍,2024-05-01 07:32:46\nA2,甲舍,2024-05-01 07:32:46.25\nX,外来舍,2024-05-01 07:00:00\n",
+                       "1,A1,甲舍,111320,2024-05-01 07:32:46.000,5566.000,1200.0000,\r\n"
+                       "2,A2,甲舍,111320,2024-05-01 07:32:46.250,5566.250,1199.9461,\r\n"
+                       ",X,外来舍,,2024-05-01 07:00:00.000,,,鸽舍不在地点库\r\n",
+                       true},
+        // A release at half a second: 5565.5 s, 1200.1078.
+        MillisecondRow{"release_with_a_fraction", {6, 0, 0, 500}, "A1,甲舍,2024-05-01 07:32:46\n",
+                       "1,A1,甲舍,111320,2024-05-01 07:32:46.000,5565.500,1200.1078,\r\n", true}),
+    [](const testing::TestParamInfo<MillisecondRow>& info) { return std::string(info.param.name); });
 
 TEST_F(Results, BirdsClockedTogetherKeepTheOrderTheyCameIn)
 {

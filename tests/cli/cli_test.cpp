@@ -171,6 +171,37 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
     EXPECT_TRUE(table.contains(QStringLiteral("鸽舍不在地点库"))) << table.toStdString();
 }
 
+TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
+    // Two birds of one loft in the same second; the later ring first.
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n"
+                                          "CHN-1,甲舍,2024-05-01 07:32:46.800\n"
+                                          "CHN-9,甲舍,2024/5/1 7:32:46.312\n");
+    Write(QStringLiteral("fine.csv"), "环号,鸽舍,归巢时间\nCHN-5,甲舍,2024-05-01 07:40:00.0001\n");
+    Ok({"places", "import", "places.csv"});
+    Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
+        "2024-05-01 18:00:00.5"});
+    Ok({"arrivals", "import", "赛", "arrivals.csv"});
+
+    // A fourth digit is refused where it stands, and nothing is imported.
+    const Outcome refused = Kongju({"arrivals", "import", "赛", "fine.csv"});
+    EXPECT_EQ(refused.code, 1);
+    ASSERT_EQ(refused.errLines.size(), 1) << refused.errLines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused.errLines[0].contains(QStringLiteral("第 2 行“归巢时间”列"))) << refused.errLines[0].toStdString();
+    EXPECT_TRUE(refused.errLines[0].contains(QStringLiteral("小数点后最多 3 位"))) << refused.errLines[0].toStdString();
+
+    // 111320 m from 06:00: 5566.312 s is 1199.9327 m/min, 5566.800 s 1199.8275.
+    Ok({"results", "赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              "\xEF\xBB\xBF名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n"
+              "1,CHN-9,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,\r\n"
+              "2,CHN-1,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,\r\n");
+    const QString table = Ok({"results", "赛"});
+    EXPECT_TRUE(table.contains(QStringLiteral("截止时间：2024-05-01 18:00:00.500"))) << table.toStdString();
+    EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
+}
+
 TEST_F(Cli, FailuresExitWithOneLineOnStderr)
 {
     Write(QStringLiteral("bad.csv"), "名称,经度,纬度\n甲,117,36\n乙,117°W,36\n");

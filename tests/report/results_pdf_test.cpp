@@ -112,6 +112,36 @@ TEST(ResultsPdf, SmallSheetIsOnePageWithTheRaceTheRowsAndTheReasons)
     EXPECT_FALSE(page.contains(kRadicals)) << page.toStdString();
 }
 
+// A race clocked to the millisecond: the facts and every row show ".zzz",
+// and the wider cells still fit their columns, each row on one line.
+TEST(ResultsPdf, MillisecondSheetShowsEveryTimeToTheMillisecond)
+{
+    ResultSheet sheet = Sheet(3);
+    sheet.milliseconds = true;
+    sheet.release = sheet.release.addMSecs(250);
+    for (SheetRow& row : sheet.ranked) {
+        row.arrivalText += QStringLiteral(".312");
+        row.secondsText = QString::number(row.effectiveSeconds - 1) + QStringLiteral(".062");
+    }
+    sheet.unranked[0].arrivalText += QStringLiteral(".000");
+    const QStringList pages = PdfPages(ResultsPdf(sheet));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 06:30:00.250（Asia/Shanghai，UTC+08:00）"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 19:00:00.000"))) << page.toStdString();
+    for (const SheetRow& row : sheet.ranked) {
+        const QRegularExpression line(QStringLiteral("^ *%1 +%2 +%3 +%4 +%5 +%6 +%7 *$")
+                                          .arg(row.rank)
+                                          .arg(row.ring, row.loft, row.metresText,
+                                               QRegularExpression::escape(row.arrivalText),
+                                               QRegularExpression::escape(row.secondsText),
+                                               QRegularExpression::escape(row.speedText)),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(page.contains(line)) << row.rank << " in\n" << page.toStdString();
+    }
+    EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 11:02:03.000"))) << page.toStdString();
+}
+
 // A book written before names had a limit may hold a ring of megabytes;
 // laid out whole it took minutes and gigabytes. The sheet shows its start.
 TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)

@@ -256,6 +256,10 @@ private slots:
         // A race flies from a release point, never from a loft.
         QCOMPARE(races.index(0, RaceModel::kReleasePlace).data(kChoicesRole).toStringList(), QStringList{"济南"});
         const QModelIndex release = races.index(0, RaceModel::kRelease);
+        // An electronic clock's release, to the millisecond.
+        races.setData(release, QStringLiteral("2024/5/1 8:05:00.5"));
+        QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00.500"));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.release.time(), QTime(8, 5, 0, 500));
         races.setData(release, QStringLiteral("2024/5/1 8:05"));
         QCOMPARE(release.data().toString(), QStringLiteral("2024-05-01 08:05:00"));
 
@@ -271,6 +275,7 @@ private slots:
         };
         const QList<Refused> refused{
             {release, QStringLiteral("2024-13-01 08:00"), QStringLiteral("2024-13-01")},
+            {release, QStringLiteral("2024-05-01 08:00:00.1234"), QStringLiteral("小数点后最多 3 位")},
             {closing, QStringLiteral("2024-05-01 08:00"), QStringLiteral("不晚于")},
             {zone, QStringLiteral("Mars/Olympus"), QStringLiteral("Mars/Olympus")},
             // Refused here as the command line refuses it, by the book.
@@ -390,6 +395,26 @@ private slots:
         QCOMPARE(Shown(table, ResultModel::kMetres).mid(0, 3), (QStringList{"350374", "363515", "370736"}));
         table.sortByColumn(ResultModel::kRank, Qt::AscendingOrder);
         QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "", ""}));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // A clock that gives milliseconds: the tab shows them on every time of
+    // the race, and the flight time sorts by them.
+    void resultsShowTheClocksMilliseconds()
+    {
+        book_->ImportArrivals(QStringLiteral("五一赛"),
+                              "环号,鸽舍,归巢时间\nR-321,张家,2024-05-01 11:05:10.250\nR-456,李家,2024-05-01 11:20:07\n",
+                              false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        BookTable table(&results, nullptr);
+        QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-321", "R-456"}));
+        QCOMPARE(Shown(table, ResultModel::kArrival),
+                 (QStringList{"2024-05-01 11:05:10.250", "2024-05-01 11:20:07.000"}));
+        // From 07:30: 3:35:10.250 and 3:50:07.
+        QCOMPARE(Shown(table, ResultModel::kSeconds), (QStringList{"12910.250", "13807.000"}));
+        table.sortByColumn(ResultModel::kSeconds, Qt::DescendingOrder);
+        QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-456", "R-321"}));
         QVERIFY(reports_.isEmpty());
     }
 };

@@ -107,7 +107,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         case kArrival:
             return shown.arrival.toMSecsSinceEpoch();
         case kSeconds:
-            return ranked ? static_cast<double>(shown.effectiveSeconds) : kLast;
+            return ranked ? static_cast<double>(shown.effectiveMs) : kLast;
         case kSpeed:
             return ranked ? static_cast<double>(shown.speed) : -kLast;
         default:
