@@ -2,6 +2,9 @@
 
 #include "book/book_error.hpp"
 #include "book/utf8_text.hpp"
+#include "book/whole_file.hpp"
+
+#include <QFileInfo>
 
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -360,6 +363,26 @@ std::optional<CsvEncoding> ReadCsvEncoding(QStringView name)
         if (name.trimmed().compare(QStringView(text), Qt::CaseInsensitive) == 0)
             return encoding;
     return std::nullopt;
+}
+
+QByteArray ReadCsvFile(const QString& path)
+{
+    QByteArray bytes = ReadWholeFile(path);
+    // The marks these formats begin with, by their own definitions.
+    const struct {
+        QByteArrayView mark;
+        const char16_t* what;
+    } kinds[] = {
+        {"SQLite format 3", u" SQLite 数据库（比如一本书库）"},
+        {"PK\x03\x04", u"压缩包或 Excel 工作簿（.xlsx）"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", u"Excel 97–2003 工作簿（.xls）"},
+        {"%PDF-", u" PDF 文件"},
+    };
+    for (const auto& kind : kinds)
+        if (bytes.startsWith(kind.mark))
+            throw BookError(QStringLiteral("%1 是%2，不是 CSV 表格：请在表格程序里另存为 CSV 再导入")
+                                .arg(QFileInfo(path).fileName(), QString::fromUtf16(kind.what)));
+    return bytes;
 }
 
 QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding)

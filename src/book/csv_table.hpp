@@ -37,6 +37,12 @@ std::optional<CsvEncoding> ReadCsvEncoding(QStringView name);
 // UTF-8 elsewhere, or else the first line that is not GB18030 either.
 QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding = CsvEncoding::Guess);
 
+// A table file's bytes, as ReadWholeFile reads them. A file that shows
+// itself to be something else (a SQLite database such as a race book, an
+// Excel workbook, a PDF) is refused in words, rather than read as text in
+// some encoding and refused for a line that is no line.
+QByteArray ReadCsvFile(const QString& path);
+
 // Whether the bytes say for themselves how they are text: a UTF-16 mark, or
 // UTF-8 throughout (with or without its mark). Anything else is a guess the
 // user may want to see and overrule.

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -269,6 +270,19 @@ std::vector<std::string> CommandArguments(int argc, const char* const* argv)
 int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const PdfMaker& makePdf)
 {
+    // Every name and path is read as UTF-8. Bytes that are not would become
+    // U+FFFD: another file than the one named, or two names stored as one.
+    for (const std::string& argument : arguments) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString read = utf8(QByteArrayView(argument.data(), static_cast<qsizetype>(argument.size())));
+        if (utf8.hasError()) {
+            PrintError(err, QStringLiteral("参数“%1”不是 UTF-8 文字：kongju 的名称和文件名都按 UTF-8 读，"
+                                           "请把文件改成 UTF-8 的名字再用")
+                                .arg(read)
+                                .toStdString());
+            return kExitUsage;
+        }
+    }
     Session session(out);
 
     CLI::App app(

@@ -75,7 +75,7 @@ CsvEncoding FileEncoding(const std::string& encoding)
 ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import)
 {
     const QString path = Text(file);
-    const QByteArray bytes = ReadWholeFile(path);
+    const QByteArray bytes = ReadCsvFile(path);
     try {
         return import(bytes);
     } catch (const ImportError& error) {

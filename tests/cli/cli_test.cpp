@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,28 @@ TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
     EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
 }
 
+// Bytes that are not UTF-8 were read as U+FFFD: a new book beside the one
+// named, an existing file not found, two names stored as one.
+TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingIsTouched)
+{
+    const std::string book = QFile::encodeName(dir_.filePath(QStringLiteral("b"))).toStdString() + "\xff.sqlite";
+    const std::vector<std::vector<std::string>> cases{
+        {"--book", book, "places", "add", "T"},
+        {"--book", book, "places", "add", "\xff\xfe"},
+        {"--book", book, "places", "import", "\xffp.csv"},
+        {"--book", book, "race", "new", "\xc3", "--release-point", "x", "--release", "2024-05-01 06:00"},
+    };
+    for (const auto& arguments : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCommand(arguments, out, err), kExitUsage) << arguments[3];
+        EXPECT_TRUE(out.str().empty());
+        const QStringList lines = QString::fromStdString(err.str()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << err.str();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("不是 UTF-8"))) << err.str();
+    }
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 TEST_F(Cli, FailuresExitWithOneLineOnStderr)
 {
     Write(QStringLiteral("bad.csv"), "名称,经度,纬度\n甲,117,36\n乙,117°W,36\n");
@@ -230,6 +253,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
         ASSERT_TRUE(huge.resize(kLargestInputBytes + 1));
     }
+    Write(QStringLiteral("copy-of-a-book.csv"), QByteArray("SQLite format 3\0\x10\0\x02\x02", 21) + QByteArray(4000, '\0'));
+    Write(QStringLiteral("workbook.csv"), QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'));
     struct Case {
         const char* name;
         QStringList arguments;
@@ -239,6 +264,9 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     };
     const Case cases[] = {
         {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
+        {"book_read_as_a_gb18030_table_said_its_line_4_was_broken", {"places", "import", "copy-of-a-book.csv"},
+         kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
+        {"workbook_read_as_text", {"arrivals", "import", "赛", "workbook.csv"}, kExitData, "不是 CSV 表格"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},

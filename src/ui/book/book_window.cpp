@@ -591,7 +591,7 @@ std::optional<BookWindow::ChosenFile> BookWindow::ChooseCsv(const QString& capti
     if (path.isEmpty())
         return std::nullopt;
     // Read before the book is opened again: the file might be the book.
-    QByteArray bytes = ReadWholeFile(path);
+    QByteArray bytes = ReadCsvFile(path);
     const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
     if (!encoding)
         return std::nullopt;
