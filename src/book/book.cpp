@@ -509,6 +509,15 @@ PlaceUse Book::CoordinateUse(const QString& name)
     return {query.value(0).toInt(), query.value(1).toInt()};
 }
 
+QString Book::ReplacementFault(const Place& place)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    const std::optional<Place> stored = FindPlace(db(), place.name);
+    if (!stored)
+        return {};
+    return ReleasePointFault(db(), ExistingPlaceId(db(), place.name), place.name, place);
+}
+
 std::optional<Place> Book::PlaceNamed(const QString& name)
 {
     Transaction transaction(db(), Transaction::Kind::Read);

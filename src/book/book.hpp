@@ -120,6 +120,10 @@ public:
     // The races and arrivals whose results move with the coordinates of the
     // place `name`.
     PlaceUse CoordinateUse(const QString& name);
+    // Why `place` may not replace the place of its name (a race's release
+    // point made a loft or left without coordinates); empty when it may, or
+    // when there is no such place.
+    QString ReplacementFault(const Place& place);
     std::vector<Place> Places();                        // release points first, then lofts, by name
     std::optional<Place> PlaceNamed(const QString& name);  // empty when the book has none by that name
 

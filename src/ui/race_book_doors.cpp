@@ -1,6 +1,7 @@
 #include "ui/race_book_doors.hpp"
 
 #include "book/book.hpp"
+#include "book/book_error.hpp"
 #include "text/coordinate_text.hpp"
 #include "text/number_text.hpp"
 #include "ui/numeric_edit.hpp"
@@ -172,9 +173,17 @@ void CoordinateDoors::StorePlace()
         book->AddPlace(place);
         return;
     }
+    // Nothing is offered that the book would refuse, and what a yes would
+    // change in published results is said first, as the book window says it.
+    if (const QString fault = book->ReplacementFault(place); !fault.isEmpty())
+        throw BookError(fault);
     QString question = QStringLiteral("地点库里已经有%1“%2”。用这里的坐标替换它吗？").arg(KindWords(same->kind), place.name);
     if (same->kind != kind_)
         question += QStringLiteral("它将改为%1。").arg(KindWords(kind_));
+    if (const PlaceUse use = book->CoordinateUse(place.name); use.races > 0)
+        question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩（已经公布的成绩也会变）。")
+                        .arg(use.races)
+                        .arg(use.arrivals);
     QMessageBox confirm(QMessageBox::Question, StoreTitle(), question, QMessageBox::NoButton, window);
     QPushButton* replace = confirm.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
     confirm.setDefaultButton(confirm.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));

@@ -505,19 +505,38 @@ private slots:
     void storeUnderANameAlreadyThereAsksFirst_data()
     {
         QTest::addColumn<PlaceKind>("existingKind");
+        QTest::addColumn<bool>("raced");  // a race is released from it, or a bird clocked at it
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("loft replaced") << PlaceKind::Loft << "替换" << true;
-        QTest::newRow("loft kept") << PlaceKind::Loft << "取消" << false;
-        QTest::newRow("release point of that name becomes the loft") << PlaceKind::Release << "替换" << true;
+        QTest::addColumn<QString>("refusal");  // said instead of asking; "" when asked
+        QTest::newRow("loft replaced") << PlaceKind::Loft << false << "替换" << true << "";
+        QTest::newRow("loft kept") << PlaceKind::Loft << false << "取消" << false << "";
+        QTest::newRow("release point of that name becomes the loft") << PlaceKind::Release << false << "替换" << true
+                                                                     << "";
+        QTest::newRow("raced_loft_replaced_without_saying_the_results_change")
+            << PlaceKind::Loft << true << "替换" << true << "";
+        QTest::newRow("race_release_point_offered_as_a_loft_then_refused")
+            << PlaceKind::Release << true << "替换" << false << "比赛“五一赛”从“老家”司放，它不能改成鸽舍";
     }
     void storeUnderANameAlreadyThereAsksFirst()
     {
         QFETCH(PlaceKind, existingKind);
+        QFETCH(bool, raced);
         QFETCH(QString, answer);
         QFETCH(bool, replaced);
+        QFETCH(QString, refusal);
         const Place before = MakePlace(QStringLiteral("老家"), existingKind, QStringLiteral("116"), QStringLiteral("39"));
-        FillBook({before});
+        FillBook({before, MakePlace(QStringLiteral("郑州"), PlaceKind::Release, QStringLiteral("113"),
+                                    QStringLiteral("34"))});
+        if (raced) {
+            Book book(bookPath);
+            RaceSetup race;
+            race.name = QStringLiteral("五一赛");
+            race.releasePlace = existingKind == PlaceKind::Release ? QStringLiteral("老家") : QStringLiteral("郑州");
+            race.release = QDateTime(QDate(2024, 5, 1), QTime(7, 30), race.zone);
+            book.NewRace(race);
+            book.ImportArrivals(race.name, "环号,鸽舍,归巢时间\nA1,老家,2024-05-01 09:00:00\n", false);
+        }
         Open();
         TypeAll(Origin(), {"117", "33", "0", "36", "40", "0"});
         AnswerName(QStringLiteral("老家"));
@@ -529,18 +548,25 @@ private slots:
                     QTest::mouseClick(button, Qt::LeftButton);
         });
         Choose(OriginMenu(), kStore);
-        QVERIFY(answers.isEmpty());
-        QVERIFY2(question.contains(QStringLiteral("“老家”")), qPrintable(question));
-        QCOMPARE(question.contains(QStringLiteral("改为鸽舍")), existingKind != PlaceKind::Loft);
         const std::optional<Place> stored = Stored(QStringLiteral("老家"));
         QVERIFY(stored);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(question.isEmpty(), qPrintable(question));
+            QCOMPARE(errors, QStringList{refusal});
+        } else {
+            QVERIFY(answers.isEmpty());
+            QVERIFY2(question.contains(QStringLiteral("“老家”")), qPrintable(question));
+            QCOMPARE(question.contains(QStringLiteral("改为鸽舍")), existingKind != PlaceKind::Loft);
+            QVERIFY2(question.contains(QStringLiteral("这会改变 1 场比赛、1 条归巢记录的成绩")) == raced,
+                     qPrintable(question));
+            QCOMPARE(errors, QStringList());
+        }
         const Place after = replaced ? MakePlace(QStringLiteral("老家"), PlaceKind::Loft, QStringLiteral("117 33 0"),
                                                  QStringLiteral("36 40 0"))
                                      : before;
         QCOMPARE(stored->kind, after.kind);
         QCOMPARE(stored->coordinates->longitude, after.coordinates->longitude);
         QCOMPARE(stored->coordinates->latitude, after.coordinates->latitude);
-        QCOMPARE(errors, QStringList());
     }
 
     void storeRefusesWhatNoCoordinateHolds()
