@@ -353,7 +353,12 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     out.flush();
     if (!out) {
         const int error = OutputError() != 0 ? OutputError() : errno;
-        PrintError(err, QStringLiteral("写不了输出：%1").arg(SystemReason(error)).toStdString());
+        // A closed stdout fails with EBADF, or EINVAL once the stream gave up.
+        const QString reason = error == EBADF || error == EINVAL ? QStringLiteral("标准输出已关闭")
+                                                                   : SystemReason(error);
+        // Exit 1 must not read as "nothing was done" when the book changed.
+        const QString done = session.changesBook() ? QStringLiteral("（命令已经做完，改动已存入书库）") : QString();
+        PrintError(err, QStringLiteral("写不了输出：%1%2").arg(reason, done).toStdString());
         return kExitData;
     }
     return code;

@@ -14,8 +14,10 @@ namespace kongju {
 
 Book& Session::book(OpenMode mode)
 {
-    if (!book_)
+    if (!book_) {
         book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath), mode);
+        changes_ = mode != OpenMode::Read;
+    }
     return *book_;
 }
 

@@ -43,10 +43,14 @@ public:
     // Commands that only read ask for OpenMode::Read: they never make the
     // book, and they work on a read-only one.
     Book& book(OpenMode mode = OpenMode::Create);
+    // Whether the command opened the book to change it: once it has run,
+    // its change is in the book whatever becomes of its output.
+    bool changesBook() const { return changes_; }
 
 private:
     std::ostream& out_;
     std::unique_ptr<Book> book_;
+    bool changes_ = false;
 };
 
 QString Text(const std::string& text);

@@ -332,6 +332,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"full_disk_under_results_said_success", {"results", "赛"}, kExitData, "磁盘已满", true},
         {"full_disk_under_help_said_success", {"--help"}, kExitData, "磁盘已满", true},
         {"full_disk_under_a_long_table_gave_no_reason", {"results", "长赛"}, kExitData, "磁盘已满", true},
+        {"full_disk_under_an_add_said_it_failed_after_storing_it", {"places", "add", "满舍"}, kExitData,
+         "写不了输出：磁盘已满（命令已经做完，改动已存入书库）", true},
         // A race is refused when set up, not when its results are asked for.
         {"loft_as_release_point_was_accepted",
          {"race", "new", "赛2", "--release-point", "王家", "--release", "2024-05-01 06:00"}, kExitData, "“王家”是鸽舍"},
