@@ -512,10 +512,8 @@ PlaceUse Book::CoordinateUse(const QString& name)
 QString Book::ReplacementFault(const Place& place)
 {
     Transaction transaction(db(), Transaction::Kind::Read);
-    const std::optional<Place> stored = FindPlace(db(), place.name);
-    if (!stored)
-        return {};
-    return ReleasePointFault(db(), ExistingPlaceId(db(), place.name), place.name, place);
+    const std::optional<qint64> id = PlaceId(db(), place.name);
+    return id ? ReleasePointFault(db(), *id, place.name, place) : QString();
 }
 
 std::optional<Place> Book::PlaceNamed(const QString& name)

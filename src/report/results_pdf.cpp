@@ -262,7 +262,7 @@ private:
                  static_cast<int>(sheet_.days.size()), [this](int row, int column) {
                      const SheetDay& day = sheet_.days[row];
                      switch (column) {
-                     case 0: return day.date.toString(QStringLiteral("yyyy-MM-dd"));
+                     case 0: return day.date.toString(Qt::ISODate);
                      case 1: return DayTimeText(day.sunrise, day.date);
                      case 2: return DayTimeText(day.sunset, day.date);
                      case 3: return DayTimeText(day.open, day.date);
