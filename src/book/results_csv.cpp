@@ -3,7 +3,6 @@
 #include <csv.h>
 
 #include <cstddef>
-#include <initializer_list>
 
 namespace kongju {
 
@@ -39,29 +38,56 @@ QString SpreadsheetText(const QString& text)
     return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
 }
 
-void AppendCsvLine(QByteArray& csv, std::initializer_list<QString> fields)
+bool IsTextColumn(ResultColumn column)
 {
-    bool first = true;
-    for (const QString& field : fields) {
-        if (!first)
-            csv += ',';
-        first = false;
-        AppendCsvField(csv, field);
-    }
-    csv += "\r\n";
+    return column == ResultColumn::Ring || column == ResultColumn::Owner || column == ResultColumn::Loft
+           || column == ResultColumn::Remark;
 }
 
 }  // namespace
+
+QString ResultCellText(const SheetRow& row, ResultColumn column)
+{
+    switch (column) {
+    case ResultColumn::Rank:
+        return row.rank > 0 ? QString::number(row.rank) : QString();
+    case ResultColumn::Ring:
+        return row.ring;
+    case ResultColumn::Owner:
+        return row.owner;
+    case ResultColumn::Loft:
+        return row.loft;
+    case ResultColumn::Metres:
+        return row.metresText;
+    case ResultColumn::Arrival:
+        return row.arrivalText;
+    case ResultColumn::Seconds:
+        return row.secondsText;
+    case ResultColumn::Speed:
+        return row.speedText;
+    case ResultColumn::Prize:
+        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
+    case ResultColumn::Remark:
+        return row.remark;
+    }
+    return {};
+}
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {
     QByteArray csv("\xEF\xBB\xBF");
     csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
-        for (const SheetRow& row : *rows)
-            AppendCsvLine(csv, {row.rank > 0 ? QString::number(row.rank) : QString(), SpreadsheetText(row.ring),
-                                SpreadsheetText(row.loft), row.metresText, row.arrivalText, row.secondsText,
-                                row.speedText, SpreadsheetText(row.reason)});
+        for (const SheetRow& row : *rows) {
+            for (int at = 0; at < kResultColumnCount; ++at) {
+                const auto column = static_cast<ResultColumn>(at);
+                const QString text = ResultCellText(row, column);
+                if (at > 0)
+                    csv += ',';
+                AppendCsvField(csv, IsTextColumn(column) ? SpreadsheetText(text) : text);
+            }
+            csv += "\r\n";
+        }
     return csv;
 }
 

@@ -6,6 +6,7 @@
 #include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -41,12 +42,20 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
                 Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
         }
     }
+    for (const QString& counts : {HomedWords(sheet.summary), PrizeWords(sheet.summary, sheet.prizes)})
+        if (!counts.isEmpty())
+            Print(out, counts);
     Print(out, QString());
     QList<QStringList> rows{QString::fromUtf16(kResultsCsvHeader).split(u',')};
     for (const QList<SheetRow>* list : {&sheet.ranked, &sheet.unranked})
-        for (const SheetRow& row : *list)
-            rows.append({row.rank > 0 ? QString::number(row.rank) : QStringLiteral("—"), row.ring, row.loft,
-                         row.metresText, row.arrivalText, row.secondsText, row.speedText, row.reason});
+        for (const SheetRow& row : *list) {
+            QStringList cells;
+            for (int at = 0; at < kResultColumnCount; ++at)
+                cells.append(ResultCellText(row, static_cast<ResultColumn>(at)));
+            if (row.rank == 0)
+                cells[0] = QStringLiteral("—");
+            rows.append(cells);
+        }
     PrintLines(out, AlignColumns(rows));
 }
 

@@ -149,23 +149,23 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
     //   0002 110948 m, 07:35:00 -> 5700 s, 6656880 / 5700 = 1167.873684...
     // Unranked, in arrival order: 0006 came before the release, 丁舍 has no
     // coordinates, 戊舍 is not in the book.
-    const QByteArray header = "\xEF\xBB\xBF名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n";
-    const QByteArray unranked = ",CHN2024-0006,甲舍,111320,2024-05-01 05:59:59,,,归巢早于司放时间\r\n"
-                                ",CHN2024-0004,丁舍,,2024-05-01 07:40:00,,,鸽舍没有坐标\r\n"
-                                ",CHN2024-0005,戊舍,,2024-05-01 07:41:00,,,鸽舍不在地点库\r\n";
+    const QByteArray header = "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n";
+    const QByteArray unranked = ",CHN2024-0006,,甲舍,111320,2024-05-01 05:59:59,,,,归巢早于司放时间\r\n"
+                                ",CHN2024-0004,,丁舍,,2024-05-01 07:40:00,,,,鸽舍没有坐标\r\n"
+                                ",CHN2024-0005,,戊舍,,2024-05-01 07:41:00,,,,鸽舍不在地点库\r\n";
     EXPECT_EQ(Read(QStringLiteral("results.csv")),
-              header + "1,CHN2024-0003,\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,\r\n"
-                       "2,CHN2024-0001,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
-                       "3,CHN2024-0002,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,\r\n"
+              header + "1,CHN2024-0003,,\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,,\r\n"
+                       "2,CHN2024-0001,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+                       "3,CHN2024-0002,,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,,\r\n"
                   + unranked);
 
     // Decimetres: 110948.1 * 60 / 5700 = 6656886 / 5700 = 1167.874736...
     EXPECT_EQ(Ok({"settings", "distance-precision", "decimetre"}).trimmed(), QStringLiteral("decimetre"));
     Ok({"results", "春季赛", "--csv", "results.csv"});
     const QByteArray decimetres = Read(QStringLiteral("results.csv"));
-    EXPECT_TRUE(decimetres.contains("3,CHN2024-0002,乙舍,110948.1,2024-05-01 07:35:00,5700,1167.8747,\r\n"))
+    EXPECT_TRUE(decimetres.contains("3,CHN2024-0002,,乙舍,110948.1,2024-05-01 07:35:00,5700,1167.8747,,\r\n"))
         << decimetres.toStdString();
-    EXPECT_TRUE(decimetres.contains("2,CHN2024-0001,甲舍,111320.0,")) << decimetres.toStdString();
+    EXPECT_TRUE(decimetres.contains("2,CHN2024-0001,,甲舍,111320.0,")) << decimetres.toStdString();
 
     const QString table = Ok({"results", "春季赛"});
     EXPECT_TRUE(table.contains(QStringLiteral("1167.8747"))) << table.toStdString();
@@ -195,9 +195,9 @@ TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
     // 111320 m from 06:00: 5566.312 s is 1199.9327 m/min, 5566.800 s 1199.8275.
     Ok({"results", "赛", "--csv", "results.csv"});
     EXPECT_EQ(Read(QStringLiteral("results.csv")),
-              "\xEF\xBB\xBF名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n"
-              "1,CHN-9,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,\r\n"
-              "2,CHN-1,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,\r\n");
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,CHN-9,,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,,\r\n"
+              "2,CHN-1,,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,,\r\n");
     const QString table = Ok({"results", "赛"});
     EXPECT_TRUE(table.contains(QStringLiteral("截止时间：2024-05-01 18:00:00.500"))) << table.toStdString();
     EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
@@ -578,7 +578,7 @@ TEST_F(Cli, ResultsPdfIsWrittenWithoutADisplay)
     // Formula injection: the CSV neutralises the cell, the sheet and the
     // table show the ring as stored.
     const QByteArray csv = Read(QStringLiteral("秋季赛.csv"));
-    EXPECT_TRUE(csv.contains("\n2,'@SUM(1+1),甲舍,")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\n2,'@SUM(1+1),,甲舍,")) << csv.toStdString();
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("2 +@SUM\\(1\\+1\\) +甲舍")))) << pages[0].toStdString();
     const QString table = Ok({"results", "秋季赛"});
     EXPECT_TRUE(table.contains(QStringLiteral(" @SUM(1+1) "))) << table.toStdString();
