@@ -266,7 +266,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
         {"book_read_as_a_gb18030_table_said_its_line_4_was_broken", {"places", "import", "copy-of-a-book.csv"},
          kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
-        {"workbook_read_as_text", {"arrivals", "import", "赛", "workbook.csv"}, kExitData, "不是 CSV 表格"},
+        {"damaged_workbook_named_csv_known_by_its_content", {"arrivals", "import", "赛", "workbook.csv"}, kExitData,
+         "workbook.csv：Excel 工作簿（.xlsx）不完整或已损坏"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},
