@@ -3,7 +3,6 @@
 #include <csv.h>
 
 #include <cstddef>
-#include <initializer_list>
 
 namespace kongju {
 
@@ -39,7 +38,7 @@ QString SpreadsheetText(const QString& text)
     return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
 }
 
-void AppendCsvLine(QByteArray& csv, std::initializer_list<QString> fields)
+void AppendCsvLine(QByteArray& csv, const QStringList& fields)
 {
     bool first = true;
     for (const QString& field : fields) {
@@ -53,15 +52,37 @@ void AppendCsvLine(QByteArray& csv, std::initializer_list<QString> fields)
 
 }  // namespace
 
+QStringList ResultsHeader()
+{
+    return QString::fromUtf16(kResultsCsvHeader).split(u',');
+}
+
+QList<ResultsCell> ResultsCells(const SheetRow& row)
+{
+    using enum ResultsFigure;
+    return {
+        {row.rank > 0 ? QString::number(row.rank) : QString(), Rank},
+        {row.ring, None, true},
+        {row.loft, None, true},
+        {row.metresText, Metres},
+        {row.arrivalText},
+        {row.secondsText, Seconds},
+        {row.speedText, Speed},
+        {row.reason, None, true},
+    };
+}
+
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {
     QByteArray csv("\xEF\xBB\xBF");
-    csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
+    AppendCsvLine(csv, ResultsHeader());
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
-        for (const SheetRow& row : *rows)
-            AppendCsvLine(csv, {row.rank > 0 ? QString::number(row.rank) : QString(), SpreadsheetText(row.ring),
-                                SpreadsheetText(row.loft), row.metresText, row.arrivalText, row.secondsText,
-                                row.speedText, SpreadsheetText(row.reason)});
+        for (const SheetRow& row : *rows) {
+            QStringList fields;
+            for (const ResultsCell& cell : ResultsCells(row))
+                fields.append(cell.given ? SpreadsheetText(cell.text) : cell.text);
+            AppendCsvLine(csv, fields);
+        }
     return csv;
 }
 
