@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kongju {
@@ -161,6 +165,108 @@ TEST(Workbook, ImportFaultsNameTheSheetRowAndHeader)
     EXPECT_TRUE(places[0].place.coordinates);
 }
 
+// An Excel 97-2003 workbook as Excel lays it out: a compound file (one
+// FAT sector, one directory sector) holding the BIFF8 "Workbook" stream,
+// with the globals (cell formats 16-18: general, date and time 22, date
+// 14; the shared strings) and one sheet of `cells`.
+struct XlsCell {
+    int row, column, format;
+    std::variant<int, double> value;  // a shared string's index, or a number
+};
+
+QByteArray Record(quint16 type, const QByteArray& data)
+{
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << type << static_cast<quint16>(data.size());
+    return record + data;
+}
+
+template <typename... Values>
+QByteArray Packed(Values... values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    (out << ... << values);
+    return bytes;
+}
+
+QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
+{
+    const auto bof = [](quint16 kind) { return Record(0x0809, Packed(quint16(0x0600), kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
+    QByteArray sst = Packed(quint32(strings.size()), quint32(strings.size()));
+    for (const QString& text : strings) {
+        sst += Packed(quint16(text.size()), quint8(1));
+        sst += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    const auto globals = [&](quint32 sheetAt) {
+        QByteArray bytes = bof(0x0005) + Record(0x0042, Packed(quint16(1200))) + Record(0x0022, Packed(quint16(0)));
+        for (const quint16 format : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 14})
+            bytes += Record(0x00E0, Packed(quint16(0), format, quint16(1)) + QByteArray(14, '\0'));
+        bytes += Record(0x0085, Packed(sheetAt, quint8(0), quint8(0), quint8(1), quint8(0)) + "S");
+        return bytes + Record(0x00FC, sst) + Record(0x000A, {});
+    };
+    QByteArray stream = globals(static_cast<quint32>(globals(0).size()));
+    int rows = 0, columns = 0;
+    for (const XlsCell& cell : cells) {
+        rows = std::max(rows, cell.row + 1);
+        columns = std::max(columns, cell.column + 1);
+    }
+    stream += bof(0x0010) + Record(0x0200, Packed(quint32(0), quint32(rows), quint16(0), quint16(columns), quint16(0)));
+    for (const XlsCell& cell : cells) {
+        const QByteArray where = Packed(quint16(cell.row), quint16(cell.column), quint16(cell.format));
+        if (const int* string = std::get_if<int>(&cell.value))
+            stream += Record(0x00FD, where + Packed(quint32(*string)));
+        else
+            stream += Record(0x0203, where + Packed(std::get<double>(cell.value)));
+    }
+    stream += Record(0x000A, {});
+    // At least the mini-stream cutoff, so that it lives in whole sectors.
+    stream += QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0');
+    stream += QByteArray((512 - stream.size() % 512) % 512, '\0');
+    const quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    QByteArray file = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0')
+                      + Packed(quint16(0x3E), quint16(3), quint16(0xFFFE), quint16(9), quint16(6)) + QByteArray(6, '\0')
+                      + Packed(quint32(0), quint32(1), quint32(1), quint32(0), quint32(4096), end, quint32(0), end,
+                               quint32(0), quint32(0));
+    for (int i = 0; i < 108; ++i)
+        file += Packed(free);
+    const auto sectors = static_cast<quint32>(stream.size() / 512);
+    QByteArray fat = Packed(quint32(0xFFFFFFFD), end);  // the FAT itself; the directory
+    for (quint32 i = 0; i < sectors; ++i)
+        fat += Packed(i + 1 < sectors ? i + 3 : end);
+    while (fat.size() < 512)
+        fat += Packed(free);
+    const auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint64 size) {
+        QByteArray bytes = name.isEmpty() ? QByteArray() : QByteArray(reinterpret_cast<const char*>(name.utf16()), (name.size() + 1) * 2);
+        const auto length = static_cast<quint16>(bytes.size());
+        bytes.resize(64, '\0');
+        return bytes + Packed(length, type, quint8(1), free, free, child) + QByteArray(36, '\0') + Packed(start, size);
+    };
+    const QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, end, 0)
+                                 + entry(QStringLiteral("Workbook"), 2, free, 2, static_cast<quint64>(stream.size()))
+                                 + entry(QString(), 0, free, 0, 0) + entry(QString(), 0, free, 0, 0);
+    return file + fat + directory + stream;
+}
+
+TEST(Workbook, OldExcelWorkbookReadsAsTheNewOne)
+{
+    const QByteArray xls = Xls({"环号", "鸽舍", "归巢时间", "CHN-1", "甲舍"},
+                               {{0, 0, 16, 0}, {0, 1, 16, 1}, {0, 2, 16, 2},
+                                {1, 0, 16, 3}, {1, 1, 16, 4}, {1, 2, 17, 45413.46923611111},
+                                {3, 0, 16, 2026010001.0}, {3, 1, 16, 116.391}, {3, 2, 18, 45413.0}});
+    ASSERT_EQ(WorkbookFormatOf(xls), WorkbookFormat::Xls);
+    const std::vector<std::pair<int, QStringList>> expected{
+        {1, {"环号", "鸽舍", "归巢时间"}},
+        {2, {"CHN-1", "甲舍", "2024-05-01 11:15:42"}},
+        {4, {"2026010001", "116.391", "2024-05-01"}},
+    };
+    EXPECT_EQ(Records(xls), expected);
+}
+
 struct Hostile {
     const char* name;
     QByteArray bytes;
@@ -211,6 +317,7 @@ TEST(Workbook, HostileFilesAreRefusedInOneLine)
          "不是数值"},
         {"infinite_number", Xlsx(Header(R"(<row r="2"><c r="B2"><v>inf</v></c></row>)")), 2, "经度", "不是数值"},
         {"zip_bomb", Xlsx(Header("<row r=\"2\">" + spaces + "</row>")), 0, "", "压缩炸弹"},
+        {"xls_cut_short", Xls({"名称"}, {{0, 0, 16, 0}}).first(1024), 0, "", "Excel 97–2003 工作簿（.xls）读不了"},
         {"xls_freexl_refuses", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'), 0, "",
          "Excel 97–2003 工作簿（.xls）读不了"},
     };
