@@ -5,6 +5,7 @@
 #include "book/name_text.hpp"
 #include "book/results.hpp"
 #include "calc/flight_time.hpp"
+#include "text/race_words.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <list>
 #include <cstddef>
 #include <optional>
@@ -30,7 +33,8 @@ namespace {
 const QStringList kPlaceColumnList{QStringLiteral("name"),        QStringLiteral("kind"),
                                    QStringLiteral("lon_degrees"), QStringLiteral("lon_minutes"),
                                    QStringLiteral("lon_seconds"), QStringLiteral("lat_degrees"),
-                                   QStringLiteral("lat_minutes"), QStringLiteral("lat_seconds")};
+                                   QStringLiteral("lat_minutes"), QStringLiteral("lat_seconds"),
+                                   QStringLiteral("owner"),       QStringLiteral("loft_number")};
 const QString kPlaceColumns = kPlaceColumnList.join(QStringLiteral(", "));
 
 // "?, ?, ?" for as many values as `columns` has.
@@ -65,6 +69,12 @@ QVariantList CoordinateValues(const std::optional<PlaceCoordinates>& coordinates
             Text(lat.degrees), Text(lat.minutes), Text(lat.seconds)};
 }
 
+// NULL for a text not known, so that the book holds one form of "none".
+QVariant OptionalText(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
 // A row selected as kPlaceColumns, starting at `at`.
 Place PlaceAt(const QSqlQuery& query, int at = 0)
 {
@@ -78,6 +88,8 @@ Place PlaceAt(const QSqlQuery& query, int at = 0)
             {query.value(at + 5).toString(), query.value(at + 6).toString(), query.value(at + 7).toString()},
         };
     }
+    place.owner = query.value(at + 8).toString();
+    place.number = query.value(at + 9).toString();
     return place;
 }
 
@@ -115,7 +127,8 @@ QString InsertPlaceSql()
 // The values InsertPlaceSql takes, for a place whose name is BookName's.
 QVariantList InsertedPlace(const Place& place)
 {
-    return QVariantList{place.name, KindKey(place.kind)} + CoordinateValues(place.coordinates);
+    return QVariantList{place.name, KindKey(place.kind)} + CoordinateValues(place.coordinates)
+           + QVariantList{OptionalText(place.owner), OptionalText(place.number)};
 }
 
 QString PlaceWords()
@@ -156,6 +169,12 @@ QString ReleasePointFault(SqlConnection& db, qint64 id, const QString& name, con
     return QStringLiteral("比赛“%1”从“%2”司放，它不能改成鸽舍").arg(race->toString(), name);
 }
 
+// How the races table spells a race's rules.
+const QString kPrizeShareKey = QStringLiteral("share");
+const QString kPrizeCountKey = QStringLiteral("count");
+const QString kTiesArrivalKey = QStringLiteral("arrival");
+const QString kTiesDistanceKey = QStringLiteral("distance");
+
 struct StoredRace {
     qint64 id = 0;
     RaceSetup setup;
@@ -163,7 +182,8 @@ struct StoredRace {
 
 const QString kRaceSelect = QStringLiteral(
     "SELECT r.id, r.name, release.name, r.release_local, r.time_zone, r.multi_day, reference.name, "
-    "r.closing_local FROM races r JOIN places release ON release.id = r.release_place "
+    "r.closing_local, r.prize_kind, r.prize_value, r.min_speed, r.ties, r.closing_after_ms "
+    "FROM races r JOIN places release ON release.id = r.release_place "
     "LEFT JOIN places reference ON reference.id = r.reference_place");
 
 StoredRace RaceAt(const QSqlQuery& query)
@@ -179,6 +199,18 @@ StoredRace RaceAt(const QSqlQuery& query)
     setup.referencePlace = query.value(6).toString();
     if (!query.value(7).isNull())
         setup.closing = ReadLocalDateTime(query.value(7).toString(), setup.zone);
+    const QString prizeKind = query.value(8).toString();
+    const auto prizeValue = static_cast<std::uint32_t>(query.value(9).toLongLong());
+    if (prizeKind == kPrizeShareKey)
+        setup.prizes = PrizeRule::Share(prizeValue);
+    else if (prizeKind == kPrizeCountKey)
+        setup.prizes = PrizeRule::Count(prizeValue);
+    if (!query.value(10).isNull())
+        setup.slowestSpeed = query.value(10).toInt();
+    setup.tieBreak = query.value(11).toString() == kTiesDistanceKey ? TieBreak::LongerDistance
+                                                                    : TieBreak::EarlierArrival;
+    if (!query.value(12).isNull())
+        setup.closesAfterFirstMs = query.value(12).toLongLong();
     return race;
 }
 
@@ -215,11 +247,50 @@ std::vector<OfficialSunTimes> SunTimesOf(SqlConnection& db, qint64 race)
     return times;
 }
 
+const QString kClockColumns = QStringLiteral("loft, set_local, check_local, fast_ms");
+
+// A row selected as kClockColumns, starting at `at`.
+LoftClockCheck ClockCheckAt(const QSqlQuery& query, const QTimeZone& zone, int at = 0)
+{
+    return {query.value(at).toString(), ReadLocalDateTime(query.value(at + 1).toString(), zone),
+            ReadLocalDateTime(query.value(at + 2).toString(), zone), query.value(at + 3).toLongLong()};
+}
+
+std::vector<LoftClockCheck> ClockChecksOf(SqlConnection& db, qint64 race, const QTimeZone& zone)
+{
+    QSqlQuery query = db.Run(
+        QStringLiteral("SELECT %1 FROM clock_checks WHERE race = ? ORDER BY loft").arg(kClockColumns), {race});
+    std::vector<LoftClockCheck> clocks;
+    while (query.next())
+        clocks.push_back(ClockCheckAt(query, zone));
+    return clocks;
+}
+
+// The race layer's check of a loft's clock.
+ClockCheck RaceClock(const LoftClockCheck& check)
+{
+    return {check.loft.toStdString(), check.set.toMSecsSinceEpoch(), check.checked.toMSecsSinceEpoch(),
+            check.fastMs};
+}
+
 // A race's columns, in the order RaceValues gives their values.
 const QStringList kRaceColumnList{QStringLiteral("name"),          QStringLiteral("release_place"),
                                   QStringLiteral("release_local"), QStringLiteral("time_zone"),
                                   QStringLiteral("multi_day"),     QStringLiteral("reference_place"),
-                                  QStringLiteral("closing_local")};
+                                  QStringLiteral("closing_local"), QStringLiteral("prize_kind"),
+                                  QStringLiteral("prize_value"),   QStringLiteral("min_speed"),
+                                  QStringLiteral("ties"),          QStringLiteral("closing_after_ms")};
+
+// The race layer's facts of a race's rules alone, to check them as it does.
+RaceFacts RuleFacts(const RaceSetup& race)
+{
+    RaceFacts facts;
+    facts.rules.prizes = race.prizes;
+    facts.rules.slowestSpeed = race.slowestSpeed;
+    facts.rules.tieBreak = race.tieBreak;
+    facts.rules.closesAfterFirstMs = race.closesAfterFirstMs;
+    return facts;
+}
 
 // `race` with its name as the book keeps it.
 RaceSetup KeptRace(const RaceSetup& race)
@@ -250,14 +321,29 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
     QVariant reference;
     if (!race.referencePlace.trimmed().isEmpty())
         reference = ExistingPlaceId(db, race.referencePlace.trimmed());
+    try {
+        CheckRaceRules(RuleFacts(race));
+    } catch (const RaceRuleError& error) {
+        throw BookError(RuleFaultWords(error));
+    }
     const QTimeZone& zone = race.zone;
+    QVariant prizeKind, prizeValue;
+    if (race.prizes.kind != PrizeRule::Kind::None) {
+        prizeKind = race.prizes.kind == PrizeRule::Kind::Share ? kPrizeShareKey : kPrizeCountKey;
+        prizeValue = static_cast<qint64>(race.prizes.value);
+    }
     return {race.name,
             ExistingPlaceId(db, release.name),
             LocalDateTimeText(race.release.toTimeZone(zone)),
             QString::fromUtf8(zone.id()),
             race.multiDay ? 1 : 0,
             reference,
-            race.closing ? QVariant(LocalDateTimeText(race.closing->toTimeZone(zone))) : QVariant()};
+            race.closing ? QVariant(LocalDateTimeText(race.closing->toTimeZone(zone))) : QVariant(),
+            prizeKind,
+            prizeValue,
+            race.slowestSpeed ? QVariant(*race.slowestSpeed) : QVariant(),
+            race.tieBreak == TieBreak::LongerDistance ? kTiesDistanceKey : kTiesArrivalKey,
+            race.closesAfterFirstMs ? QVariant(*race.closesAfterFirstMs) : QVariant()};
 }
 
 // Tells an import's caller of every row written; throws ImportCancelled
@@ -451,7 +537,8 @@ void Book::UpdatePlace(const QString& name, const Place& typed)
     db().Run(QStringLiteral("UPDATE places SET %1 WHERE id = ?").arg(Assignments(kPlaceColumnList)),
             InsertedPlace(place) + QVariantList{id});
     if (renamed)
-        db().Run(QStringLiteral("UPDATE arrivals SET loft = ? WHERE loft = ?"), {place.name, name});
+        for (const QString& table : {QStringLiteral("arrivals"), QStringLiteral("entries"), QStringLiteral("clock_checks")})
+            db().Run(QStringLiteral("UPDATE %1 SET loft = ? WHERE loft = ?").arg(table), {place.name, name});
     transaction.Commit();
 }
 
@@ -472,6 +559,11 @@ std::vector<qint64> RemovablePlaces(SqlConnection& db, std::span<const QString> 
                                       {name}))
             throw BookError(
                 QStringLiteral("比赛“%1”有鸽舍“%2”的归巢记录，不能删除").arg(race->toString(), name));
+        if (const auto race = db.Value(QStringLiteral("SELECT r.name FROM entries e JOIN races r ON r.id = e.race "
+                                                     "WHERE e.loft = ? LIMIT 1"),
+                                      {name}))
+            throw BookError(
+                QStringLiteral("比赛“%1”有鸽舍“%2”的参赛登记，不能删除").arg(race->toString(), name));
         ids.push_back(id);
     }
     return ids;
@@ -582,18 +674,32 @@ RaceInfo Book::Race(const QString& name)
     const StoredRace race = RaceNamed(db(), name);
     RaceInfo info{race.setup, SunTimesOf(db(), race.id), 0};
     info.arrivals = db().Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {race.id})->toInt();
+    info.entries = db().Value(QStringLiteral("SELECT count(*) FROM entries WHERE race = ?"), {race.id})->toInt();
+    info.clocks = ClockChecksOf(db(), race.id, race.setup.zone);
     return info;
 }
 
 std::vector<RaceInfo> Book::RaceInfos()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
-    // Three reads in all, however many races: the counts and the sun times
-    // of every race, then the races themselves.
-    std::unordered_map<qint64, int> arrivals;
-    QSqlQuery counts = db().Run(QStringLiteral("SELECT race, count(*) FROM arrivals GROUP BY race"));
-    while (counts.next())
-        arrivals.emplace(counts.value(0).toLongLong(), counts.value(1).toInt());
+    // A few reads in all, however many races: the counts, sun times and
+    // clock checks of every race, then the races themselves.
+    const auto countsOf = [this](const QString& table) {
+        std::unordered_map<qint64, int> counts;
+        QSqlQuery query = db().Run(QStringLiteral("SELECT race, count(*) FROM %1 GROUP BY race").arg(table));
+        while (query.next())
+            counts.emplace(query.value(0).toLongLong(), query.value(1).toInt());
+        return counts;
+    };
+    const std::unordered_map<qint64, int> arrivals = countsOf(QStringLiteral("arrivals"));
+    const std::unordered_map<qint64, int> entries = countsOf(QStringLiteral("entries"));
+    // The zone each check is read in is its race's: kept as text until then.
+    std::unordered_map<qint64, std::vector<std::array<QVariant, 4>>> clocks;
+    QSqlQuery checks = db().Run(
+        QStringLiteral("SELECT race, %1 FROM clock_checks ORDER BY race, loft").arg(kClockColumns));
+    while (checks.next())
+        clocks[checks.value(0).toLongLong()].push_back(
+            {checks.value(1), checks.value(2), checks.value(3), checks.value(4)});
     std::unordered_map<qint64, std::vector<OfficialSunTimes>> sunTimes;
     QSqlQuery suns = db().Run(
         QStringLiteral("SELECT race, %1 FROM sun_times ORDER BY race, local_date").arg(kSunTimesColumns));
@@ -608,6 +714,14 @@ std::vector<RaceInfo> Book::RaceInfos()
             info.sunTimes = std::move(times->second);
         if (const auto count = arrivals.find(race.id); count != arrivals.end())
             info.arrivals = count->second;
+        if (const auto count = entries.find(race.id); count != entries.end())
+            info.entries = count->second;
+        if (const auto found = clocks.find(race.id); found != clocks.end())
+            for (const auto& check : found->second)
+                info.clocks.push_back({check[0].toString(),
+                                       ReadLocalDateTime(check[1].toString(), info.setup.zone),
+                                       ReadLocalDateTime(check[2].toString(), info.setup.zone),
+                                       check[3].toLongLong()});
     }
     return races;
 }
@@ -709,6 +823,49 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     return summary;
 }
 
+void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    LoftClockCheck check = typed;
+    check.loft = BookName(typed.loft, QStringLiteral("鸽舍名称"));
+    const QTimeZone& zone = stored.setup.zone;
+    // Each of the loft's arrivals must lie inside the check, or its
+    // correction would be a guess beyond what the clock showed.
+    RaceFacts facts;
+    facts.clocks.push_back(RaceClock(check));
+    try {
+        CheckRaceRules(facts);
+        QSqlQuery clocked = db().Run(
+            QStringLiteral("SELECT ring, arrival_local FROM arrivals WHERE race = ? AND loft = ? ORDER BY import_order"),
+            {stored.id, check.loft});
+        ZoneClock clock(zone);
+        while (clocked.next()) {
+            const EpochMs at = clock.Instant(ReadLocalStamp(clocked.value(1).toString().toUtf8()));
+            if (at < facts.clocks.front().set || at > facts.clocks.front().checked)
+                throw RaceRuleError(RuleFault::ClockedOutsideCheck, check.loft.toStdString(),
+                                    clocked.value(0).toString().toStdString());
+        }
+    } catch (const RaceRuleError& error) {
+        throw BookError(RuleFaultWords(error));
+    }
+    db().Run(QStringLiteral("INSERT INTO clock_checks (race, %1) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT (race, loft) DO UPDATE SET set_local = excluded.set_local, "
+                           "check_local = excluded.check_local, fast_ms = excluded.fast_ms")
+                 .arg(kClockColumns),
+             {stored.id, check.loft, LocalDateTimeText(check.set.toTimeZone(zone)),
+              LocalDateTimeText(check.checked.toTimeZone(zone)), check.fastMs});
+    transaction.Commit();
+}
+
+void Book::RemoveClockCheck(const QString& race, const QString& loft)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    db().Run(QStringLiteral("DELETE FROM clock_checks WHERE race = ? AND loft = ?"), {stored.id, loft.trimmed()});
+    transaction.Commit();
+}
+
 DistancePrecision Book::Precision()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
@@ -752,6 +909,14 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
             record.lastArrivalDate = arrival.date;
         record.arrivals.push_back({text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
     }
+    SqlConnection::RowStatement entries = db().PrepareRows(QStringLiteral(
+        "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));
+    entries.Bind(1, stored.id);
+    while (entries.Next())
+        record.entries.push_back({text(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
+                                  text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
+    for (const LoftClockCheck& check : ClockChecksOf(db(), stored.id, stored.setup.zone))
+        record.clocks.push_back(RaceClock(check));
     QSqlQuery lofts = db().Run(QStringLiteral("SELECT %1 FROM places WHERE name IN "
                                              "(SELECT DISTINCT loft FROM arrivals WHERE race = ?)")
                                   .arg(kPlaceColumns),

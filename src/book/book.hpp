@@ -34,6 +34,23 @@ struct RaceSetup {
     bool multiDay = false;
     QString referencePlace;            // empty: the release point
     std::optional<QDateTime> closing;  // local, in `zone`
+    // The club's rules for the race (see ClubRules): prize places, the
+    // slowest speed ranked (whole metres per minute), how equal speeds are
+    // ordered, and a closing that follows the first ranked bird (ms).
+    PrizeRule prizes;
+    std::optional<int> slowestSpeed;
+    TieBreak tieBreak = TieBreak::EarlierArrival;
+    std::optional<qint64> closesAfterFirstMs;
+};
+
+// A loft's clock as checked after the race: set right at `set`, found
+// `fastMs` milliseconds fast at `checked` (negative: slow). Both local, in
+// the race's zone.
+struct LoftClockCheck {
+    QString loft;
+    QDateTime set;
+    QDateTime checked;
+    qint64 fastMs = 0;
 };
 
 struct OfficialSunTimes {
@@ -46,6 +63,8 @@ struct RaceInfo {
     RaceSetup setup;
     std::vector<OfficialSunTimes> sunTimes;  // by date
     int arrivals = 0;
+    int entries = 0;                      // birds entered; 0: the race has no entries
+    std::vector<LoftClockCheck> clocks = {};  // by loft
 };
 
 // What a change to a place's coordinates reaches: the races whose results
@@ -150,6 +169,14 @@ public:
     ImportSummary ImportArrivals(const QString& race, const QByteArray& csv, bool replace,
                                  const ImportProgress& progress = {},
                                  CsvEncoding encoding = CsvEncoding::Guess);
+
+    // A loft's clock check for the race; a second check for the loft
+    // replaces the first. Refused when it is impossible (checked before it
+    // was set, an error as large as the time between) or when an arrival of
+    // the loft lies outside it.
+    void SetClockCheck(const QString& race, const LoftClockCheck& check);
+    // Back to the loft's clock as right; nothing to do when it had no check.
+    void RemoveClockCheck(const QString& race, const QString& loft);
 
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);

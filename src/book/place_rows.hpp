@@ -29,6 +29,10 @@ struct Place {
     QString name;
     PlaceKind kind = PlaceKind::Loft;
     std::optional<PlaceCoordinates> coordinates;  // empty: not known
+    // The club's own texts for a loft: its owner (鸽主) and its number in
+    // the club (棚号). Empty: not known.
+    QString owner = {};
+    QString number = {};
 };
 
 struct PlaceRow {

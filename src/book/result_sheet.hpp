@@ -38,6 +38,12 @@ struct SheetRow {
     qint64 effectiveMs = 0;       // the flight time the speed was worked out from
     long double speed = 0;  // metres per minute, unrounded
     QString reason;         // why the row is unranked; empty when ranked
+    QString owner;          // the entry's owner, else the loft's; empty when not known
+    bool prize = false;     // a ranked row within the prize places (入赏)
+    qint64 correctionMs = 0;  // the loft's clock correction added to the clocked time
+    // The sheet's 备注: the reason a row is unranked and the clock
+    // correction, as "时钟修正 −1.400 秒", joined by "；".
+    QString remark;
 
     QString metresText;   // whole metres, or one decimal under decimetre precision
     QString arrivalText;  // yyyy-MM-dd HH:mm:ss, ".zzz" after it when the sheet has milliseconds
@@ -62,6 +68,8 @@ struct ResultSheet {
     QList<SheetDay> days;       // multi-day races: every date from the release to the last needed
     QList<SheetRow> ranked;     // by rank
     QList<SheetRow> unranked;   // in arrival order, each with its reason
+    RaceSummary summary;        // entered, homed and prize counts
+    PrizeRule prizes;           // the race's prize rule, for the summary's words
 };
 
 // The flying windows of a multi-day race's days, as the race layer counts

@@ -102,11 +102,11 @@ public:
     }
 
     // A reason's words are made once per sheet, not once per bird.
-    const QString& operator()(Unranked reason)
+    const QString& operator()(Unranked reason, const ClubRules& rules)
     {
         auto [at, added] = reasons_.try_emplace(reason);
         if (added)
-            at->second = UnrankedWords(reason);
+            at->second = UnrankedWords(reason, rules);
         return at->second;
     }
 
@@ -138,9 +138,42 @@ QString SecondsWithMsText(std::int64_t ms)
     return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-SheetRow RowOf(const ResultRow& row, bool milliseconds, ZoneClock& clock, SharedTexts& shared,
+// Who a row's bird belongs to: its entry's owner, else its loft's.
+class Owners {
+public:
+    Owners(const std::vector<RaceEntry>& entries, const std::vector<Place>& lofts)
+    {
+        for (const RaceEntry& entry : entries)
+            if (!entry.owner.empty())
+                byRing_.try_emplace(entry.ring, QString::fromStdString(entry.owner));
+        for (const Place& loft : lofts)
+            if (!loft.owner.isEmpty())
+                byLoft_.try_emplace(loft.name.toStdString(), loft.owner);
+    }
+
+    QString operator()(const ResultRow& row) const
+    {
+        if (const auto found = byRing_.find(row.ring); found != byRing_.end())
+            return found->second;
+        if (const auto found = byLoft_.find(row.loft); found != byLoft_.end())
+            return found->second;
+        return {};
+    }
+
+private:
+    std::unordered_map<std::string, QString> byRing_, byLoft_;
+};
+
+struct SheetContext {
+    bool milliseconds = false;
+    const ClubRules& rules;
+    const Owners& owners;
+};
+
+SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared,
                MetresTexts& metresTexts)
 {
+    const bool milliseconds = context.milliseconds;
     SheetRow sheet;
     sheet.rank = row.rank;
     sheet.ring = QString::fromStdString(row.ring);
@@ -159,7 +192,16 @@ SheetRow RowOf(const ResultRow& row, bool milliseconds, ZoneClock& clock, Shared
             milliseconds ? SecondsWithMsText(row.effectiveMs) : QString::number(row.effectiveSeconds);
         sheet.speedText = FormatDisplay(row.speed, DisplayFormat::Measure, u'.');
     } else {
-        sheet.reason = shared(row.reason);
+        sheet.reason = shared(row.reason, context.rules);
+    }
+    sheet.owner = context.owners(row);
+    sheet.prize = row.prize;
+    sheet.correctionMs = row.correctionMs;
+    sheet.remark = sheet.reason;
+    if (row.correctionMs != 0) {
+        if (!sheet.remark.isEmpty())
+            sheet.remark += QStringLiteral("；");
+        sheet.remark += ClockCorrectionWords(row.correctionMs);
     }
     return sheet;
 }
@@ -210,6 +252,11 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     // A clock's milliseconds tell apart two birds of the same second; a race
     // of whole seconds gives the same figures as it always did.
     facts.rules.flightTime = FlightTimeUnit::Milliseconds;
+    facts.rules.prizes = setup.prizes;
+    facts.rules.slowestSpeed = setup.slowestSpeed;
+    facts.rules.tieBreak = setup.tieBreak;
+    facts.rules.closesAfterFirstMs = setup.closesAfterFirstMs;
+    facts.clocks = race.clocks;
     if (setup.multiDay) {
         sheet.days = Days(race, computed);
         facts.windows = DayWindows(sheet.days);
@@ -223,8 +270,15 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
             point = PointOf(loft);
         lofts.push_back({loft.name.toStdString(), point, loft.kind == PlaceKind::Release});
     }
-    const std::vector<ResultRow> rows = ComputeResults(facts, lofts, race.arrivals);
+    std::vector<ResultRow> rows;
+    try {
+        rows = ComputeResults(facts, lofts, race.arrivals, race.entries);
+    } catch (const RaceRuleError& error) {
+        throw BookError(RuleFaultWords(error));
+    }
     sheet.milliseconds = HasFractionalTimes(facts, rows);
+    sheet.summary = SummarizeResults(facts, race.entries, rows);
+    sheet.prizes = setup.prizes;
     // The arrivals take room the sheet's rows want now.
     std::vector<RaceArrival>().swap(race.arrivals);
 
@@ -234,8 +288,10 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     ZoneClock clock(setup.zone);
     SharedTexts shared;
     MetresTexts metresTexts(race.precision);
+    const Owners owners(race.entries, race.lofts);
+    const SheetContext context{sheet.milliseconds, facts.rules, owners};
     for (const ResultRow& row : rows)
-        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, sheet.milliseconds, clock, shared, metresTexts));
+        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, metresTexts));
     return sheet;
 }
 

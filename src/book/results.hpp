@@ -17,6 +17,8 @@ struct RaceRecord {
     std::vector<OfficialSunTimes> sunTimes;
     std::vector<Place> lofts;          // the places the arrivals name that are in the book
     std::vector<RaceArrival> arrivals;  // in the order they came
+    std::vector<RaceEntry> entries;     // in the order they came; empty: the race has none
+    std::vector<ClockCheck> clocks;     // the lofts whose clocks were checked
     QDate lastArrivalDate;              // the latest local date of an arrival; invalid without any
     DistancePrecision precision = DistancePrecision::Metre;
 };

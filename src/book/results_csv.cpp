@@ -38,50 +38,55 @@ QString SpreadsheetText(const QString& text)
     return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
 }
 
-void AppendCsvLine(QByteArray& csv, const QStringList& fields)
+bool IsTextColumn(ResultColumn column)
 {
-    bool first = true;
-    for (const QString& field : fields) {
-        if (!first)
-            csv += ',';
-        first = false;
-        AppendCsvField(csv, field);
-    }
-    csv += "\r\n";
+    return column == ResultColumn::Ring || column == ResultColumn::Owner || column == ResultColumn::Loft
+           || column == ResultColumn::Remark;
 }
 
 }  // namespace
 
-QStringList ResultsHeader()
+QString ResultCellText(const SheetRow& row, ResultColumn column)
 {
-    return QString::fromUtf16(kResultsCsvHeader).split(u',');
-}
-
-QList<ResultsCell> ResultsCells(const SheetRow& row)
-{
-    using enum ResultsFigure;
-    return {
-        {row.rank > 0 ? QString::number(row.rank) : QString(), Rank},
-        {row.ring, None, true},
-        {row.loft, None, true},
-        {row.metresText, Metres},
-        {row.arrivalText},
-        {row.secondsText, Seconds},
-        {row.speedText, Speed},
-        {row.reason, None, true},
-    };
+    switch (column) {
+    case ResultColumn::Rank:
+        return row.rank > 0 ? QString::number(row.rank) : QString();
+    case ResultColumn::Ring:
+        return row.ring;
+    case ResultColumn::Owner:
+        return row.owner;
+    case ResultColumn::Loft:
+        return row.loft;
+    case ResultColumn::Metres:
+        return row.metresText;
+    case ResultColumn::Arrival:
+        return row.arrivalText;
+    case ResultColumn::Seconds:
+        return row.secondsText;
+    case ResultColumn::Speed:
+        return row.speedText;
+    case ResultColumn::Prize:
+        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
+    case ResultColumn::Remark:
+        return row.remark;
+    }
+    return {};
 }
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {
     QByteArray csv("\xEF\xBB\xBF");
-    AppendCsvLine(csv, ResultsHeader());
+    csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
-            QStringList fields;
-            for (const ResultsCell& cell : ResultsCells(row))
-                fields.append(cell.given ? SpreadsheetText(cell.text) : cell.text);
-            AppendCsvLine(csv, fields);
+            for (int at = 0; at < kResultColumnCount; ++at) {
+                const auto column = static_cast<ResultColumn>(at);
+                const QString text = ResultCellText(row, column);
+                if (at > 0)
+                    csv += ',';
+                AppendCsvField(csv, IsTextColumn(column) ? SpreadsheetText(text) : text);
+            }
+            csv += "\r\n";
         }
     return csv;
 }

@@ -4,33 +4,24 @@
 #include "book/result_sheet.hpp"
 
 #include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QStringList>
 
 namespace kongju {
 
+// The columns of every table of the results (the CSV, the workbook, the
+// terminal, the window), in order; kResultsCsvHeader names them.
+enum class ResultColumn { Rank, Ring, Owner, Loft, Metres, Arrival, Seconds, Speed, Prize, Remark };
+inline constexpr int kResultColumnCount = static_cast<int>(ResultColumn::Remark) + 1;
+
 // The header of a results CSV, exactly.
 inline constexpr char16_t kResultsCsvHeader[] =
-    u"名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注";
+    u"名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注";
 
-// What a results column holds besides its text: a figure a spreadsheet
-// keeps as a number, or text someone typed or imported.
-enum class ResultsFigure { None, Rank, Metres, Seconds, Speed };
+// What a prize row's 入赏 cell says.
+inline constexpr char16_t kPrizeMark[] = u"入赏";
 
-struct ResultsCell {
-    QString text;                               // as the sheet shows it; empty for no value
-    ResultsFigure figure = ResultsFigure::None;  // the text is this figure's number
-    bool given = false;  // a ring, loft or remark: text a spreadsheet might take for a formula
-};
-
-// The header's columns, as kResultsCsvHeader names them.
-QStringList ResultsHeader();
-
-// A row's cells, one for each column of the header and in its order. The
-// CSV and the Excel workbook are both written from these, so that they
-// cannot disagree on a column.
-QList<ResultsCell> ResultsCells(const SheetRow& row);
+// A row's cell as the tables show it: the rank empty for an unranked row,
+// 入赏 empty outside the prize places, 备注 the row's remark.
+QString ResultCellText(const SheetRow& row, ResultColumn column);
 
 // UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8),
 // the header, the ranked rows, then the unranked ones with an empty 名次 and

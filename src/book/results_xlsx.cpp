@@ -21,21 +21,22 @@ namespace {
 
 constexpr int kSheetNameLength = 31;
 
-const char* NumberFormat(const ResultSheet& sheet, ResultsFigure figure)
+// The columns a spreadsheet should keep as numbers, each shown to the digits
+// the CSV writes; nullptr for a text column.
+const char* NumberFormat(const ResultSheet& sheet, ResultColumn column)
 {
-    switch (figure) {
-    case ResultsFigure::Rank:
+    switch (column) {
+    case ResultColumn::Rank:
         return "0";
-    case ResultsFigure::Metres:
+    case ResultColumn::Metres:
         return sheet.precision == DistancePrecision::Decimetre ? "0.0" : "0";
-    case ResultsFigure::Seconds:
+    case ResultColumn::Seconds:
         return sheet.milliseconds ? "0.000" : "0";
-    case ResultsFigure::Speed:
+    case ResultColumn::Speed:
         return "0.0000";
-    case ResultsFigure::None:
-        break;
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 // Roughly how many narrow characters wide a text shows: Chinese characters
@@ -48,7 +49,7 @@ int ShownWidth(const QString& text)
     return width;
 }
 
-// Formats, made once each: a figure's number format, with or without the
+// Formats, made once each: a column's number format, with or without the
 // prize fill.
 class Formats {
 public:
@@ -61,13 +62,13 @@ public:
 
     lxw_format* header() const { return header_; }
 
-    lxw_format* cell(ResultsFigure figure, bool prize)
+    lxw_format* cell(ResultColumn column, bool prize)
     {
-        const auto key = std::pair(figure, prize);
+        const auto key = std::pair(column, prize);
         if (const auto found = formats_.find(key); found != formats_.end())
             return found->second;
         lxw_format* format = nullptr;
-        const char* number = NumberFormat(sheet_, figure);
+        const char* number = NumberFormat(sheet_, column);
         if (number || prize) {
             format = workbook_add_format(workbook_);
             if (number)
@@ -85,7 +86,7 @@ private:
     lxw_workbook* workbook_;
     const ResultSheet& sheet_;
     lxw_format* header_ = nullptr;
-    std::map<std::pair<ResultsFigure, bool>, lxw_format*> formats_;
+    std::map<std::pair<ResultColumn, bool>, lxw_format*> formats_;
 };
 
 }  // namespace
@@ -131,7 +132,7 @@ QByteArray ResultsXlsx(const ResultSheet& sheet)
     lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheetName.constData());
     Formats formats(workbook, sheet);
 
-    const QStringList header = ResultsHeader();
+    const QStringList header = QString::fromUtf16(kResultsCsvHeader).split(u',');
     std::vector<int> widths(static_cast<std::size_t>(header.size()), 0);
     const auto widen = [&widths](qsizetype column, const QString& text) {
         int& width = widths[static_cast<std::size_t>(column)];
@@ -145,21 +146,22 @@ QByteArray ResultsXlsx(const ResultSheet& sheet)
     lxw_row_t at = 1;
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked}) {
         for (const SheetRow& row : *rows) {
-            const bool prize = false;
-            const QList<ResultsCell> cells = ResultsCells(row);
-            for (qsizetype column = 0; column < cells.size(); ++column) {
-                const ResultsCell& cell = cells[column];
-                lxw_format* format = formats.cell(cell.figure, prize);
+            for (int column = 0; column < kResultColumnCount; ++column) {
+                const auto which = static_cast<ResultColumn>(column);
+                // The number is the CSV's text read back, so that both hold
+                // the same figure to the same digit.
+                const QString text = ResultCellText(row, which);
+                lxw_format* format = formats.cell(which, row.prize);
                 const auto col = static_cast<lxw_col_t>(column);
-                if (cell.text.isEmpty()) {
+                if (text.isEmpty()) {
                     if (format)
                         worksheet_write_blank(worksheet, at, col, format);
-                } else if (cell.figure != ResultsFigure::None) {
-                    worksheet_write_number(worksheet, at, col, cell.text.toDouble(), format);
+                } else if (NumberFormat(sheet, which)) {
+                    worksheet_write_number(worksheet, at, col, text.toDouble(), format);
                 } else {
-                    worksheet_write_string(worksheet, at, col, cell.text.toUtf8().constData(), format);
+                    worksheet_write_string(worksheet, at, col, text.toUtf8().constData(), format);
                 }
-                widen(column, cell.text);
+                widen(column, text);
             }
             ++at;
         }

@@ -75,7 +75,42 @@ const SchemaStep kVersion2{{
     QStringLiteral("ALTER TABLE arrivals_by_ring RENAME TO arrivals"),
 }};
 
-const std::array kSteps{kVersion1, kVersion2};
+// The race day as clubs run it. Owners and loft numbers are the club's
+// own texts (NULL: not known). A race's rules: prize places (a share in
+// hundredths of a percent, or a count), the slowest speed ranked in whole
+// metres per minute, how equal speeds are ordered, and a closing that
+// follows the first ranked bird. Entries are the birds basketed for a race,
+// each to its loft, kept in the order they came like arrivals; a race with
+// none ranks every bird as before. A clock check names a loft as arrivals
+// do, by its text, with the clock's error in milliseconds (fast positive).
+const SchemaStep kVersion3{{
+    QStringLiteral("ALTER TABLE places ADD COLUMN owner TEXT"),
+    QStringLiteral("ALTER TABLE places ADD COLUMN loft_number TEXT"),
+    QStringLiteral("ALTER TABLE races ADD COLUMN prize_kind TEXT CHECK (prize_kind IN ('share', 'count'))"),
+    QStringLiteral("ALTER TABLE races ADD COLUMN prize_value INTEGER CHECK (prize_value >= 0)"),
+    QStringLiteral("ALTER TABLE races ADD COLUMN min_speed INTEGER CHECK (min_speed > 0)"),
+    QStringLiteral("ALTER TABLE races ADD COLUMN ties TEXT NOT NULL DEFAULT 'arrival' "
+                   "CHECK (ties IN ('arrival', 'distance'))"),
+    QStringLiteral("ALTER TABLE races ADD COLUMN closing_after_ms INTEGER CHECK (closing_after_ms > 0)"),
+    QStringLiteral(R"(CREATE TABLE entries (
+        race INTEGER NOT NULL REFERENCES races (id) ON DELETE CASCADE,
+        ring TEXT NOT NULL,
+        import_order INTEGER NOT NULL,
+        loft TEXT NOT NULL,
+        owner TEXT, colour TEXT, sex TEXT, eye TEXT,
+        PRIMARY KEY (race, ring)) WITHOUT ROWID
+    )"),
+    QStringLiteral(R"(CREATE TABLE clock_checks (
+        race INTEGER NOT NULL REFERENCES races (id) ON DELETE CASCADE,
+        loft TEXT NOT NULL,
+        set_local TEXT NOT NULL,
+        check_local TEXT NOT NULL,
+        fast_ms INTEGER NOT NULL,
+        PRIMARY KEY (race, loft)) WITHOUT ROWID
+    )"),
+}};
+
+const std::array kSteps{kVersion1, kVersion2, kVersion3};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -43,15 +44,19 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
                 Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
         }
     }
+    for (const QString& counts : {HomedWords(sheet.summary), PrizeWords(sheet.summary, sheet.prizes)})
+        if (!counts.isEmpty())
+            Print(out, counts);
     Print(out, QString());
-    QList<QStringList> rows{ResultsHeader()};
+    QList<QStringList> rows{QString::fromUtf16(kResultsCsvHeader).split(u',')};
     for (const QList<SheetRow>* list : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *list) {
-            QStringList fields;
-            for (const ResultsCell& cell : ResultsCells(row))
-                fields.append(cell.figure == ResultsFigure::Rank && cell.text.isEmpty() ? QStringLiteral("—")
-                                                                                         : cell.text);
-            rows.append(fields);
+            QStringList cells;
+            for (int at = 0; at < kResultColumnCount; ++at)
+                cells.append(ResultCellText(row, static_cast<ResultColumn>(at)));
+            if (row.rank == 0)
+                cells[0] = QStringLiteral("—");
+            rows.append(cells);
         }
     PrintLines(out, AlignColumns(rows));
 }

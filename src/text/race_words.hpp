@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace kongju {
 
 // Why a row is unranked, in Chinese like every word of the sheet (the
@@ -14,6 +16,22 @@ namespace kongju {
 // Unranked::None has no words. TooSlow names the club's limit, as
 // "分速低于 800 米/分".
 QString UnrankedWords(Unranked reason, const ClubRules& rules = {});
+
+// Why a race's rules cannot be, naming the loft (and ring) of a clock fault.
+QString RuleFaultWords(const RaceRuleError& error);
+
+// A clock correction as the sheet's 备注 gives it: "时钟修正 −1.400 秒"
+// (a true minus sign), "时钟修正 +0.250 秒".
+QString ClockCorrectionWords(std::int64_t correctionMs);
+
+// A prize rule as people set it: "20 %", "12.5 %", "300 名"; empty for none.
+QString PrizeRuleWords(const PrizeRule& rule);
+
+// The counts under a sheet: "参赛 1313 羽，归巢 900 羽（归巢率 68.5 %）" for
+// a race with entries, empty without; and "入赏 262 羽（20 %）", empty
+// without a prize rule.
+QString HomedWords(const RaceSummary& summary);
+QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule);
 
 // The margin of a multi-day race's flying window before sunrise and after
 // sunset, as "30 分钟".

@@ -127,7 +127,7 @@ keys ctrl+e
 choose_file "导出成绩 CSV" "$work/results.csv"
 for _ in $(seq 1 50); do [ -s "$work/results.csv" ] && break; sleep 0.1; done
 # The header, then 张家, 李家 and 王家 by speed.
-first=$(sed -n '2,4p' "$work/results.csv" | cut -d, -f1-3 | tr '\r\n' ' ')
+first=$(sed -n '2,4p' "$work/results.csv" | cut -d, -f1,2,4 | tr '\r\n' ' ')
 echo "first three rows: $first"
 [ "$first" = "1,CHN2024-01-000321,张家鸽舍 2,CHN2024-01-000456,李家鸽舍 3,CHN2024-01-000123,王家鸽舍 " ] \
   || fail "unexpected first three rows"

@@ -235,26 +235,26 @@ INSTANTIATE_TEST_SUITE_P(
         // home earlier in the second.
         MillisecondRow{"same_second_tied_and_ranked_by_ring", {6, 0},
                        "A1,甲舍,2024-05-01 07:32:46.800\nA9,甲舍,2024-05-01 07:32:46.312\n",
-                       "1,A9,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,\r\n"
-                       "2,A1,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,\r\n",
+                       "1,A9,,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,,\r\n"
+                       "2,A1,,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,,\r\n",
                        true},
         MillisecondRow{"whole_seconds_print_as_before", {6, 0},
                        "A9,甲舍,2024-05-01 07:32:46\nA1,甲舍,2024-05-01 07:32:46\nX,外来舍,2024-05-01 07:00:00\n",
-                       "1,A1,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
-                       "2,A9,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
-                       ",X,外来舍,,2024-05-01 07:00:00,,,鸽舍不在地点库\r\n",
+                       "1,A1,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+                       "2,A9,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+                       ",X,,外来舍,,2024-05-01 07:00:00,,,,鸽舍不在地点库\r\n",
                        false},
         // One clocked fraction, and every time shows three digits, so that
         // the column lines up: the whole-second bird and the unranked one.
         MillisecondRow{"one_fraction_shows_every_time_to_the_millisecond", {6, 0},
                        "A1,甲舍,2024-05-01 07:32:46\nA2,甲舍,2024-05-01 07:32:46.25\nX,外来舍,2024-05-01 07:00:00\n",
-                       "1,A1,甲舍,111320,2024-05-01 07:32:46.000,5566.000,1200.0000,\r\n"
-                       "2,A2,甲舍,111320,2024-05-01 07:32:46.250,5566.250,1199.9461,\r\n"
-                       ",X,外来舍,,2024-05-01 07:00:00.000,,,鸽舍不在地点库\r\n",
+                       "1,A1,,甲舍,111320,2024-05-01 07:32:46.000,5566.000,1200.0000,,\r\n"
+                       "2,A2,,甲舍,111320,2024-05-01 07:32:46.250,5566.250,1199.9461,,\r\n"
+                       ",X,,外来舍,,2024-05-01 07:00:00.000,,,,鸽舍不在地点库\r\n",
                        true},
         // A release at half a second: 5565.5 s, 1200.1078.
         MillisecondRow{"release_with_a_fraction", {6, 0, 0, 500}, "A1,甲舍,2024-05-01 07:32:46\n",
-                       "1,A1,甲舍,111320,2024-05-01 07:32:46.000,5565.500,1200.1078,\r\n", true}),
+                       "1,A1,,甲舍,111320,2024-05-01 07:32:46.000,5565.500,1200.1078,,\r\n", true}),
     [](const testing::TestParamInfo<MillisecondRow>& info) { return std::string(info.param.name); });
 
 TEST_F(Results, BirdsClockedTogetherKeepTheOrderTheyCameIn)
@@ -314,17 +314,21 @@ TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)
     first.arrivalText = QStringLiteral("2024-05-01 06:46:23");
     first.secondsText = QStringLiteral("2783");
     first.speedText = QStringLiteral("1200.0000");
+    first.owner = QStringLiteral("王,五");
+    first.prize = true;
+    first.remark = QStringLiteral("时钟修正 \u22121.400 秒");
     SheetRow late;
     late.ring = QStringLiteral("CHN-\"2\"");
     late.loft = QStringLiteral("甲舍");
     late.arrivalText = QStringLiteral("2024-05-03 08:00:00");
     late.reason = QStringLiteral("超过比赛截止时间");
+    late.remark = late.reason;
     sheet.ranked.append(first);
     sheet.unranked.append(late);
     EXPECT_EQ(ResultsCsv(sheet), QByteArray("\xEF\xBB\xBF"
-                                            "名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n"
-                                            "1,CHN-1,\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,\r\n"
-                                            ",\"CHN-\"\"2\"\"\",甲舍,,2024-05-03 08:00:00,,,超过比赛截止时间\r\n"));
+                                            "名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+                                            "1,CHN-1,\"王,五\",\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,入赏,时钟修正 −1.400 秒\r\n"
+                                            ",\"CHN-\"\"2\"\"\",,甲舍,,2024-05-03 08:00:00,,,,超过比赛截止时间\r\n"));
 }
 
 TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
@@ -333,19 +337,19 @@ TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
         const char* name;
         const char* ring;
         const char* loft;
-        const char* cells;  // ring and loft as written
+        const char* cells;  // ring, owner (none) and loft as written
     };
     const Case cases[] = {
         {"hyperlink_formula_was_written_as_is", "=HYPERLINK(\"http://x\")", "甲舍",
-         "\"'=HYPERLINK(\"\"http://x\"\")\",甲舍"},
-        {"dde_command_was_written_as_is", "+cmd|' /C calc'!A0", "甲舍", "'+cmd|' /C calc'!A0,甲舍"},
-        {"at_function_was_written_as_is", "R1", "@SUM(1+1)", "R1,'@SUM(1+1)"},
-        {"minus_formula_was_written_as_is", "-2+3", "甲舍", "'-2+3,甲舍"},
-        {"tab_before_a_formula_was_written_as_is", "\t=1+1", "甲舍", "'\t=1+1,甲舍"},
-        {"carriage_return_before_a_formula_was_written_as_is", "\r=1+1", "甲舍", "\"'\r=1+1\",甲舍"},
-        {"formula_sign_inside_stays", "CHN=1", "甲+乙", "CHN=1,甲+乙"},
-        {"quote_first_stays", "'R1", "甲舍", "'R1,甲舍"},
-        {"full_width_signs_typed_by_an_input_method", "＝1+1", "＋甲", "'＝1+1,'＋甲"},
+         "\"'=HYPERLINK(\"\"http://x\"\")\",,甲舍"},
+        {"dde_command_was_written_as_is", "+cmd|' /C calc'!A0", "甲舍", "'+cmd|' /C calc'!A0,,甲舍"},
+        {"at_function_was_written_as_is", "R1", "@SUM(1+1)", "R1,,'@SUM(1+1)"},
+        {"minus_formula_was_written_as_is", "-2+3", "甲舍", "'-2+3,,甲舍"},
+        {"tab_before_a_formula_was_written_as_is", "\t=1+1", "甲舍", "'\t=1+1,,甲舍"},
+        {"carriage_return_before_a_formula_was_written_as_is", "\r=1+1", "甲舍", "\"'\r=1+1\",,甲舍"},
+        {"formula_sign_inside_stays", "CHN=1", "甲+乙", "CHN=1,,甲+乙"},
+        {"quote_first_stays", "'R1", "甲舍", "'R1,,甲舍"},
+        {"full_width_signs_typed_by_an_input_method", "＝1+1", "＋甲", "'＝1+1,,'＋甲"},
     };
     for (const Case& c : cases) {
         ResultSheet sheet;
@@ -360,7 +364,7 @@ TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
         sheet.ranked.append(row);
         const QByteArray csv = ResultsCsv(sheet);
         // The figures stay figures.
-        EXPECT_TRUE(csv.endsWith(QByteArray("\r\n1,") + c.cells + ",55660,2024-05-01 06:46:23,2783,1200.0000,\r\n"))
+        EXPECT_TRUE(csv.endsWith(QByteArray("\r\n1,") + c.cells + ",55660,2024-05-01 06:46:23,2783,1200.0000,,\r\n"))
             << c.name << ": " << csv.toStdString();
     }
 }

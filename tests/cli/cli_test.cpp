@@ -153,23 +153,23 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
     //   0002 110948 m, 07:35:00 -> 5700 s, 6656880 / 5700 = 1167.873684...
     // Unranked, in arrival order: 0006 came before the release, 丁舍 has no
     // coordinates, 戊舍 is not in the book.
-    const QByteArray header = "\xEF\xBB\xBF名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n";
-    const QByteArray unranked = ",CHN2024-0006,甲舍,111320,2024-05-01 05:59:59,,,归巢早于司放时间\r\n"
-                                ",CHN2024-0004,丁舍,,2024-05-01 07:40:00,,,鸽舍没有坐标\r\n"
-                                ",CHN2024-0005,戊舍,,2024-05-01 07:41:00,,,鸽舍不在地点库\r\n";
+    const QByteArray header = "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n";
+    const QByteArray unranked = ",CHN2024-0006,,甲舍,111320,2024-05-01 05:59:59,,,,归巢早于司放时间\r\n"
+                                ",CHN2024-0004,,丁舍,,2024-05-01 07:40:00,,,,鸽舍没有坐标\r\n"
+                                ",CHN2024-0005,,戊舍,,2024-05-01 07:41:00,,,,鸽舍不在地点库\r\n";
     EXPECT_EQ(Read(QStringLiteral("results.csv")),
-              header + "1,CHN2024-0003,\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,\r\n"
-                       "2,CHN2024-0001,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,\r\n"
-                       "3,CHN2024-0002,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,\r\n"
+              header + "1,CHN2024-0003,,\"张,李合舍\",55660,2024-05-01 06:46:23,2783,1200.0000,,\r\n"
+                       "2,CHN2024-0001,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+                       "3,CHN2024-0002,,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,,\r\n"
                   + unranked);
 
     // Decimetres: 110948.1 * 60 / 5700 = 6656886 / 5700 = 1167.874736...
     EXPECT_EQ(Ok({"settings", "distance-precision", "decimetre"}).trimmed(), QStringLiteral("decimetre"));
     Ok({"results", "春季赛", "--csv", "results.csv"});
     const QByteArray decimetres = Read(QStringLiteral("results.csv"));
-    EXPECT_TRUE(decimetres.contains("3,CHN2024-0002,乙舍,110948.1,2024-05-01 07:35:00,5700,1167.8747,\r\n"))
+    EXPECT_TRUE(decimetres.contains("3,CHN2024-0002,,乙舍,110948.1,2024-05-01 07:35:00,5700,1167.8747,,\r\n"))
         << decimetres.toStdString();
-    EXPECT_TRUE(decimetres.contains("2,CHN2024-0001,甲舍,111320.0,")) << decimetres.toStdString();
+    EXPECT_TRUE(decimetres.contains("2,CHN2024-0001,,甲舍,111320.0,")) << decimetres.toStdString();
 
     const QString table = Ok({"results", "春季赛"});
     EXPECT_TRUE(table.contains(QStringLiteral("1167.8747"))) << table.toStdString();
@@ -194,6 +194,13 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
     ASSERT_TRUE(QFile::rename(dir_.filePath(QStringLiteral("places.xlsx")), dir_.filePath(QStringLiteral("places.csv"))));
     EXPECT_TRUE(Ok({"places", "import", "places.csv"}).contains(QStringLiteral("新增 4")));
     Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    // The first two places win a prize; set in the book as the race's rule
+    // stores it.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET prize_kind = 'count', prize_value = 2")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
     EXPECT_TRUE(Ok({"arrivals", "import", "春季赛", "arrivals.xlsx"}).contains(QStringLiteral("导入 4 条归巢记录")));
     EXPECT_EQ(Ok({"results", "春季赛", "--csv", "results.csv", "--xlsx", "results.xlsx"}),
               QStringLiteral("已写入 results.csv：3 名排名，1 条不排名\n已写入 results.xlsx：3 名排名，1 条不排名\n"));
@@ -202,7 +209,7 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
     // came through the date-time cell.
     const std::vector<CsvRecord> csv = ReadCsvRecords(Read(QStringLiteral("results.csv")));
     ASSERT_EQ(csv.size(), 5u);
-    EXPECT_EQ(csv[2].fields.mid(0, 5), (QStringList{"2", "2026010001", "甲舍", "111320", "2024-05-01 07:32:46.312"}));
+    EXPECT_EQ(csv[2].fields.mid(0, 6), (QStringList{"2", "2026010001", "", "甲舍", "111320", "2024-05-01 07:32:46.312"}));
 
     const QJsonObject book = QJsonDocument::fromJson(python({QStringLiteral("read"), QStringLiteral("results.xlsx")})).object();
     EXPECT_EQ(book.value("sheets").toInt(), 1);
@@ -212,7 +219,8 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(csv.size()));
     // Which columns are numbers, and how they are shown, on a sheet with
     // milliseconds and whole metres.
-    const QStringList formats{"0", "General", "General", "0", "General", "0.000", "0.0000", "General"};
+    const QStringList formats{"0", "General", "General", "General", "0", "General", "0.000", "0.0000", "General", "General"};
+    int filled = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QJsonArray cells = rows[r].toArray();
         const QStringList& fields = csv[static_cast<std::size_t>(r)].fields;
@@ -220,12 +228,18 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const QJsonArray cell = cells[c].toArray();
             EXPECT_EQ(cell[0].toString(), fields[c]) << "row " << r << " column " << c;
+            // A row within the prize places is filled, as its 入赏 says.
+            if (r > 0) {
+                EXPECT_EQ(!cell[3].toString().isEmpty(), fields[8] == QStringLiteral("入赏")) << "row " << r;
+                filled += cell[3].toString().isEmpty() ? 0 : 1;
+            }
             if (r == 0 || fields[c].isEmpty())
                 continue;
             EXPECT_EQ(cell[1].toString(), formats[c]) << "row " << r << " column " << c;
             EXPECT_EQ(cell[2].toBool(), formats[c] != QStringLiteral("General")) << "row " << r << " column " << c;
         }
     }
+    EXPECT_GT(filled, 0);
 }
 
 TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
@@ -251,9 +265,9 @@ TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
     // 111320 m from 06:00: 5566.312 s is 1199.9327 m/min, 5566.800 s 1199.8275.
     Ok({"results", "赛", "--csv", "results.csv"});
     EXPECT_EQ(Read(QStringLiteral("results.csv")),
-              "\xEF\xBB\xBF名次,环号,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),备注\r\n"
-              "1,CHN-9,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,\r\n"
-              "2,CHN-1,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,\r\n");
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,CHN-9,,甲舍,111320,2024-05-01 07:32:46.312,5566.312,1199.9327,,\r\n"
+              "2,CHN-1,,甲舍,111320,2024-05-01 07:32:46.800,5566.800,1199.8275,,\r\n");
     const QString table = Ok({"results", "赛"});
     EXPECT_TRUE(table.contains(QStringLiteral("截止时间：2024-05-01 18:00:00.500"))) << table.toStdString();
     EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
@@ -640,7 +654,7 @@ TEST_F(Cli, ResultsPdfIsWrittenWithoutADisplay)
     // Formula injection: the CSV neutralises the cell, the sheet and the
     // table show the ring as stored.
     const QByteArray csv = Read(QStringLiteral("秋季赛.csv"));
-    EXPECT_TRUE(csv.contains("\n2,'@SUM(1+1),甲舍,")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\n2,'@SUM(1+1),,甲舍,")) << csv.toStdString();
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("2 +@SUM\\(1\\+1\\) +甲舍")))) << pages[0].toStdString();
     const QString table = Ok({"results", "秋季赛"});
     EXPECT_TRUE(table.contains(QStringLiteral(" @SUM(1+1) "))) << table.toStdString();

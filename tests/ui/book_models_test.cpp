@@ -369,7 +369,7 @@ private slots:
         table.selectionModel()->select(QItemSelection(table.model()->index(0, ResultModel::kRank),
                                                       table.model()->index(1, ResultModel::kLoft)),
                                        QItemSelectionModel::Select);
-        QCOMPARE(table.SelectedText(), QStringLiteral("3\tR-123\t王家\n1\tR-321\t张家"));
+        QCOMPARE(table.SelectedText(), QStringLiteral("3\tR-123\t\t王家\n1\tR-321\t\t张家"));
     }
 
     void resultsRankFirstUnrankedBelowTopThreeStandOut()

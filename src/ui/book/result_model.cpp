@@ -78,25 +78,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     const bool ranked = shown.rank > 0;
     switch (role) {
     case Qt::DisplayRole:
-        switch (column) {
-        case kRank:
-            return ranked ? QString::number(shown.rank) : QString();
-        case kRing:
-            return shown.ring;
-        case kLoft:
-            return shown.loft;
-        case kMetres:
-            return shown.metresText;
-        case kArrival:
-            return shown.arrivalText;
-        case kSeconds:
-            return shown.secondsText;
-        case kSpeed:
-            return shown.speedText;
-        case kNote:
-            return shown.reason;
-        }
-        return {};
+        if (column < 0 || column >= kResultColumnCount)
+            return {};
+        return ResultCellText(shown, static_cast<ResultColumn>(column));
     case kSortRole: {
         constexpr double kLast = std::numeric_limits<double>::infinity();
         switch (column) {

@@ -12,7 +12,8 @@ namespace kongju {
 class ResultModel : public BookTableModel {
     Q_OBJECT
 public:
-    enum Column { kRank, kRing, kLoft, kMetres, kArrival, kSeconds, kSpeed, kNote };
+    // As ResultColumn orders them.
+    enum Column { kRank, kRing, kOwner, kLoft, kMetres, kArrival, kSeconds, kSpeed, kPrize, kNote };
 
     ResultModel(Book& book, ErrorReporter report, QObject* parent = nullptr);
 
