@@ -7,6 +7,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "book/csv_table.hpp"
+#include "book/workbook.hpp"
 
 #include <QByteArray>
 #include <QHash>
@@ -41,7 +42,12 @@ int LinesIn(const QByteArray& bytes)
 
 void CheckError(const ImportError& error, const QByteArray& bytes, const char* reader)
 {
-    const int lines = LinesIn(bytes);
+    // A workbook's faults name a row of its sheet, or none for the file as
+    // a whole (one that is damaged, or no workbook at all).
+    const bool workbook = kongju::WorkbookFormatOf(bytes) != kongju::WorkbookFormat::None;
+    const int lines = workbook ? 1048576 : LinesIn(bytes);
+    if (workbook && error.line() == 0 && !error.reason().isEmpty())
+        return;
     if (error.line() < 1 || error.line() > lines)
         Fail("an import error names a line of the file",
              QStringLiteral("%1: line %2 of %3: %4").arg(QLatin1StringView(reader)).arg(error.line()).arg(lines)

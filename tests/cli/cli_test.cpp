@@ -1,6 +1,7 @@
 // The built kongju binary run as a user runs it: a subprocess with its own
 // data and configuration folders and no display at all.
 
+#include "book/csv_table.hpp"
 #include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -230,6 +234,72 @@ TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
     EXPECT_FALSE(Ok({"results", "春季赛"}).contains(QStringLiteral("参赛")));
 }
 
+// The same race from workbooks: the importers read .xlsx as they read CSV,
+// and `results --xlsx` holds what the CSV holds, figures as numbers.
+TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
+{
+    const auto python = [this](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
+    python({QStringLiteral("arrivals"), QStringLiteral("arrivals.xlsx")});
+    // Recognised by what is in it, not by its name.
+    ASSERT_TRUE(QFile::rename(dir_.filePath(QStringLiteral("places.xlsx")), dir_.filePath(QStringLiteral("places.csv"))));
+    EXPECT_TRUE(Ok({"places", "import", "places.csv"}).contains(QStringLiteral("新增 4")));
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    // The first two places win a prize; set in the book as the race's rule
+    // stores it.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET prize_kind = 'count', prize_value = 2")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    EXPECT_TRUE(Ok({"arrivals", "import", "春季赛", "arrivals.xlsx"}).contains(QStringLiteral("导入 4 条归巢记录")));
+    EXPECT_EQ(Ok({"results", "春季赛", "--csv", "results.csv", "--xlsx", "results.xlsx"}),
+              QStringLiteral("已写入 results.csv：3 名排名，1 条不排名\n已写入 results.xlsx：3 名排名，1 条不排名\n"));
+
+    // The ring typed as a number is the ring, and the clock's milliseconds
+    // came through the date-time cell.
+    const std::vector<CsvRecord> csv = ReadCsvRecords(Read(QStringLiteral("results.csv")));
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[2].fields.mid(0, 6), (QStringList{"2", "2026010001", "", "甲舍", "111320", "2024-05-01 07:32:46.312"}));
+
+    const QJsonObject book = QJsonDocument::fromJson(python({QStringLiteral("read"), QStringLiteral("results.xlsx")})).object();
+    EXPECT_EQ(book.value("sheets").toInt(), 1);
+    EXPECT_EQ(book.value("title").toString(), QStringLiteral("春季赛"));
+    EXPECT_EQ(book.value("freeze").toString(), QStringLiteral("A2"));
+    const QJsonArray rows = book.value("rows").toArray();
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(csv.size()));
+    // Which columns are numbers, and how they are shown, on a sheet with
+    // milliseconds and whole metres.
+    const QStringList formats{"0", "General", "General", "General", "0", "General", "0.000", "0.0000", "General", "General"};
+    int filled = 0;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonArray cells = rows[r].toArray();
+        const QStringList& fields = csv[static_cast<std::size_t>(r)].fields;
+        ASSERT_EQ(cells.size(), fields.size()) << r;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QJsonArray cell = cells[c].toArray();
+            EXPECT_EQ(cell[0].toString(), fields[c]) << "row " << r << " column " << c;
+            // A row within the prize places is filled, as its 入赏 says.
+            if (r > 0) {
+                EXPECT_EQ(!cell[3].toString().isEmpty(), fields[8] == QStringLiteral("入赏")) << "row " << r;
+                filled += cell[3].toString().isEmpty() ? 0 : 1;
+            }
+            if (r == 0 || fields[c].isEmpty())
+                continue;
+            EXPECT_EQ(cell[1].toString(), formats[c]) << "row " << r << " column " << c;
+            EXPECT_EQ(cell[2].toBool(), formats[c] != QStringLiteral("General")) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_GT(filled, 0);
+}
+
 TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
 {
     Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
@@ -328,7 +398,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
         {"book_read_as_a_gb18030_table_said_its_line_4_was_broken", {"places", "import", "copy-of-a-book.csv"},
          kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
-        {"workbook_read_as_text", {"arrivals", "import", "赛", "workbook.csv"}, kExitData, "不是 CSV 表格"},
+        {"damaged_workbook_named_csv_known_by_its_content", {"arrivals", "import", "赛", "workbook.csv"}, kExitData,
+         "workbook.csv：Excel 工作簿（.xlsx）不完整或已损坏"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},
@@ -339,6 +410,10 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "时区"},
         {"csv_and_pdf_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--pdf", "./same.out"},
          kExitData, "后写的会盖掉先写的"},
+        {"csv_and_xlsx_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--xlsx", "./same.out"},
+         kExitData, "--csv 和 --xlsx 都写到 ./same.out"},
+        {"the_book_itself_imported_as_a_table", {"places", "import", "data/kongju/book.sqlite"}, kExitData,
+         "book.sqlite 是 SQLite 数据库"},
         {"encoding_refused_in_english", {"places", "import", "bad.csv", "--encoding", "latin1"}, kExitUsage,
          "--encoding 不接受“latin1”"},
         {"unknown_command", {"placse", "list"}, kExitUsage, "没有命令“placse”"},
@@ -376,6 +451,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"escape_sequence_in_a_word_reached_the_terminal", {"pla\x1b]0;x\x07" "ces", "list"}, kExitUsage, "pla"},
         // Outputs that would have replaced the book, or what is not a file.
         {"csv_over_the_book_replaced_it", {"results", "赛", "--csv", "data/kongju/book.sqlite"}, kExitData, "书库"},
+        {"xlsx_over_the_book_replaced_it", {"results", "赛", "--xlsx", "data/kongju/book.sqlite"}, kExitData, "书库"},
         {"csv_over_the_book_named_by_book_option", {"--book", "b.sqlite", "results", "赛", "--csv", "b.sqlite"},
          kExitData, "书库"},
         {"pdf_over_the_book_by_another_path_replaced_it",
