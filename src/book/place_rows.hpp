@@ -43,9 +43,10 @@ struct PlaceRow {
     bool kindGiven = true;
     // False when the file has no 鸽主 (棚号) column: a place already in the
     // book keeps its owner (number). A blank cell of a column that is there
-    // clears it.
-    bool ownerGiven = true;
-    bool numberGiven = true;
+    // clears it. False unless said: a row built from what knows no owner
+    // (the calculator's saved origin) must not wipe the club's.
+    bool ownerGiven = false;
+    bool numberGiven = false;
 };
 
 // Columns 名称/name, 类型/kind (鸽舍/loft or 司放地/release; optional, a
@@ -63,7 +64,8 @@ struct ArrivalRow {
     QDateTime arrival;  // in the race's zone
 };
 
-// Whether the race has clocked a ring (UTF-8) already.
+// Whether the race has a ring (UTF-8) already: clocked, for arrivals;
+// entered, for entries.
 using ClockedRing = std::function<bool(QByteArrayView ring)>;
 
 // Columns 环号/ring, 鸽舍/loft, 归巢时间/arrival (a local date-time in

@@ -378,6 +378,15 @@ TEST_F(BookTest, TypedOwnersAndNumbersFollowTheNameRule)
     ASSERT_TRUE(place);
     EXPECT_EQ(place->owner, QStringLiteral("张三"));
     EXPECT_EQ(place->number, QStringLiteral("07"));
+    // calculator_origin_cleared_the_lofts_owner: a row that says nothing of
+    // owners, as the calculator's saved origin, keeps them.
+    const PlaceRow origin{0, Loft("甲舍", "101", "1")};
+    book_->PutPlaces({&origin, 1});
+    place = book_->PlaceNamed(QStringLiteral("甲舍"));
+    ASSERT_TRUE(place && place->coordinates);
+    EXPECT_EQ(place->coordinates->latitude.degrees, QStringLiteral("1"));
+    EXPECT_EQ(place->owner, QStringLiteral("张三"));
+    EXPECT_EQ(place->number, QStringLiteral("07"));
     const QByteArray before = ClosedBytes();
     Open();
     const struct {

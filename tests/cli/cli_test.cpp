@@ -635,8 +635,12 @@ TEST_F(Cli, DistanceIsTheWindowsFigure)
 TEST_F(Cli, OriginSavedByTheWindowBecomesALoft)
 {
     Write(QStringLiteral("config/kongju/set.ini"), "[坐标]\nJD=117\nJF=33\nJM=27.5\nWD=36\nWF=40\nWM=0\n");
+    Ok({"places", "add", "我的鸽舍", "--owner", "王五", "--number", "09"});
     Ok({"places", "import-origin", "我的鸽舍"});
     const QString list = Ok({"places", "list"});
+    // The window's origin knows no owner: it updated the coordinates and
+    // had cleared the owner and number with them.
+    EXPECT_TRUE(list.contains(QStringLiteral("王五  09"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("我的鸽舍"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("117°33′27.5″"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("36°40′"))) << list.toStdString();
