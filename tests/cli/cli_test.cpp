@@ -176,6 +176,64 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
     EXPECT_TRUE(table.contains(QStringLiteral("鸽舍不在地点库"))) << table.toStdString();
 }
 
+// Clubs enter each bird for its loft before the race; a bird clocked
+// without an entry, or for another loft, is not ranked.
+TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度,鸽主,棚号\n"
+                                        "司放地,司放地,100,0,,\n"
+                                        "甲舍,鸽舍,101,0,张三,01\n"
+                                        "乙舍,鸽舍,100,1,李四,02\n");
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍,鸽主,羽色\n"
+                                         "CHN-1,甲舍,张小三,灰\n"
+                                         "CHN-2,乙舍,,雨点\n"
+                                         "CHN-3,丙舍,,\n"
+                                         "CHN-4,甲舍,,\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n"
+                                          "CHN-1,甲舍,2024-05-01 07:32:46\n"
+                                          "CHN-9,甲舍,2024-05-01 07:33:00\n"
+                                          "CHN-2,乙舍,2024-05-01 07:35:00\n"
+                                          "CHN-3,甲舍,2024-05-01 07:40:00\n");
+    Ok({"places", "import", "places.csv"});
+    EXPECT_EQ(Ok({"places", "add", "丙舍", "--lon", "100.5", "--lat", "0", "--owner", "王五", "--number", "03"}),
+              QStringLiteral("已添加鸽舍“丙舍”：100.5°, 0°\n"));
+    EXPECT_EQ(Ok({"places", "list"}), QStringLiteral("名称    类型    经度    纬度  鸽主  棚号\n"
+                                                     "司放地  司放地  100°    0°\n"
+                                                     "丙舍    鸽舍    100.5°  0°    王五  03\n"
+                                                     "乙舍    鸽舍    100°    1°    李四  02\n"
+                                                     "甲舍    鸽舍    101°    0°    张三  01\n"));
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    EXPECT_TRUE(Ok({"race", "show", "春季赛"}).contains(QStringLiteral("参赛：未登记")));
+    EXPECT_EQ(Ok({"entries", "import", "春季赛", "entries.csv"}), QStringLiteral("已登记参赛 4 羽\n"));
+    EXPECT_TRUE(Ok({"race", "show", "春季赛"}).contains(QStringLiteral("参赛：4 羽\n")));
+    EXPECT_EQ(Ok({"entries", "list", "春季赛"}), QStringLiteral("环号   鸽舍  鸽主    羽色  性别  眼砂\n"
+                                                              "CHN-1  甲舍  张小三  灰\n"
+                                                              "CHN-2  乙舍          雨点\n"
+                                                              "CHN-3  丙舍\n"
+                                                              "CHN-4  甲舍\n"));
+    Ok({"arrivals", "import", "春季赛", "arrivals.csv"});
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    // The entry's owner beats the loft's (张小三 over 张三).
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,CHN-1,张小三,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+              "2,CHN-2,李四,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,,\r\n"
+              ",CHN-9,张三,甲舍,111320,2024-05-01 07:33:00,,,,未登记参赛\r\n"
+              ",CHN-3,张三,甲舍,111320,2024-05-01 07:40:00,,,,鸽舍与集鸽登记不符\r\n");
+    const QString table = Ok({"results", "春季赛"});
+    EXPECT_TRUE(table.contains(QStringLiteral("\n参赛 4 羽，归巢 2 羽（归巢率 50.0 %）\n"))) << table.toStdString();
+
+    // Replacing the entries drops the old ones; clearing ranks every bird.
+    Write(QStringLiteral("more.csv"), "ring,loft\nCHN-1,甲舍\n");
+    const Outcome twice = Kongju({"entries", "import", "春季赛", "more.csv"});
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_EQ(twice.errLines, QStringList{QStringLiteral("kongju: more.csv：第 2 行“ring”列：“CHN-1”这场比赛已经登记参赛了（要整批重来请加 --replace）")});
+    EXPECT_EQ(Ok({"entries", "import", "春季赛", "more.csv", "--replace"}),
+              QStringLiteral("已登记参赛 1 羽（替换了原有的 4 羽）\n"));
+    EXPECT_EQ(Ok({"entries", "clear", "春季赛"}), QStringLiteral("已删除比赛“春季赛”的 1 羽参赛登记\n"));
+    EXPECT_FALSE(Ok({"results", "春季赛"}).contains(QStringLiteral("参赛")));
+}
+
 // The same race from workbooks: the importers read .xlsx as they read CSV,
 // and `results --xlsx` holds what the CSV holds, figures as numbers.
 TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
@@ -325,6 +383,10 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     }
     Write(QStringLiteral("copy-of-a-book.csv"), QByteArray("SQLite format 3\0\x10\0\x02\x02", 21) + QByteArray(4000, '\0'));
     Write(QStringLiteral("workbook.csv"), QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'));
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,王家\n");
+    Write(QStringLiteral("twice.csv"), "环号,鸽舍\nA1,王家\nA2,王家\nA1,王家\n");
+    Write(QStringLiteral("no-ring.csv"), "鸽舍,鸽主\n王家,王\n");
+    Write(QStringLiteral("huge-line.csv"), "ring,loft\n" + QByteArray(1 << 20, 'R') + ",王家\n");
     struct Case {
         const char* name;
         QStringList arguments;
@@ -434,6 +496,20 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
         {"escape_sequence_in_a_name_reached_the_terminal", {"places", "add", "甲\x1b]0;x\x07"}, kExitData, "U+001B"},
         {"name_of_65_characters", {"places", "add", QString(65, u'鸽')}, kExitData, "最多 64 个"},
+        {"line_feed_in_an_owner", {"places", "add", "甲", "--owner", "张\n三"}, kExitData, "鸽主有控制字符"},
+        {"number_of_65_characters", {"places", "add", "甲", "--number", QString(65, u'0')}, kExitData,
+         "棚号有 65 个字"},
+        // Entries, read as every other table is.
+        {"entries_from_the_book_itself", {"entries", "import", "赛", "data/kongju/book.sqlite"}, kExitData,
+         "book.sqlite 是 SQLite 数据库"},
+        {"entries_for_no_such_race", {"entries", "import", "无此赛", "entries.csv"}, kExitData, "无此赛"},
+        {"entries_ring_twice_names_both_lines", {"entries", "import", "赛", "twice.csv"}, kExitData,
+         "twice.csv：第 4 行“环号”列：“A1”在第 2 行已经有了"},
+        {"entries_without_the_ring_column", {"entries", "import", "赛", "no-ring.csv"}, kExitData, "环号/ring"},
+        {"entries_header_only_then_a_huge_line", {"entries", "import", "赛", "huge-line.csv"}, kExitData,
+         "最多 64 个"},
+        {"entries_without_a_race", {"entries", "import"}, kExitUsage, "缺少比赛名称"},
+        {"entries_list_of_no_such_race", {"entries", "list", "无此赛"}, kExitData, "无此赛"},
         {"encoding_not_known", {"places", "import", "bad.csv", "--encoding", "latin-1"}, kExitUsage, "latin-1"},
     };
     // CLI11's own words, which a user should never see.
@@ -456,6 +532,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_TRUE(Ok({"race", "list"}).contains(QStringLiteral("赛")));
     EXPECT_FALSE(Ok({"race", "list"}).contains(QStringLiteral("赛2")));
     EXPECT_TRUE(Ok({"race", "show", "赛"}).contains(QStringLiteral("归巢记录：0 条")));
+    EXPECT_TRUE(Ok({"race", "show", "赛"}).contains(QStringLiteral("参赛：未登记")));
     EXPECT_FALSE(Ok({"race", "show", "赛"}).contains(QStringLiteral("官方日出日落")));
     EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.csv"))).isSymLink());
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("data/kongju/book.sqlite-journal"))));
