@@ -125,7 +125,12 @@ QByteArray ResultsXlsx(const ResultSheet& sheet)
     const QByteArray path = QFile::encodeName(file.fileName());
     file.close();
 
-    lxw_workbook* workbook = workbook_new(path.constData());
+    // Row by row, as the rows are written in order: a race of a hundred
+    // thousand birds is not held whole a second time, and the texts go in
+    // their cells instead of a shared table.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook)
         fail();
     const QByteArray sheetName = SheetName(sheet.race).toUtf8();
