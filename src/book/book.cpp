@@ -143,6 +143,14 @@ Place KeptPlace(const Place& place)
 {
     Place kept = place;
     kept.name = BookName(place.name, PlaceWords());
+    // A loft's owner and number may be left empty; typed, they are kept as
+    // names are, for they stand in the same tables and sheets.
+    const auto clubText = [&kept](const QString& text, const QString& what) {
+        return text.trimmed().isEmpty() ? QString()
+                                        : BookName(text, QStringLiteral("地点“%1”的%2").arg(kept.name, what));
+    };
+    kept.owner = clubText(place.owner, QStringLiteral("鸽主"));
+    kept.number = clubText(place.number, QStringLiteral("棚号"));
     if (place.coordinates) {
         try {
             CheckedCoordinateValue(place.coordinates->longitude, CoordinateAxis::Longitude);

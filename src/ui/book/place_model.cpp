@@ -53,7 +53,8 @@ bool SameCoordinates(const std::optional<PlaceCoordinates>& a, const std::option
 
 PlaceModel::PlaceModel(Book& book, ErrorReporter report, QObject* parent)
     : BookTableModel(book, std::move(report),
-                     {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("经度"), QStringLiteral("纬度")},
+                     {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("鸽主"), QStringLiteral("棚号"),
+                      QStringLiteral("经度"), QStringLiteral("纬度")},
                      parent)
 {
     Refresh();
@@ -94,6 +95,10 @@ QString PlaceModel::StoredText(int row, int column) const
         return stored.name;
     case kKind:
         return KindWords(stored.kind);
+    case kOwner:
+        return stored.owner;
+    case kNumber:
+        return stored.number;
     case kLongitude:
         return stored.coordinates ? AngleText(stored.coordinates->longitude) : QString();
     case kLatitude:
@@ -166,6 +171,9 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return Rename(row, text);
     case kKind:
         return SetKind(row, text);
+    case kOwner:
+    case kNumber:
+        return SetClubText(row, column, text);
     case kLongitude:
     case kLatitude:
         return SetCoordinate(row, column, text);
@@ -211,6 +219,17 @@ bool PlaceModel::SetKind(int row, const QString& text)
     Place changed = place(row);
     changed.kind = *kind;
     return Save(row, kKind, text, changed);
+}
+
+bool PlaceModel::SetClubText(int row, int column, const QString& text)
+{
+    if (text == StoredText(row, column)) {
+        Drop(row, column);
+        return true;
+    }
+    Place changed = place(row);
+    (column == kOwner ? changed.owner : changed.number) = text;
+    return Save(row, column, text, changed);
 }
 
 bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
