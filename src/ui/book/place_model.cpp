@@ -42,6 +42,25 @@ double SortDegrees(const std::optional<PlaceCoordinates>& coordinates, int colum
     }
 }
 
+// A 棚号 as a club reads it: each run of digits padded, so that 3 sorts
+// before 12 and A-9 before A-10.
+QString NumberSortKey(const QString& number)
+{
+    QString key;
+    qsizetype at = 0;
+    while (at < number.size()) {
+        if (!number[at].isDigit()) {
+            key += number[at++];
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < number.size() && number[at].isDigit())
+            ++at;
+        key += number.mid(start, at - start).rightJustified(20, u'0');
+    }
+    return key;
+}
+
 bool SameCoordinates(const std::optional<PlaceCoordinates>& a, const std::optional<PlaceCoordinates>& b)
 {
     if (!a || !b)
@@ -129,6 +148,8 @@ QVariant PlaceModel::data(const QModelIndex& index, int role) const
     case kSortRole:
         if (column == kLongitude || column == kLatitude)
             return SortDegrees(place(row).coordinates, column);
+        if (column == kNumber)
+            return NumberSortKey(place(row).number);
         return StoredText(row, column);
     case kChoicesRole:
         if (column == kKind)
