@@ -906,6 +906,9 @@ void BookWindow::UseComputed()
 
 void BookWindow::EditClockCheck()
 {
+    // Enter on a row of a read-only book's checks: nothing to change.
+    if (readOnlyNote_)
+        return;
     const QString race = currentRace_;
     if (race.isEmpty())
         throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再核对鸽舍的时钟"));
