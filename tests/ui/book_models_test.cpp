@@ -573,6 +573,14 @@ private slots:
         QVERIFY2(summary.contains(QStringLiteral("入赏 4 羽（4 名）")), qPrintable(summary));
         // No entries: nothing said of the entered and homed.
         QVERIFY2(!summary.contains(QStringLiteral("参赛")), qPrintable(summary));
+        // With entries, the line says them too.
+        ResultSheet entered = *results.sheet();
+        entered.summary.entered = 8;
+        entered.summary.homed = 5;
+        entered.summary.homedPermille = 625;
+        const QString withEntries = SheetSummary(entered);
+        QVERIFY2(withEntries.contains(QStringLiteral("参赛 8 羽，归巢 5 羽（归巢率 62.5 %）")), qPrintable(withEntries));
+        QVERIFY2(withEntries.contains(QStringLiteral("入赏 4 羽")), qPrintable(withEntries));
         QVERIFY(reports_.isEmpty());
     }
 
