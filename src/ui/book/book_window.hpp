@@ -83,7 +83,7 @@ protected:
 private:
     class ClosedBook;
     struct ChosenFile;
-    enum class SheetFile { Csv, Pdf };
+    enum class SheetFile { Csv, Xlsx, Pdf };
     enum class SheetPrint { Preview, Printer };
 
     // Handlers, each run through the error guard by its action.
@@ -91,6 +91,7 @@ private:
     void ImportArrivals();
     void ImportOrigin();
     void ExportCsv() { ExportSheet(SheetFile::Csv); }
+    void ExportXlsx() { ExportSheet(SheetFile::Xlsx); }
     void ExportPdf() { ExportSheet(SheetFile::Pdf); }
     void PrintPreview() { PrintSheet(SheetPrint::Preview); }
     void Print() { PrintSheet(SheetPrint::Printer); }
@@ -163,7 +164,7 @@ private:
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
-    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_,
+    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
