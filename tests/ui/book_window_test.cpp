@@ -445,6 +445,32 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // 导入参赛登记… as 导入归巢记录… is: the entries change who is ranked,
+    // the line above the results counts them, and a second file asks first.
+    void importedEntriesAreCountedAboveTheResults()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        fileToOpen_ = fixture_->Write(QStringLiteral("entries.csv"),
+                                      "环号,鸽舍,鸽主\nR-123,王家,王小二\nR-456,李家,\nR-321,张家,\nR-999,王家,\n");
+        Action(window, "importEntriesAction")->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已登记参赛 4 羽")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(Tabs(window)->currentIndex(), 2);
+        const QString summary = Find<QLabel>(window, "resultSummary")->text();
+        QVERIFY2(summary.contains(QStringLiteral("参赛 4 羽，归巢 3 羽（归巢率 75.0 %）")), qPrintable(summary));
+        QCOMPARE(Results(window)->index(2, ResultModel::kOwner).data().toString(), QStringLiteral("王小二"));
+        QCOMPARE(Results(window)->index(4, ResultModel::kNote).data().toString(), QStringLiteral("未登记参赛"));
+
+        answer_ = -1;
+        Action(window, "importEntriesAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("已登记参赛 4 羽")), qPrintable(asked_[0]));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).entries, 4);
+        QVERIFY(reports_.isEmpty());
+    }
+
     // A file that is not UTF-8 is imported only in the encoding the user
     // picks, from the shortcut inside the running window, after a preview.
     void encodingIsAskedWithAPreviewWhenTheFileDoesNotSayIt_data()

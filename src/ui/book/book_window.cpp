@@ -187,7 +187,7 @@ void BookWindow::ShowReadOnly()
 
 QList<QAction*> BookWindow::WriteActions() const
 {
-    return {importPlacesAction_, importArrivalsAction_, importOriginAction_, addPlaceAction_,
+    return {importPlacesAction_, importArrivalsAction_, importEntriesAction_, importOriginAction_, addPlaceAction_,
             removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_,
             clockCheckAction_,   removeClockAction_};
 }
@@ -211,6 +211,10 @@ void BookWindow::BuildActions()
     importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                                   QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
+    importEntriesAction_ = action(QStringLiteral("导入参赛登记…"), QKeySequence(),
+                                 QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的参赛登记（环号,鸽舍，可有鸽主）；"
+                                                "有登记的比赛只给登记的鸽子排名"),
+                                 &BookWindow::ImportEntries);
     importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
     exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
@@ -336,7 +340,7 @@ void BookWindow::BuildTabs()
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importArrivalsAction_), Button(exportCsvAction_),
+                                       Button(importEntriesAction_), Button(importArrivalsAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
@@ -374,6 +378,7 @@ void BookWindow::NameParts()
         {speedChart_, "speedChart"},
         {importPlacesAction_, "importPlacesAction"},
         {importArrivalsAction_, "importArrivalsAction"},
+        {importEntriesAction_, "importEntriesAction"},
         {importOriginAction_, "importOriginAction"},
         {exportCsvAction_, "exportCsvAction"},
         {exportXlsxAction_, "exportXlsxAction"},
@@ -395,7 +400,7 @@ void BookWindow::NameParts()
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addActions({importPlacesAction_, importArrivalsAction_, importOriginAction_});
+    file->addActions({importPlacesAction_, importEntriesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
     file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
     file->addSeparator();
@@ -519,6 +524,7 @@ void BookWindow::ShowResultsState()
     for (QAction* action : {exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_})
         action->setEnabled(sheet.has_value());
     importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     if (!sheet) {
         arrivalChart_->SetPainting(nullptr);
         speedChart_->SetPainting(nullptr);
@@ -715,6 +721,35 @@ void BookWindow::ImportArrivals()
         return;
     // The status bar has one line for what the command line prints on two.
     Status(ArrivalsImportedLines(*summary, replace).join(QStringLiteral("；")));
+}
+
+void BookWindow::ImportEntries()
+{
+    const QString race = currentRace_;
+    if (race.isEmpty())
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的参赛登记"));
+    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入“%1”的参赛登记").arg(race));
+    if (!file)
+        return;
+    bool replace = false;
+    if (const int entered = book_->Race(race).entries; entered > 0) {
+        const int answer = Ask(QStringLiteral("导入参赛登记"),
+                               QStringLiteral("比赛“%1”已登记参赛 %2 羽。%3 里的登记：")
+                                   .arg(race)
+                                   .arg(entered)
+                                   .arg(QFileInfo(file->path).fileName()),
+                               {QStringLiteral("替换原有登记"), QStringLiteral("追加"), QStringLiteral("取消")});
+        if (answer != 0 && answer != 1)
+            return;
+        replace = answer == 0;
+    }
+    const auto summary = Import(*file, QStringLiteral("正在导入“%1”的参赛登记…").arg(race), kResultsTab,
+                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress,
+                                                       CsvEncoding encoding) {
+                                    return book_->ImportEntries(race, bytes, replace, progress, encoding);
+                                });
+    if (summary)
+        Status(EntriesImportedText(*summary, replace));
 }
 
 void BookWindow::ImportOrigin()

@@ -89,6 +89,7 @@ private:
     // Handlers, each run through the error guard by its action.
     void ImportPlaces();
     void ImportArrivals();
+    void ImportEntries();
     void ImportOrigin();
     void ExportCsv() { ExportSheet(SheetFile::Csv); }
     void ExportXlsx() { ExportSheet(SheetFile::Xlsx); }
@@ -164,7 +165,7 @@ private:
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
-    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
+    QAction *importPlacesAction_, *importArrivalsAction_, *importEntriesAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
