@@ -7,6 +7,7 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "text/race_words.hpp"
 
 #include <QBrush>
 #include <QLineEdit>
@@ -249,6 +250,150 @@ private slots:
         QCOMPARE(reopened->Results(QStringLiteral("五一赛")).ranked[2].loft, QStringLiteral("王家鸽舍"));
     }
 
+    // 鸽主 and 棚号 typed as a name is: saved, read back, or refused in the
+    // cell with the book left as it was.
+    void ownerAndNumberAreTypedLikeNames_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");  // empty: saved
+        QTest::newRow("owner") << int(PlaceModel::kOwner) << "王大明" << "";
+        QTest::newRow("number") << int(PlaceModel::kNumber) << "A-012" << "";
+        QTest::newRow("owner_emptied") << int(PlaceModel::kOwner) << "" << "";
+        QTest::newRow("number_emptied") << int(PlaceModel::kNumber) << "" << "";
+        QTest::newRow("owner_with_a_line_break") << int(PlaceModel::kOwner) << "王\n大明" << "控制字符 U+000A";
+        QTest::newRow("number_with_a_zero_width_space")
+            << int(PlaceModel::kNumber) << QStringLiteral("A\u200B012") << "U+200B";
+        QTest::newRow("owner_too_long") << int(PlaceModel::kOwner) << QString(65, u'王') << "最多 64";
+    }
+    void ownerAndNumberAreTypedLikeNames()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        Place before = *book_->PlaceNamed(QStringLiteral("王家"));
+        before.owner = QStringLiteral("王老汉");
+        before.number = QStringLiteral("007");
+        book_->UpdatePlace(before.name, before);
+        PlaceModel places(*book_, Record());
+        const int row = places.RowOf(QStringLiteral("王家"));
+        const QModelIndex cell = places.index(row, column);
+        QCOMPARE(places.headerData(column, Qt::Horizontal).toString(),
+                 column == PlaceModel::kOwner ? QStringLiteral("鸽主") : QStringLiteral("棚号"));
+        QCOMPARE(places.setData(cell, typed), refusal.isEmpty());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const Place saved = *PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"));
+        const QString& stored = column == PlaceModel::kOwner ? saved.owner : saved.number;
+        const QString& other = column == PlaceModel::kOwner ? saved.number : saved.owner;
+        QCOMPARE(other, column == PlaceModel::kOwner ? before.number : before.owner);
+        QCOMPARE(saved.coordinates->longitude, before.coordinates->longitude);
+        if (refusal.isEmpty()) {
+            QCOMPARE(stored, typed);
+            QCOMPARE(cell.data().toString(), typed);
+            QCOMPARE(places.UnsavedCells(), 0);
+            return;
+        }
+        QCOMPARE(stored, column == PlaceModel::kOwner ? before.owner : before.number);
+        QCOMPARE(cell.data().toString(), typed);
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(refusal),
+                 qPrintable(cell.data(Qt::ToolTipRole).toString()));
+        // Esc brings back what the book has.
+        places.setData(cell, QVariant(), kRevertRole);
+        QCOMPARE(cell.data().toString(), stored);
+    }
+
+    void ownerAndNumberSortFilterAndCopy()
+    {
+        for (const auto& [name, owner, number] : {std::tuple{"王家", "王大明", "3"}, std::tuple{"李家", "李四", "12"},
+                                                  std::tuple{"张家", "", "1"}}) {
+            Place place = *book_->PlaceNamed(QString::fromUtf8(name));
+            place.owner = QString::fromUtf8(owner);
+            place.number = QString::fromUtf8(number);
+            book_->UpdatePlace(place.name, place);
+        }
+        PlaceModel places(*book_, Record());
+        QLineEdit box;
+        BookTable table(&places, &box);
+        table.sortByColumn(PlaceModel::kOwner, Qt::AscendingOrder);
+        QCOMPARE(Shown(table, PlaceModel::kOwner).mid(3), (QStringList{"李四", "王大明"}));
+        // 棚号 as numbers where they are: 3 before 12.
+        table.sortByColumn(PlaceModel::kNumber, Qt::AscendingOrder);
+        QCOMPARE(Shown(table, PlaceModel::kNumber).mid(2), (QStringList{"1", "3", "12"}));
+        box.setText(QStringLiteral("大明"));
+        QCOMPARE(Shown(table, PlaceModel::kName), QStringList{"王家"});
+        table.selectAll();
+        QCOMPARE(table.SelectedText(), QStringLiteral("王家\t鸽舍\t王大明\t3\t116°23′17″\t39°54′27″"));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // Each rule of the race typed into its cell: saved and shown as the
+    // command line shows it, or refused in the cell with the book unchanged.
+    void raceRulesAreTypedCheckedAndSaved_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("before");  // stored first; "" for none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");    // what the cell then shows, from the book
+        QTest::addColumn<QString>("refusal");  // empty: saved
+        const int prizes = RaceModel::kPrizes, slowest = RaceModel::kSlowestSpeed, tie = RaceModel::kTieBreak,
+                  closes = RaceModel::kClosesAfter;
+        QTest::newRow("prize_share") << prizes << "" << "20%" << "20 %" << "";
+        QTest::newRow("prize_places") << prizes << "" << "300名" << "300 名" << "";
+        QTest::newRow("prize_cleared") << prizes << "20%" << "" << "" << "";
+        QTest::newRow("prize_over_all_birds") << prizes << "" << "150%" << "" << "超过 100 %";
+        QTest::newRow("prize_unreadable") << prizes << "20%" << "二十%" << "20 %" << "看不懂";
+        QTest::newRow("slowest_speed") << slowest << "" << "800" << "800" << "";
+        QTest::newRow("slowest_speed_cleared") << slowest << "800" << "" << "" << "";
+        QTest::newRow("slowest_speed_zero") << slowest << "" << "0" << "" << "1 到 4000";
+        QTest::newRow("slowest_speed_with_a_fraction") << slowest << "" << "800.5" << "" << "整数";
+        QTest::newRow("tie_longer_distance") << tie << "" << "空距长者先" << "空距长者先" << "";
+        QTest::newRow("tie_back_to_earlier") << tie << "空距长者先" << "先到先排" << "先到先排" << "";
+        QTest::newRow("tie_unknown") << tie << "" << "抽签" << "先到先排" << "看不懂";
+        QTest::newRow("closing_hours") << closes << "" << "1.5" << "1.5" << "";
+        QTest::newRow("closing_hours_cleared") << closes << "2" << "" << "" << "";
+        QTest::newRow("closing_hours_zero") << closes << "" << "0" << "" << "大于零";
+        QTest::newRow("closing_hours_past_the_longest_race") << closes << "2" << "10000" << "2" << "不超过";
+    }
+    void raceRulesAreTypedCheckedAndSaved()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        RaceModel races(*book_, Record());
+        const QModelIndex cell = races.index(0, column);
+        if (!before.isEmpty())
+            QVERIFY(races.setData(cell, before));
+        if (column == RaceModel::kTieBreak)
+            QCOMPARE(cell.data(kChoicesRole).toStringList(), (QStringList{"先到先排", "空距长者先"}));
+        const RaceSetup stored = fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup;
+        QCOMPARE(races.setData(cell, typed), refusal.isEmpty());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+
+        // The book as another program reads it.
+        auto reopened = fixture_->Reopened();
+        RaceModel again(*reopened, Record());
+        QCOMPARE(again.index(0, column).data().toString(), shown);
+        if (refusal.isEmpty()) {
+            QCOMPARE(cell.data().toString(), shown);
+            QCOMPARE(races.UnsavedCells(), 0);
+            return;
+        }
+        const RaceSetup after = reopened->Race(QStringLiteral("五一赛")).setup;
+        QCOMPARE(PrizeRuleWords(after.prizes), PrizeRuleWords(stored.prizes));
+        QCOMPARE(after.slowestSpeed, stored.slowestSpeed);
+        QCOMPARE(after.tieBreak, stored.tieBreak);
+        QCOMPARE(after.closesAfterFirstMs, stored.closesAfterFirstMs);
+        QCOMPARE(cell.data().toString(), typed);
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+        QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(refusal),
+                 qPrintable(cell.data(Qt::ToolTipRole).toString()));
+        races.setData(cell, QVariant(), kRevertRole);
+        QCOMPARE(cell.data().toString(), shown);
+    }
+
     void raceEditsAreCheckedAndSaved()
     {
         RaceModel races(*book_, Record());
@@ -395,6 +540,47 @@ private slots:
         QCOMPARE(Shown(table, ResultModel::kMetres).mid(0, 3), (QStringList{"350374", "363515", "370736"}));
         table.sortByColumn(ResultModel::kRank, Qt::AscendingOrder);
         QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "", ""}));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The prize rows stand out: the first three keep their medal colours,
+    // the rest a green of their own, and every 入赏 cell says so in green.
+    void prizeRowsAreMarkedAndCounted()
+    {
+        book_->ImportArrivals(QStringLiteral("五一赛"),
+                              QByteArray(kFixtureArrivals) + "R-555,王家,2024-05-01 11:40:00\n"
+                                                             "R-556,王家,2024-05-01 11:50:00\n",
+                              false);
+        RaceSetup race = book_->Race(QStringLiteral("五一赛")).setup;
+        race.prizes = PrizeRule::Count(4);
+        book_->UpdateRace(race.name, race);
+        ResultModel results(*book_, Record());
+        results.SetRace(race.name);
+        BookTable table(&results, nullptr);
+        QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "4", "5", "", ""}));
+        QCOMPARE(Shown(table, ResultModel::kPrize), (QStringList{"入赏", "入赏", "入赏", "入赏", "", "", ""}));
+        const QColor green(0xE2, 0xF2, 0xDA);
+        QCOMPARE(results.index(3, ResultModel::kRing).data(Qt::BackgroundRole).value<QBrush>().color(), green);
+        QVERIFY(results.index(0, ResultModel::kRing).data(Qt::BackgroundRole).value<QBrush>().color() != green);
+        QVERIFY(!results.index(4, ResultModel::kRing).data(Qt::BackgroundRole).isValid());
+        for (const int row : {0, 3}) {
+            QCOMPARE(results.index(row, ResultModel::kPrize).data(Qt::ForegroundRole).value<QBrush>().color(),
+                     QColor(0x1E, 0x6B, 0x2A));
+            QVERIFY(results.index(row, ResultModel::kPrize).data(Qt::FontRole).value<QFont>().bold());
+        }
+        QVERIFY(!results.index(4, ResultModel::kPrize).data(Qt::ForegroundRole).isValid());
+        const QString summary = SheetSummary(*results.sheet());
+        QVERIFY2(summary.contains(QStringLiteral("入赏 4 羽（4 名）")), qPrintable(summary));
+        // No entries: nothing said of the entered and homed.
+        QVERIFY2(!summary.contains(QStringLiteral("参赛")), qPrintable(summary));
+        // With entries, the line says them too.
+        ResultSheet entered = *results.sheet();
+        entered.summary.entered = 8;
+        entered.summary.homed = 5;
+        entered.summary.homedPermille = 625;
+        const QString withEntries = SheetSummary(entered);
+        QVERIFY2(withEntries.contains(QStringLiteral("参赛 8 羽，归巢 5 羽（归巢率 62.5 %）")), qPrintable(withEntries));
+        QVERIFY2(withEntries.contains(QStringLiteral("入赏 4 羽")), qPrintable(withEntries));
         QVERIFY(reports_.isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "book/results_csv.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/place_model.hpp"
@@ -444,6 +445,32 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // 导入参赛登记… as 导入归巢记录… is: the entries change who is ranked,
+    // the line above the results counts them, and a second file asks first.
+    void importedEntriesAreCountedAboveTheResults()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        fileToOpen_ = fixture_->Write(QStringLiteral("entries.csv"),
+                                      "环号,鸽舍,鸽主\nR-123,王家,王小二\nR-456,李家,\nR-321,张家,\nR-999,王家,\n");
+        Action(window, "importEntriesAction")->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已登记参赛 4 羽")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(Tabs(window)->currentIndex(), 2);
+        const QString summary = Find<QLabel>(window, "resultSummary")->text();
+        QVERIFY2(summary.contains(QStringLiteral("参赛 4 羽，归巢 3 羽（归巢率 75.0 %）")), qPrintable(summary));
+        QCOMPARE(Results(window)->index(2, ResultModel::kOwner).data().toString(), QStringLiteral("王小二"));
+        QCOMPARE(Results(window)->index(4, ResultModel::kNote).data().toString(), QStringLiteral("未登记参赛"));
+
+        answer_ = -1;
+        Action(window, "importEntriesAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("已登记参赛 4 羽")), qPrintable(asked_[0]));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).entries, 4);
+        QVERIFY(reports_.isEmpty());
+    }
+
     // A file that is not UTF-8 is imported only in the encoding the user
     // picks, from the shortcut inside the running window, after a preview.
     void encodingIsAskedWithAPreviewWhenTheFileDoesNotSayIt_data()
@@ -841,6 +868,8 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("remove_places_with_none_selected") << "删除地点" << "先在“地点”页选中要删除的地点";
         QTest::newRow("new_race_without_a_release_point") << "新建比赛" << "先在“地点”页添加一个有坐标的司放地";
+        QTest::newRow("remove_clock_check_with_none_selected")
+            << "删除时钟核对" << "先在“比赛”页的时钟核对表里选中一个鸽舍";
     }
     void whatToDoFirstIsSaidAndNothingChanges()
     {
@@ -860,6 +889,159 @@ private slots:
         QVERIFY(asked_.isEmpty());
         QCOMPARE(OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
         QCOMPARE(OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
+    }
+
+    // 编辑 → 时钟核对… taken with the keys inside the running event loop, its
+    // dialog filled in and left with Enter or Esc: a check the book takes
+    // corrects the loft's arrival in the 成绩 tab's 备注; one it refuses is
+    // said, the dialog stays open with what was typed, and nothing changes.
+    void clockCheckDialogFromTheEditMenu_data()
+    {
+        QTest::addColumn<bool>("before");  // 王家 has a check 1.000 s fast already
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("fast");
+        QTest::addColumn<bool>("accept");   // Enter, else Esc
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("storedMs");  // 王家's check afterwards; -1 for none
+        const QString set = QStringLiteral("2024-05-01 07:15:42"), checked = QStringLiteral("2024/5/1 15:15:42");
+        QTest::newRow("added_and_saved") << false << set << checked << "2.8" << true << "" << 2800;
+        QTest::newRow("cancelled_saves_nothing") << false << set << checked << "2.8" << false << "" << -1;
+        QTest::newRow("changed_and_saved") << true << set << checked << "2.8" << true << "" << 2800;
+        QTest::newRow("changed_and_cancelled_keeps_the_check")
+            << true << set << checked << "2.8" << false << "" << 1000;
+        QTest::newRow("checked_before_it_was_set")
+            << false << set << "2024-05-01 06:00" << "2.8" << true << "核对时间不晚于校准时间" << -1;
+        QTest::newRow("arrival_outside_the_check")
+            << true << "2024-05-01 12:00" << checked << "2.8" << true << "不在时钟校准和核对之间" << 1000;
+        QTest::newRow("seconds_unreadable") << false << set << checked << "快两秒" << true << "看不懂" << -1;
+        QTest::newRow("time_unreadable") << false << "昨天" << checked << "2.8" << true << "“昨天”" << -1;
+        QTest::newRow("seconds_left_empty") << false << set << checked << "" << true << "填上快了多少秒" << -1;
+    }
+    void clockCheckDialogFromTheEditMenu()
+    {
+        QFETCH(bool, before);
+        QFETCH(QString, set);
+        QFETCH(QString, checked);
+        QFETCH(QString, fast);
+        QFETCH(bool, accept);
+        QFETCH(QString, refusal);
+        QFETCH(int, storedMs);
+        const QString race = QStringLiteral("五一赛"), loft = QStringLiteral("王家");
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(race, kFixtureArrivals, false);
+            if (before) {
+                const QTimeZone zone = book->Race(race).setup.zone;
+                book->SetClockCheck(race, {loft, QDateTime(QDate(2024, 5, 1), QTime(7, 0), zone),
+                                           QDateTime(QDate(2024, 5, 1), QTime(16, 0), zone), 1000});
+            }
+        }
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(1);
+        if (before)
+            Find<BookTable>(window, "clockTable")->GoTo(0, ClockModel::kLoft);
+
+        QStringList shownFirst;
+        bool stayedOpen = false;
+        bool typedKept = false;
+        int dialogs = 0;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ClockCheckDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            ++dialogs;
+            shownFirst = QStringList{dialog->loft->currentText(), dialog->fast->text()};
+            dialog->loft->setCurrentText(loft);
+            dialog->set->setText(set);
+            dialog->checked->setText(checked);
+            dialog->fast->setText(fast);
+            // The keys go to the field last typed into, as they would from
+            // a person's keyboard.
+            dialog->fast->setFocus();
+            QTest::keyClick(dialog->fast, accept ? Qt::Key_Return : Qt::Key_Escape);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) {
+                // What was typed is still there to be put right.
+                typedKept = dialog->fast->text() == fast && dialog->set->text() == set;
+                QTest::keyClick(dialog->fast, Qt::Key_Escape);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, QStringLiteral("时钟核对…")), QStringLiteral("时钟核对…"));
+        answer.stop();
+        QCOMPARE(dialogs, 1);
+        if (before)
+            QCOMPARE(shownFirst, (QStringList{loft, QStringLiteral("1.000")}));
+        QCOMPARE(stayedOpen, !refusal.isEmpty());
+        QCOMPARE(typedKept, !refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        } else {
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(refusal), qPrintable(reports_[0]));
+        }
+
+        const auto book = fixture_->Reopened();
+        const std::vector<LoftClockCheck> clocks = book->Race(race).clocks;
+        QCOMPARE(clocks.size(), storedMs < 0 ? 0u : 1u);
+        if (storedMs >= 0)
+            QCOMPARE(clocks[0].fastMs, qint64(storedMs));
+        // The 成绩 tab, and the table of checks, show what the book has:
+        // 2.8 s fast at 15:15:42 is 1.4 s at 11:15:42, when R-123 homed.
+        const SheetRow& third = Results(window)->row(2);
+        QCOMPARE(third.ring, QStringLiteral("R-123"));
+        const QString remark =
+            Results(window)->index(2, ResultModel::kNote).data().toString();
+        // 1 s fast from 07:00 to 16:00 is 15342 / 32400 of it at 11:15:42.
+        QCOMPARE(remark, storedMs == 2800   ? QStringLiteral("时钟修正 \u22121.400 秒")
+                         : storedMs == 1000 ? QStringLiteral("时钟修正 \u22120.474 秒")
+                                            : QString());
+        ClockModel* shownChecks = Find<ClockModel>(window, "clocks");
+        QCOMPARE(shownChecks->rowCount(), int(clocks.size()));
+        if (storedMs >= 0)
+            QCOMPARE(shownChecks->index(0, ClockModel::kFast).data().toString(),
+                     storedMs == 2800 ? QStringLiteral("2.800") : QStringLiteral("1.000"));
+    }
+
+    // 编辑 → 删除时钟核对 asks first; 删除 takes the correction away.
+    void removedClockCheckTakesTheCorrectionAway()
+    {
+        const QString race = QStringLiteral("五一赛");
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(race, kFixtureArrivals, false);
+            const QTimeZone zone = book->Race(race).setup.zone;
+            book->SetClockCheck(race, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(7, 15, 42), zone),
+                                       QDateTime(QDate(2024, 5, 1), QTime(15, 15, 42), zone), -2800});
+        }
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(1);
+        QCOMPARE(Results(window)->index(2, ResultModel::kNote).data().toString(), QStringLiteral("时钟修正 +1.400 秒"));
+        Find<BookTable>(window, "clockTable")->GoTo(0, ClockModel::kLoft);
+        int asked = 0;
+        BoxAnswer keep([&asked](QMessageBox* box) {
+            ++asked;
+            QTest::keyClick(box, Qt::Key_Return);  // the harmless answer
+        });
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, QStringLiteral("删除时钟核对")), QStringLiteral("删除时钟核对"));
+        QCOMPARE(asked, 1);
+        QCOMPARE(fixture_->Reopened()->Race(race).clocks.size(), 1u);
+        // The window active again after its question, as it is for a person.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        BoxAnswer remove([](QMessageBox* box) { ButtonNamed(box, QStringLiteral("删除"))->click(); });
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, QStringLiteral("删除时钟核对")), QStringLiteral("删除时钟核对"));
+        QCOMPARE(remove.seen, 1);
+        QVERIFY(fixture_->Reopened()->Race(race).clocks.empty());
+        QCOMPARE(Results(window)->index(2, ResultModel::kNote).data().toString(), QString());
+        QCOMPARE(Find<ClockModel>(window, "clocks")->rowCount(), 0);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     void renamedRaceStaysShownWithItsResults()

@@ -11,6 +11,7 @@
 #include "report/results_pdf.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
+#include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/import_progress.hpp"
@@ -186,8 +187,9 @@ void BookWindow::ShowReadOnly()
 
 QList<QAction*> BookWindow::WriteActions() const
 {
-    return {importPlacesAction_, importArrivalsAction_, importOriginAction_, addPlaceAction_,
-            removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_};
+    return {importPlacesAction_, importArrivalsAction_, importEntriesAction_, importOriginAction_, addPlaceAction_,
+            removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_,
+            clockCheckAction_,   removeClockAction_};
 }
 
 BookWindow::~BookWindow() = default;
@@ -209,6 +211,10 @@ void BookWindow::BuildActions()
     importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                                   QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
+    importEntriesAction_ = action(QStringLiteral("导入参赛登记…"), QKeySequence(),
+                                 QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的参赛登记（环号,鸽舍，可有鸽主）；"
+                                                "有登记的比赛只给登记的鸽子排名"),
+                                 &BookWindow::ImportEntries);
     importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
     exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
@@ -237,6 +243,12 @@ void BookWindow::BuildActions()
                               QStringLiteral("删除所选比赛和它的归巢记录"), &BookWindow::RemoveRace);
     useComputedAction_ = action(QStringLiteral("恢复计算值"), QKeySequence(),
                                QStringLiteral("这一天不用官方时间，改用计算的日出日落"), &BookWindow::UseComputed);
+    clockCheckAction_ = action(QStringLiteral("时钟核对…"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                              QStringLiteral("添加或修改所选比赛中一个鸽舍的时钟核对（校准、核对时间和快了几秒）"),
+                              &BookWindow::EditClockCheck);
+    removeClockAction_ = action(QStringLiteral("删除时钟核对"), QKeySequence(),
+                               QStringLiteral("删除所选鸽舍的时钟核对，它的归巢时间不再修正"),
+                               &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
 }
@@ -250,7 +262,7 @@ void BookWindow::BuildTabs()
     const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
     places_ = new PlaceModel(*book_, report, this);
-    placeFilter_ = FilterBox(QStringLiteral("名称、类型或坐标"));
+    placeFilter_ = FilterBox(QStringLiteral("名称、鸽主、棚号或坐标"));
     placeTable_ = new BookTable(places_, placeFilter_);
     auto* placePage = new QWidget;
     auto* placeLayout = new QVBoxLayout(placePage);
@@ -275,9 +287,24 @@ void BookWindow::BuildTabs()
     dayLayout->addWidget(dayNote_);
     dayLayout->addWidget(dayTable_);
     dayLayout->addLayout(ButtonRow({Button(useComputedAction_)}, nullptr));
+    // The clock checks of the same race, beside its days: shown here, typed
+    // in their dialog.
+    clocks_ = new ClockModel(*book_, report, this);
+    clockTable_ = new BookTable(clocks_, nullptr);
+    clockTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    clockTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* clockBox = new QGroupBox(QStringLiteral("时钟核对"));
+    auto* clockLayout = new QVBoxLayout(clockBox);
+    clockLayout->addWidget(clockTable_);
+    clockLayout->addLayout(ButtonRow({Button(clockCheckAction_), Button(removeClockAction_)}, nullptr));
+    auto* lowerSplit = new QSplitter(Qt::Horizontal);
+    lowerSplit->addWidget(dayBox);
+    lowerSplit->addWidget(clockBox);
+    lowerSplit->setStretchFactor(0, 3);
+    lowerSplit->setStretchFactor(1, 2);
     auto* raceSplit = new QSplitter(Qt::Vertical);
     raceSplit->addWidget(raceTable_);
-    raceSplit->addWidget(dayBox);
+    raceSplit->addWidget(lowerSplit);
     raceSplit->setStretchFactor(0, 3);
     raceSplit->setStretchFactor(1, 2);
     auto* racePage = new QWidget;
@@ -313,7 +340,7 @@ void BookWindow::BuildTabs()
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importArrivalsAction_), Button(exportCsvAction_),
+                                       Button(importEntriesAction_), Button(importArrivalsAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
@@ -333,6 +360,10 @@ void BookWindow::NameParts()
         {races_, "races"},
         {days_, "days"},
         {results_, "results"},
+        {clocks_, "clocks"},
+        {clockTable_, "clockTable"},
+        {clockCheckAction_, "clockCheckAction"},
+        {removeClockAction_, "removeClockAction"},
         {placeTable_, "placeTable"},
         {raceTable_, "raceTable"},
         {dayTable_, "dayTable"},
@@ -347,6 +378,7 @@ void BookWindow::NameParts()
         {speedChart_, "speedChart"},
         {importPlacesAction_, "importPlacesAction"},
         {importArrivalsAction_, "importArrivalsAction"},
+        {importEntriesAction_, "importEntriesAction"},
         {importOriginAction_, "importOriginAction"},
         {exportCsvAction_, "exportCsvAction"},
         {exportXlsxAction_, "exportXlsxAction"},
@@ -368,7 +400,7 @@ void BookWindow::NameParts()
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    file->addActions({importPlacesAction_, importArrivalsAction_, importOriginAction_});
+    file->addActions({importPlacesAction_, importEntriesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
     file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
     file->addSeparator();
@@ -377,6 +409,7 @@ void BookWindow::BuildMenus()
     edit->addActions({addPlaceAction_, removePlacesAction_});
     edit->addSeparator();
     edit->addActions({addRaceAction_, removeRaceAction_, useComputedAction_});
+    edit->addActions({clockCheckAction_, removeClockAction_});
     edit->addSeparator();
     edit->addAction(refreshAction_);
 }
@@ -409,6 +442,9 @@ void BookWindow::Connect()
         FillRaceChoice();
         SelectRace(currentRace_, true);
     });
+    connect(clocks_, &BookTableModel::edited, this, [this] { SelectRace(currentRace_, true); });
+    // Enter or a double click on a check opens it to be changed.
+    connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
     connect(days_, &DayModel::noteChanged, this, [this](const QString& note) {
         dayNote_->setText(note);
         dayNote_->setVisible(!note.isEmpty());
@@ -471,6 +507,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
         raceTable_->GoTo(row, RaceModel::kName);
     removeRaceAction_->setEnabled(row >= 0 && !readOnlyNote_);
     results_->SetRace(race);
+    clocks_->SetRace(race);
 }
 
 void BookWindow::ShowResultsState()
@@ -487,6 +524,7 @@ void BookWindow::ShowResultsState()
     for (QAction* action : {exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_})
         action->setEnabled(sheet.has_value());
     importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     if (!sheet) {
         arrivalChart_->SetPainting(nullptr);
         speedChart_->SetPainting(nullptr);
@@ -683,6 +721,35 @@ void BookWindow::ImportArrivals()
         return;
     // The status bar has one line for what the command line prints on two.
     Status(ArrivalsImportedLines(*summary, replace).join(QStringLiteral("；")));
+}
+
+void BookWindow::ImportEntries()
+{
+    const QString race = currentRace_;
+    if (race.isEmpty())
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的参赛登记"));
+    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入“%1”的参赛登记").arg(race));
+    if (!file)
+        return;
+    bool replace = false;
+    if (const int entered = book_->Race(race).entries; entered > 0) {
+        const int answer = Ask(QStringLiteral("导入参赛登记"),
+                               QStringLiteral("比赛“%1”已登记参赛 %2 羽。%3 里的登记：")
+                                   .arg(race)
+                                   .arg(entered)
+                                   .arg(QFileInfo(file->path).fileName()),
+                               {QStringLiteral("替换原有登记"), QStringLiteral("追加"), QStringLiteral("取消")});
+        if (answer != 0 && answer != 1)
+            return;
+        replace = answer == 0;
+    }
+    const auto summary = Import(*file, QStringLiteral("正在导入“%1”的参赛登记…").arg(race), kResultsTab,
+                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress,
+                                                       CsvEncoding encoding) {
+                                    return book_->ImportEntries(race, bytes, replace, progress, encoding);
+                                });
+    if (summary)
+        Status(EntriesImportedText(*summary, replace));
 }
 
 void BookWindow::ImportOrigin()
@@ -888,6 +955,54 @@ void BookWindow::UseComputed()
         return;
     }
     days_->UseComputed(row);
+}
+
+void BookWindow::EditClockCheck()
+{
+    // Enter on a row of a read-only book's checks: nothing to change.
+    if (readOnlyNote_)
+        return;
+    const QString race = currentRace_;
+    if (race.isEmpty())
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再核对鸽舍的时钟"));
+    QStringList lofts;
+    for (int row = 0; row < places_->rowCount(); ++row)
+        if (places_->place(row).kind == PlaceKind::Loft)
+            lofts.append(places_->place(row).name);
+    if (lofts.isEmpty() && clocks_->rowCount() == 0)
+        throw WindowRefusal(QStringLiteral("先在“地点”页添加鸽舍，再核对它的时钟"));
+    std::vector<LoftClockCheck> checks;
+    for (int row = 0; row < clocks_->rowCount(); ++row)
+        checks.push_back(clocks_->check(row));
+    const int current = clockTable_->CurrentRow();
+    const QString shown = current >= 0 ? clocks_->check(current).loft : QString();
+    tabs_->setCurrentIndex(kRacesTab);
+    QString saved;
+    ClockCheckDialog dialog(this, race, lofts, std::move(checks), book_->Race(race).setup.zone, shown, report_,
+                            [this, &saved](const LoftClockCheck& check) {
+                                clocks_->Save(check);
+                                saved = check.loft;
+                            });
+    if (dialog.exec() != QDialog::Accepted || saved.isEmpty())
+        return;
+    if (const int row = clocks_->RowOf(saved); row >= 0)
+        clockTable_->GoTo(row, ClockModel::kLoft);
+    Status(QStringLiteral("已保存鸽舍“%1”的时钟核对").arg(saved));
+}
+
+void BookWindow::RemoveClockCheck()
+{
+    const int row = clockTable_->CurrentRow();
+    if (row < 0)
+        throw WindowRefusal(QStringLiteral("先在“比赛”页的时钟核对表里选中一个鸽舍"));
+    const QString loft = clocks_->check(row).loft;
+    if (Ask(QStringLiteral("删除时钟核对"),
+            QStringLiteral("删除鸽舍“%1”的时钟核对？它的归巢时间不再修正。").arg(loft),
+            {QStringLiteral("删除"), QStringLiteral("取消")})
+        != 0)
+        return;
+    if (clocks_->Remove(row))
+        Status(QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(loft));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)

@@ -1,8 +1,9 @@
 #pragma once
 // 比赛记录: the race book in a window, for the club secretary who keeps
 // races in a spreadsheet. Three tabs over the same book the command line
-// uses: 地点 (lofts and release points), 比赛 (races and, for multi-day
-// races, each day's sun times), 成绩 (the selected race's results). Every
+// uses: 地点 (lofts and release points), 比赛 (races with their rules, the
+// clock checks of the selected race and, for multi-day races, each day's sun
+// times), 成绩 (the selected race's results). Every
 // handler runs through the error guard.
 
 #include "book/book.hpp"
@@ -28,6 +29,7 @@ namespace kongju {
 
 class BookTable;
 class ChartView;
+class ClockModel;
 class DayModel;
 class PlaceModel;
 class RaceModel;
@@ -87,6 +89,7 @@ private:
     // Handlers, each run through the error guard by its action.
     void ImportPlaces();
     void ImportArrivals();
+    void ImportEntries();
     void ImportOrigin();
     void ExportCsv() { ExportSheet(SheetFile::Csv); }
     void ExportXlsx() { ExportSheet(SheetFile::Xlsx); }
@@ -98,6 +101,8 @@ private:
     void AddRace();
     void RemoveRace();
     void UseComputed();
+    void EditClockCheck();
+    void RemoveClockCheck();
 
     void BuildActions();
     void BuildTabs();
@@ -152,17 +157,18 @@ private:
     RaceModel* races_;
     DayModel* days_;
     ResultModel* results_;
-    BookTable *placeTable_, *raceTable_, *dayTable_, *resultTable_;
+    ClockModel* clocks_;
+    BookTable *placeTable_, *raceTable_, *dayTable_, *resultTable_, *clockTable_;
     QLineEdit *placeFilter_, *raceFilter_, *resultFilter_;
     QComboBox* raceChoice_;
     QLabel *dayNote_, *resultSummary_;
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
-    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
+    QAction *importPlacesAction_, *importArrivalsAction_, *importEntriesAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
-        *refreshAction_;
+        *clockCheckAction_, *removeClockAction_, *refreshAction_;
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

@@ -42,6 +42,25 @@ double SortDegrees(const std::optional<PlaceCoordinates>& coordinates, int colum
     }
 }
 
+// A 棚号 as a club reads it: each run of digits padded, so that 3 sorts
+// before 12 and A-9 before A-10.
+QString NumberSortKey(const QString& number)
+{
+    QString key;
+    qsizetype at = 0;
+    while (at < number.size()) {
+        if (!number[at].isDigit()) {
+            key += number[at++];
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < number.size() && number[at].isDigit())
+            ++at;
+        key += number.mid(start, at - start).rightJustified(20, u'0');
+    }
+    return key;
+}
+
 bool SameCoordinates(const std::optional<PlaceCoordinates>& a, const std::optional<PlaceCoordinates>& b)
 {
     if (!a || !b)
@@ -53,7 +72,8 @@ bool SameCoordinates(const std::optional<PlaceCoordinates>& a, const std::option
 
 PlaceModel::PlaceModel(Book& book, ErrorReporter report, QObject* parent)
     : BookTableModel(book, std::move(report),
-                     {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("经度"), QStringLiteral("纬度")},
+                     {QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("鸽主"), QStringLiteral("棚号"),
+                      QStringLiteral("经度"), QStringLiteral("纬度")},
                      parent)
 {
     Refresh();
@@ -94,6 +114,10 @@ QString PlaceModel::StoredText(int row, int column) const
         return stored.name;
     case kKind:
         return KindWords(stored.kind);
+    case kOwner:
+        return stored.owner;
+    case kNumber:
+        return stored.number;
     case kLongitude:
         return stored.coordinates ? AngleText(stored.coordinates->longitude) : QString();
     case kLatitude:
@@ -124,6 +148,8 @@ QVariant PlaceModel::data(const QModelIndex& index, int role) const
     case kSortRole:
         if (column == kLongitude || column == kLatitude)
             return SortDegrees(place(row).coordinates, column);
+        if (column == kNumber)
+            return NumberSortKey(place(row).number);
         return StoredText(row, column);
     case kChoicesRole:
         if (column == kKind)
@@ -166,6 +192,9 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return Rename(row, text);
     case kKind:
         return SetKind(row, text);
+    case kOwner:
+    case kNumber:
+        return SetClubText(row, column, text);
     case kLongitude:
     case kLatitude:
         return SetCoordinate(row, column, text);
@@ -211,6 +240,17 @@ bool PlaceModel::SetKind(int row, const QString& text)
     Place changed = place(row);
     changed.kind = *kind;
     return Save(row, kKind, text, changed);
+}
+
+bool PlaceModel::SetClubText(int row, int column, const QString& text)
+{
+    if (text == StoredText(row, column)) {
+        Drop(row, column);
+        return true;
+    }
+    Place changed = place(row);
+    (column == kOwner ? changed.owner : changed.number) = text;
+    return Save(row, column, text, changed);
 }
 
 bool PlaceModel::SetCoordinate(int row, int column, const QString& text)

@@ -4,6 +4,7 @@
 // in the cell, marked, and nothing is saved until it is put right (or Esc
 // drops it). A place's coordinates are both there or both missing, so a
 // longitude typed for a place without coordinates waits for its latitude.
+// A loft's owner (鸽主) and club number (棚号) are free text, empty allowed.
 
 #include "ui/book/table_model.hpp"
 
@@ -15,7 +16,7 @@ namespace kongju {
 class PlaceModel : public BookTableModel {
     Q_OBJECT
 public:
-    enum Column { kName, kKind, kLongitude, kLatitude };
+    enum Column { kName, kKind, kOwner, kNumber, kLongitude, kLatitude };
 
     PlaceModel(Book& book, ErrorReporter report, QObject* parent = nullptr);
 
@@ -46,6 +47,7 @@ private:
     bool Rename(int row, const QString& name);
     bool SetKind(int row, const QString& text);
     bool SetCoordinate(int row, int column, const QString& text);
+    bool SetClubText(int row, int column, const QString& text);
     // Saves `changed`, typed as `text` into `column`.
     bool Save(int row, int column, const QString& text, const Place& changed);
     bool DropFresh();

@@ -1,6 +1,7 @@
 #include "ui/book/race_model.hpp"
 
 #include "book/local_time.hpp"
+#include "book/rule_text.hpp"
 #include "text/race_words.hpp"
 
 #include <QBrush>
@@ -39,7 +40,8 @@ RaceModel::RaceModel(Book& book, ErrorReporter report, QObject* parent)
     : BookTableModel(book, std::move(report),
                      {QStringLiteral("名称"), QStringLiteral("司放地"), QStringLiteral("司放时间"),
                       QStringLiteral("多日赛"), QStringLiteral("日出日落参照地"), QStringLiteral("时区"),
-                      QStringLiteral("截止时间"), QStringLiteral("归巢记录")},
+                      QStringLiteral("截止时间"), QStringLiteral("入赏"), QStringLiteral("最低分速(米/分)"),
+                      QStringLiteral("同速"), QStringLiteral("首羽后截止(小时)"), QStringLiteral("归巢记录")},
                      parent)
 {
     Refresh();
@@ -112,6 +114,14 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
             return QString::fromUtf8(setup.zone.id());
         case kClosing:
             return setup.closing ? LocalDateTimeText(*setup.closing) : QString();
+        case kPrizes:
+            return PrizeRuleWords(setup.prizes);
+        case kSlowestSpeed:
+            return setup.slowestSpeed ? QString::number(*setup.slowestSpeed) : QString();
+        case kTieBreak:
+            return TieBreakWords(setup.tieBreak);
+        case kClosesAfter:
+            return setup.closesAfterFirstMs ? ClosingHoursText(*setup.closesAfterFirstMs) : QString();
         case kArrivals:
             return info.arrivals;
         }
@@ -126,6 +136,10 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
             return setup.multiDay ? 1 : 0;
         case kClosing:
             return setup.closing ? setup.closing->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        case kSlowestSpeed:
+            return setup.slowestSpeed ? *setup.slowestSpeed : std::numeric_limits<int>::max();
+        case kClosesAfter:
+            return setup.closesAfterFirstMs ? *setup.closesAfterFirstMs : std::numeric_limits<qint64>::max();
         case kArrivals:
             return info.arrivals;
         default:
@@ -140,6 +154,8 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
             return releasePoints_;
         if (column == kReference)
             return QStringList{SameAsReleaseWords()} + places_;
+        if (column == kTieBreak)
+            return QStringList{TieBreakWords(TieBreak::EarlierArrival), TieBreakWords(TieBreak::LongerDistance)};
         return {};
     case kSuggestionsRole:
         if (column == kZone) {
@@ -148,7 +164,7 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (column == kArrivals)
+        if (column == kArrivals || column == kSlowestSpeed || column == kClosesAfter)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::ForegroundRole:
@@ -160,6 +176,14 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
             return QStringLiteral("比赛时区的本地时间，如 2024-05-01 07:30 或 2024/5/1 7:30:00；截止时间可以空着");
         if (column == kMultiDay)
             return QStringLiteral("多日赛只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords());
+        if (column == kPrizes)
+            return QStringLiteral("入赏的比例如 20%（按参赛羽数，没有参赛登记时按归巢羽数），或名额如 300；空着不设");
+        if (column == kSlowestSpeed)
+            return QStringLiteral("分速低于它的不排名，整数米/分，如 800；空着不设");
+        if (column == kTieBreak)
+            return QStringLiteral("分速相同时谁排前面");
+        if (column == kClosesAfter)
+            return QStringLiteral("首羽归巢后多少小时截止，如 2 或 1.5；也有截止时间时以早的为准；空着不设");
         return {};
     default:
         return {};
@@ -256,6 +280,15 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
                     setup.closing = ReadLocalDateTime(text, setup.zone);
             },
             column, text);
+    case kPrizes:
+        return Change(row, [&text](RaceSetup& setup) { setup.prizes = ReadPrizeRule(text); }, column, text);
+    case kSlowestSpeed:
+        return Change(row, [&text](RaceSetup& setup) { setup.slowestSpeed = ReadSlowestSpeed(text); }, column, text);
+    case kTieBreak:
+        return Change(row, [&text](RaceSetup& setup) { setup.tieBreak = ReadTieBreak(text); }, column, text);
+    case kClosesAfter:
+        return Change(
+            row, [&text](RaceSetup& setup) { setup.closesAfterFirstMs = ReadClosingHours(text); }, column, text);
     default:
         return false;
     }

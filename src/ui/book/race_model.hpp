@@ -1,7 +1,9 @@
 #pragma once
 // The 比赛 table: one race a row, every part of its setup edited in place.
 // Times are local wall-clock times in the race's zone, typed as
-// "yyyy-MM-dd HH:mm[:ss]"; a new zone keeps the wall-clock times.
+// "yyyy-MM-dd HH:mm[:ss]"; a new zone keeps the wall-clock times. The club's
+// rules for the race (入赏, 最低分速, 同速, 首羽后截止) are typed as the
+// command line takes them; empty leaves a rule out.
 
 #include "ui/book/table_model.hpp"
 
@@ -12,7 +14,20 @@ namespace kongju {
 class RaceModel : public BookTableModel {
     Q_OBJECT
 public:
-    enum Column { kName, kReleasePlace, kRelease, kMultiDay, kReference, kZone, kClosing, kArrivals };
+    enum Column {
+        kName,
+        kReleasePlace,
+        kRelease,
+        kMultiDay,
+        kReference,
+        kZone,
+        kClosing,
+        kPrizes,
+        kSlowestSpeed,
+        kTieBreak,
+        kClosesAfter,
+        kArrivals
+    };
 
     RaceModel(Book& book, ErrorReporter report, QObject* parent = nullptr);
 

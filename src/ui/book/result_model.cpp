@@ -2,6 +2,7 @@
 
 #include "book/local_time.hpp"
 #include "book/results_csv.hpp"
+#include "text/race_words.hpp"
 #include "ui/book/day_model.hpp"
 
 #include <QBrush>
@@ -19,6 +20,10 @@ namespace {
 const QColor kPlaceColours[] = {QColor(0xFF, 0xE8, 0x8C), QColor(0xD8, 0xDE, 0xE8), QColor(0xF5, 0xD0, 0xAE)};
 const QColor kUnrankedText(0x80, 0x80, 0x80);
 const QColor kReasonText(0xA0, 0x30, 0x20);
+// Prize rows below the first three: a pale green, and their 入赏 cell in a
+// dark green that reads on every background here.
+const QColor kPrizeRow(0xE2, 0xF2, 0xDA);
+const QColor kPrizeText(0x1E, 0x6B, 0x2A);
 
 }  // namespace
 
@@ -111,13 +116,17 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (ranked && shown.rank <= 3)
             return QBrush(kPlaceColours[shown.rank - 1]);
+        if (shown.prize)
+            return QBrush(kPrizeRow);
         return {};
     case Qt::ForegroundRole:
+        if (shown.prize && column == kPrize)
+            return QBrush(kPrizeText);
         if (ranked)
             return {};
         return QBrush(column == kNote ? kReasonText : kUnrankedText);
     case Qt::FontRole:
-        if (ranked && shown.rank <= 3) {
+        if ((ranked && shown.rank <= 3) || (shown.prize && column == kPrize)) {
             QFont font;
             font.setBold(true);
             return font;
@@ -140,6 +149,9 @@ QString SheetSummary(const ResultSheet& sheet)
     if (sheet.closing)
         parts.append(QStringLiteral("截止：%1").arg(LocalDateTimeText(*sheet.closing)));
     parts.append(QStringLiteral("排名 %1 羽，不排名 %2 羽").arg(sheet.ranked.size()).arg(sheet.unranked.size()));
+    for (const QString& counts : {HomedWords(sheet.summary), PrizeWords(sheet.summary, sheet.prizes)})
+        if (!counts.isEmpty())
+            parts.append(counts);
     QString summary = parts.join(QStringLiteral("　"));
     if (sheet.multiDay) {
         QStringList windows;

@@ -1,7 +1,8 @@
 #pragma once
 // The 成绩 table of one race: the ranked rows by rank, then the unranked
 // ones with their reasons, with the very digits of the CSV and the printed
-// sheet. The first three ranks stand out; numbers are right-aligned.
+// sheet. The first three ranks stand out, and so do the prize rows (入赏);
+// numbers are right-aligned.
 
 #include "ui/book/table_model.hpp"
 
@@ -38,7 +39,8 @@ private:
 };
 
 // The lines above the table: release point and time, closing, flying
-// windows, and how many birds are ranked.
+// windows, how many birds are ranked and, where the race has them, how many
+// were entered and homed and how many win a prize.
 QString SheetSummary(const ResultSheet& sheet);
 
 }  // namespace kongju
