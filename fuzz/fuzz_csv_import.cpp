@@ -7,6 +7,7 @@
 #include "book/book.hpp"
 #include "book/book_error.hpp"
 #include "book/csv_table.hpp"
+#include "book/workbook.hpp"
 
 #include <QByteArray>
 #include <QHash>
@@ -41,7 +42,12 @@ int LinesIn(const QByteArray& bytes)
 
 void CheckError(const ImportError& error, const QByteArray& bytes, const char* reader)
 {
-    const int lines = LinesIn(bytes);
+    // A workbook's faults name a row of its sheet, or none for the file as
+    // a whole (one that is damaged, or no workbook at all).
+    const bool workbook = kongju::WorkbookFormatOf(bytes) != kongju::WorkbookFormat::None;
+    const int lines = workbook ? 1048576 : LinesIn(bytes);
+    if (workbook && error.line() == 0 && !error.reason().isEmpty())
+        return;
     if (error.line() < 1 || error.line() > lines)
         Fail("an import error names a line of the file",
              QStringLiteral("%1: line %2 of %3: %4").arg(QLatin1StringView(reader)).arg(error.line()).arg(lines)
@@ -113,6 +119,48 @@ void CheckArrivals(const QByteArray& bytes)
         Fail("every arrival has a result row", QString::number(rows.size()));
 }
 
+void CheckEntries(const QByteArray& bytes)
+{
+    std::vector<kongju::EntryRow> rows;
+    try {
+        rows = kongju::ReadEntryRows(bytes);
+    } catch (const ImportError& error) {
+        CheckError(error, bytes, "entries");
+        return;
+    }
+    Book book(QStringLiteral(":memory:"));
+    book.PutPlaces(std::vector<kongju::PlaceRow>{
+        {0, {QStringLiteral("R"), kongju::PlaceKind::Release,
+             kongju::PlaceCoordinates{{QStringLiteral("117"), QStringLiteral("0"), QStringLiteral("0")},
+                                      {QStringLiteral("36"), QStringLiteral("0"), QStringLiteral("0")}}}}});
+    kongju::RaceSetup race;
+    race.name = QStringLiteral("race");
+    race.releasePlace = QStringLiteral("R");
+    race.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), kZone);
+    book.NewRace(race);
+    book.ImportEntries(race.name, bytes, false);
+    const std::vector<kongju::Entry> stored = book.Entries(race.name);
+    if (stored.size() != rows.size())
+        Fail("every entry read is stored", QStringLiteral("%1 read, %2 stored").arg(rows.size()).arg(stored.size()));
+    for (std::size_t at = 0; at < rows.size() && at < stored.size(); ++at) {
+        const kongju::Entry& read = rows[at].entry;
+        const kongju::Entry& back = stored[at];
+        if (back.ring != read.ring || back.loft != read.loft || back.owner != read.owner
+            || back.colour != read.colour || back.sex != read.sex || back.eye != read.eye)
+            Fail("an entry reads back as it was read, in the file's order",
+                 QStringLiteral("line %1: %2").arg(rows[at].line).arg(read.ring));
+    }
+    // The same file again is refused whole: every ring is entered already.
+    if (!rows.empty()) {
+        try {
+            book.ImportEntries(race.name, bytes, false);
+            Fail("a ring entered twice is refused", rows.front().entry.ring);
+        } catch (const ImportError& error) {
+            CheckError(error, bytes, "entries again");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -120,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     CheckPlaces(bytes);
     CheckArrivals(bytes);
+    CheckEntries(bytes);
     return 0;
 }

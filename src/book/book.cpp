@@ -143,6 +143,12 @@ Place KeptPlace(const Place& place)
 {
     Place kept = place;
     kept.name = BookName(place.name, PlaceWords());
+    // Blank is "not known"; anything else is kept as a name is.
+    const auto optional = [](const QString& text, const QString& what) {
+        return text.trimmed().isEmpty() ? QString() : BookName(text, what);
+    };
+    kept.owner = optional(place.owner, QStringLiteral("鸽主"));
+    kept.number = optional(place.number, QStringLiteral("棚号"));
     if (place.coordinates) {
         try {
             CheckedCoordinateValue(place.coordinates->longitude, CoordinateAxis::Longitude);
@@ -464,7 +470,8 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
     Transaction transaction(db(), Transaction::Kind::Write);
     ImportSummary summary;
     // Each parsed once for the whole file.
-    SqlConnection::Statement find = db().Prepare(QStringLiteral("SELECT id, kind FROM places WHERE name = ?"));
+    SqlConnection::Statement find =
+        db().Prepare(QStringLiteral("SELECT id, kind, owner, loft_number FROM places WHERE name = ?"));
     // Every column but the name, which found the row.
     SqlConnection::Statement update = db().Prepare(
         QStringLiteral("UPDATE places SET %1 WHERE id = ?").arg(Assignments(kPlaceColumnList.mid(1))));
@@ -489,6 +496,10 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
             if (!row.kindGiven)
                 place.kind = found.value(1).toString() == KindKey(PlaceKind::Release) ? PlaceKind::Release
                                                                                      : PlaceKind::Loft;
+            if (!row.ownerGiven)
+                place.owner = found.value(2).toString();
+            if (!row.numberGiven)
+                place.number = found.value(3).toString();
             found.finish();
             if (const QString fault = ReleasePointFault(db(), id, place.name, place); !fault.isEmpty())
                 refuse(fault);
@@ -840,6 +851,70 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     summary.encodingNote = EncodingNote(csv, encoding);
     transaction.Commit();
     return summary;
+}
+
+ImportSummary Book::ImportEntries(const QString& race, const QByteArray& csv, bool replace,
+                                  const ImportProgress& progress, CsvEncoding encoding)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    ImportSummary summary;
+    if (replace)
+        summary.removed =
+            db().Run(QStringLiteral("DELETE FROM entries WHERE race = ?"), {stored.id}).numRowsAffected();
+    const Utf8Set entered =
+        Utf8Column(db().Run(QStringLiteral("SELECT ring FROM entries WHERE race = ?"), {stored.id}));
+    const std::vector<EntryRow> rows = ReadEntryRows(
+        csv, [&entered](QByteArrayView ring) { return entered.contains(ring); }, encoding);
+
+    const Utf8Set places = Utf8Column(db().Run(QStringLiteral("SELECT name FROM places")));
+    for (const EntryRow& row : rows)
+        if (!places.contains(row.entry.loft.toUtf8()))
+            ++summary.unknownLofts;
+
+    // A club enters a few thousand birds at most: a statement per row is
+    // quick enough, and keeps the order they came in as arrivals keep theirs.
+    const qint64 lastOrder =
+        db().Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM entries WHERE race = ?"), {stored.id})
+            ->toLongLong();
+    SqlConnection::Statement insert = db().Prepare(QStringLiteral(
+        "INSERT INTO entries (race, ring, import_order, loft, owner, colour, sex, eye) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    Progress written(progress, rows.size());
+    qint64 order = lastOrder;
+    for (const EntryRow& row : rows) {
+        const Entry& entry = row.entry;
+        insert.Run({stored.id, entry.ring, ++order, entry.loft, OptionalText(entry.owner),
+                    OptionalText(entry.colour), OptionalText(entry.sex), OptionalText(entry.eye)});
+        written.Advance();
+    }
+    summary.added = static_cast<int>(rows.size());
+    summary.encodingNote = EncodingNote(csv, encoding);
+    transaction.Commit();
+    return summary;
+}
+
+std::vector<Entry> Book::Entries(const QString& race)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    const StoredRace stored = RaceNamed(db(), race);
+    QSqlQuery query = db().Run(
+        QStringLiteral("SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"),
+        {stored.id});
+    std::vector<Entry> entries;
+    while (query.next())
+        entries.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                           query.value(3).toString(), query.value(4).toString(), query.value(5).toString()});
+    return entries;
+}
+
+int Book::RemoveEntries(const QString& race)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    const int removed =
+        db().Run(QStringLiteral("DELETE FROM entries WHERE race = ?"), {stored.id}).numRowsAffected();
+    transaction.Commit();
+    return removed;
 }
 
 void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)

@@ -78,8 +78,8 @@ struct PlaceUse {
 struct ImportSummary {
     int added = 0;
     int updated = 0;       // places that were there and took the file's values
-    int removed = 0;       // arrivals dropped first when replacing
-    int unknownLofts = 0;  // arrivals whose loft is not in the book (unranked)
+    int removed = 0;       // arrivals (entries) dropped first when replacing
+    int unknownLofts = 0;  // arrivals (entries) whose loft is not in the book
     QString encodingNote;  // how the file's text was read, when the user should hear it (EncodingNote)
 };
 
@@ -173,6 +173,17 @@ public:
     ImportSummary ImportArrivals(const QString& race, const QByteArray& csv, bool replace,
                                  const ImportProgress& progress = {},
                                  CsvEncoding encoding = CsvEncoding::Guess);
+
+    // The birds entered for the race, as ImportArrivals takes arrivals: with
+    // `replace` the race's entries are dropped first (same transaction),
+    // without it a ring already entered is refused. A loft not in the book
+    // is taken (its birds stay unranked, as its arrivals do) and counted.
+    ImportSummary ImportEntries(const QString& race, const QByteArray& csv, bool replace,
+                                const ImportProgress& progress = {},
+                                CsvEncoding encoding = CsvEncoding::Guess);
+    std::vector<Entry> Entries(const QString& race);  // in the order they came
+    // Drops the race's entries, so that it ranks every bird again; how many.
+    int RemoveEntries(const QString& race);
 
     // A loft's clock check for the race; a second check for the loft
     // replaces the first. Refused when it is impossible (checked before it

@@ -6,8 +6,12 @@ namespace kongju {
 
 namespace {
 
+// Line 0 is the file as a whole (a workbook that is no workbook): only
+// the reason, which the caller puts after the file's name.
 QString Where(int line, const QString& column)
 {
+    if (line == 0)
+        return QString();
     QString where = QStringLiteral("第 %1 行").arg(line);
     if (!column.isEmpty())
         where += QStringLiteral("“%1”列").arg(column);
@@ -21,7 +25,7 @@ BookError::BookError(const QString& message) : std::runtime_error(message.toStdS
 ImportCancelled::ImportCancelled() : BookError(QStringLiteral("导入已取消，书库没有改动")) {}
 
 ImportError::ImportError(int line, QString column, QString reason)
-    : BookError(Where(line, column) + QStringLiteral("：") + reason),
+    : BookError(line == 0 ? reason : Where(line, column) + QStringLiteral("：") + reason),
       line_(line),
       column_(std::move(column)),
       reason_(std::move(reason))

@@ -22,6 +22,7 @@ public:
 // Where in an imported file the fault is and why: "第 7 行“经度”列：…".
 // Lines count from 1 (the header is line 1) and are the file's own lines, so
 // a record whose quoted field runs over several lines is named by its first.
+// Line 0 is the whole file: the message is then the reason alone.
 class ImportError : public BookError {
 public:
     // `column` is the header text as the file spells it; empty when the fault

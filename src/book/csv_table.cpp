@@ -3,6 +3,7 @@
 #include "book/book_error.hpp"
 #include "book/utf8_text.hpp"
 #include "book/whole_file.hpp"
+#include "book/workbook.hpp"
 
 #include <QFileInfo>
 
@@ -19,6 +20,19 @@
 #include <utility>
 
 namespace kongju {
+
+// Every field of a file in one block of UTF-8, and the records they make.
+struct CsvFields {
+    QByteArray text;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;  // start and size in text
+    std::vector<CsvRow> records;
+
+    QByteArrayView at(qsizetype field) const
+    {
+        const auto [start, size] = spans[static_cast<std::size_t>(field)];
+        return QByteArrayView(text.constData() + start, size);
+    }
+};
 
 namespace {
 
@@ -128,18 +142,6 @@ QString GuessedText(QByteArrayView bytes)
     return Decode("GB18030", bytes, NotGuessed());
 }
 
-// Every field of a file in one block of UTF-8, and the records they make.
-struct CsvFields {
-    QByteArray text;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;  // start and size in text
-    std::vector<CsvRow> records;
-
-    QByteArrayView at(qsizetype field) const
-    {
-        const auto [start, size] = spans[static_cast<std::size_t>(field)];
-        return QByteArrayView(text.constData() + start, size);
-    }
-};
 
 // Where the records start and what separates their fields: Excel writes
 // "sep=;" as a first line for the program that reads the file, and in
@@ -304,6 +306,26 @@ Layout LayoutOf(const QByteArray& utf8)
     return layout;
 }
 
+// Records read some other way, as one block like a file's.
+CsvFields FieldsOf(const std::vector<CsvRecord>& records)
+{
+    CsvFields fields;
+    qsizetype count = 0;
+    for (const CsvRecord& record : records)
+        count += record.fields.size();
+    fields.spans.reserve(static_cast<std::size_t>(count));
+    fields.records.reserve(records.size());
+    for (const CsvRecord& record : records) {
+        fields.records.push_back({record.line, static_cast<qsizetype>(fields.spans.size()), record.fields.size()});
+        for (const QString& field : record.fields) {
+            const QByteArray utf8 = field.toUtf8();
+            fields.spans.emplace_back(fields.text.size(), utf8.size());
+            fields.text += utf8;
+        }
+    }
+    return fields;
+}
+
 CsvFields ReadFields(const QByteArray& bytes, CsvEncoding encoding)
 {
     // libcsv splits bytes; giving it UTF-8 whatever the file was keeps every
@@ -374,8 +396,6 @@ QByteArray ReadCsvFile(const QString& path)
         const char16_t* what;
     } kinds[] = {
         {"SQLite format 3", u" SQLite 数据库（比如一本书库）"},
-        {"PK\x03\x04", u"压缩包或 Excel 工作簿（.xlsx）"},
-        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", u"Excel 97–2003 工作簿（.xls）"},
         {"%PDF-", u" PDF 文件"},
     };
     for (const auto& kind : kinds)
@@ -416,6 +436,8 @@ QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding)
 
 bool EncodingIsEvident(const QByteArray& bytes)
 {
+    if (WorkbookFormatOf(bytes) != WorkbookFormat::None)
+        return true;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return true;
     const QByteArrayView view = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
@@ -520,9 +542,20 @@ QByteArrayView TrimmedUtf8(QByteArrayView text)
 }
 
 CsvTable::CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns, CsvEncoding encoding)
+    : CsvTable(WorkbookFormatOf(bytes) != WorkbookFormat::None ? FieldsOf(ReadWorkbookRecords(bytes))
+                                                                : ReadFields(bytes, encoding),
+               columns)
+{
+}
+
+CsvTable::CsvTable(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns)
+    : CsvTable(FieldsOf(records), columns)
+{
+}
+
+CsvTable::CsvTable(CsvFields fields, std::span<const CsvColumn> columns)
     : columns_(columns.begin(), columns.end()), index_(columns.size(), -1)
 {
-    CsvFields fields = ReadFields(bytes, encoding);
     const std::vector<CsvRow>& records = fields.records;
     auto record = records.begin();
     while (record != records.end() && IsBlank(fields, *record))

@@ -37,15 +37,16 @@ std::optional<CsvEncoding> ReadCsvEncoding(QStringView name);
 // UTF-8 elsewhere, or else the first line that is not GB18030 either.
 QString DecodeCsv(const QByteArray& bytes, CsvEncoding encoding = CsvEncoding::Guess);
 
-// A table file's bytes, as ReadWholeFile reads them. A file that shows
-// itself to be something else (a SQLite database such as a race book, an
-// Excel workbook, a PDF) is refused in words, rather than read as text in
-// some encoding and refused for a line that is no line.
+// A table file's bytes, as ReadWholeFile reads them: CSV text or an Excel
+// workbook. A file that shows itself to be something else (a SQLite
+// database such as a race book, a PDF) is refused in words, rather than
+// read as text in some encoding and refused for a line that is no line.
 QByteArray ReadCsvFile(const QString& path);
 
-// Whether the bytes say for themselves how they are text: a UTF-16 mark, or
-// UTF-8 throughout (with or without its mark). Anything else is a guess the
-// user may want to see and overrule.
+// Whether the bytes say for themselves how they are text: a UTF-16 mark,
+// UTF-8 throughout (with or without its mark), or an Excel workbook, which
+// keeps its own text. Anything else is a guess the user may want to see and
+// overrule.
 bool EncodingIsEvident(const QByteArray& bytes);
 
 // The start of the file as `encoding` reads it: at most `lines` lines from
@@ -78,6 +79,8 @@ struct CsvRow {
     qsizetype count = 0;
 };
 
+struct CsvFields;
+
 // A header line and the records under it. Columns the import does not know
 // are passed over. The fields stay in one block of UTF-8, so that a file of
 // a hundred thousand records costs no string of its own per field.
@@ -85,9 +88,15 @@ class CsvTable {
 public:
     // Throws ImportError for an empty file, a required column that is
     // missing, a column named twice, or a record with more fields than the
-    // header has columns (a stray comma shifts everything after it).
+    // header has columns (a stray comma shifts everything after it). Bytes
+    // that are an Excel workbook (by their content, see WorkbookFormatOf)
+    // are its first sheet, read by ReadWorkbookRecords; `encoding` is then
+    // not needed.
     CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns,
              CsvEncoding encoding = CsvEncoding::Guess);
+    // The same from records already read, such as a workbook's: their
+    // lines name the faults.
+    CsvTable(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns);
 
     // The records under the header, those with every field blank left out.
     const std::vector<CsvRow>& rows() const { return rows_; }
@@ -103,6 +112,8 @@ public:
     QString header(int column) const;
 
 private:
+    CsvTable(CsvFields fields, std::span<const CsvColumn> columns);
+
     std::vector<CsvColumn> columns_;
     QStringList headers_;
     std::vector<int> index_;  // column -> field index, -1 when absent

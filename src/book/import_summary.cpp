@@ -33,6 +33,16 @@ QStringList ArrivalsImportedLines(const ImportSummary& summary, bool replaced)
     return lines;
 }
 
+QString EntriesImportedText(const ImportSummary& summary, bool replaced)
+{
+    QString line = QStringLiteral("已登记参赛 %1 羽").arg(summary.added);
+    if (replaced)
+        line += QStringLiteral("（替换了原有的 %1 羽）").arg(summary.removed);
+    if (summary.unknownLofts > 0)
+        line += QStringLiteral("（其中 %1 羽的鸽舍不在地点库，成绩里不排名）").arg(summary.unknownLofts);
+    return WithEncodingNote(line, summary);
+}
+
 BookError ImportErrorIn(const QString& path, const ImportError& error)
 {
     return BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));

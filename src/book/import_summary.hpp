@@ -19,6 +19,11 @@ QString PlacesImportedText(const ImportSummary& summary);
 // read), then a line for the arrivals that will stay unranked, if any.
 QStringList ArrivalsImportedLines(const ImportSummary& summary, bool replaced);
 
+// "已登记参赛 3 羽" (and how many it replaced, with how the file was read),
+// with how many of them have a loft the book does not know: their birds
+// stay unranked.
+QString EntriesImportedText(const ImportSummary& summary, bool replaced);
+
 // An import error names the file as well as the line: the user may have
 // picked the wrong one.
 BookError ImportErrorIn(const QString& path, const ImportError& error);

@@ -18,12 +18,14 @@ namespace kongju {
 
 namespace {
 
-enum PlaceColumn { kName, kKind, kLongitude, kLatitude };
-const std::array<CsvColumn, 4> kPlaceColumns{{
+enum PlaceColumn { kName, kKind, kLongitude, kLatitude, kPlaceOwner, kNumber };
+const std::array<CsvColumn, 6> kPlaceColumns{{
     {{QStringLiteral("名称"), QStringLiteral("名稱"), QStringLiteral("name")}, true},
     {{QStringLiteral("类型"), QStringLiteral("類型"), QStringLiteral("kind")}, false},
     {{QStringLiteral("经度"), QStringLiteral("經度"), QStringLiteral("longitude")}, true},
     {{QStringLiteral("纬度"), QStringLiteral("緯度"), QStringLiteral("latitude")}, true},
+    {{QStringLiteral("鸽主"), QStringLiteral("鴿主"), QStringLiteral("owner")}, false},
+    {{QStringLiteral("棚号"), QStringLiteral("棚號"), QStringLiteral("number")}, false},
 }};
 
 enum ArrivalColumn { kRing, kLoft, kArrival };
@@ -31,6 +33,16 @@ const std::array<CsvColumn, 3> kArrivalColumns{{
     {{QStringLiteral("环号"), QStringLiteral("環號"), QStringLiteral("ring")}, true},
     {{QStringLiteral("鸽舍"), QStringLiteral("鴿舍"), QStringLiteral("loft")}, true},
     {{QStringLiteral("归巢时间"), QStringLiteral("歸巢時間"), QStringLiteral("arrival")}, true},
+}};
+
+enum EntryColumn { kEntryRing, kEntryLoft, kEntryOwner, kColour, kSex, kEye };
+const std::array<CsvColumn, 6> kEntryColumns{{
+    {{QStringLiteral("环号"), QStringLiteral("環號"), QStringLiteral("ring")}, true},
+    {{QStringLiteral("鸽舍"), QStringLiteral("鴿舍"), QStringLiteral("loft")}, true},
+    {{QStringLiteral("鸽主"), QStringLiteral("鴿主"), QStringLiteral("owner")}, false},
+    {{QStringLiteral("羽色"), QStringLiteral("羽色"), QStringLiteral("colour")}, false},
+    {{QStringLiteral("性别"), QStringLiteral("性別"), QStringLiteral("sex")}, false},
+    {{QStringLiteral("眼砂"), QStringLiteral("眼沙"), QStringLiteral("eye")}, false},
 }};
 
 // Runs `read` on one field, turning whatever it throws into an ImportError
@@ -68,6 +80,19 @@ QByteArrayView NameUtf8(const CsvTable& table, const CsvRow& row, int column)
     if (const QString fault = NameFault(text); !fault.isEmpty())
         throw ImportError(row.line, table.header(column), fault);
     return text;
+}
+
+// An optional text kept by the name rule: blank is "not known", anything
+// else is refused as NameFault refuses a name (a line break in an owner
+// would break every table it is shown in).
+QString OptionalName(const CsvTable& table, const CsvRow& row, int column)
+{
+    const QByteArrayView text = table.utf8(row, column);
+    if (text.isEmpty())
+        return {};
+    if (const QString fault = NameFault(text); !fault.isEmpty())
+        throw ImportError(row.line, table.header(column), fault);
+    return Utf8String(text);
 }
 
 ImportError GivenTwice(const CsvTable& table, int line, int column, const QString& key, int first)
@@ -125,7 +150,34 @@ std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding)
             throw BookError(QStringLiteral("“%1”不是地点类型（写 鸽舍/loft 或 司放地/release）").arg(text));
         });
         place.coordinates = Coordinates(table, row);
-        rows.push_back({row.line, std::move(place), !kind.isEmpty()});
+        place.owner = OptionalName(table, row, kPlaceOwner);
+        place.number = OptionalName(table, row, kNumber);
+        rows.push_back({row.line, std::move(place), !kind.isEmpty(), table.has(kPlaceOwner), table.has(kNumber)});
+    }
+    return rows;
+}
+
+std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& entered, CsvEncoding encoding)
+{
+    const CsvTable table(csv, kEntryColumns, encoding);
+    std::vector<EntryRow> rows;
+    rows.reserve(table.rows().size());
+    QHash<QString, int> rings;
+    rings.reserve(static_cast<qsizetype>(table.rows().size()));
+    for (const CsvRow& row : table.rows()) {
+        const QByteArrayView ring = NameUtf8(table, row, kEntryRing);
+        Entry entry;
+        entry.ring = Utf8String(ring);
+        Once(rings, entry.ring, table, row, kEntryRing);
+        if (entered && entered(ring))
+            throw ImportError(row.line, table.header(kEntryRing),
+                              QStringLiteral("“%1”这场比赛已经登记参赛了（要整批重来请加 --replace）").arg(entry.ring));
+        entry.loft = Utf8String(NameUtf8(table, row, kEntryLoft));
+        entry.owner = OptionalName(table, row, kEntryOwner);
+        entry.colour = OptionalName(table, row, kColour);
+        entry.sex = OptionalName(table, row, kSex);
+        entry.eye = OptionalName(table, row, kEye);
+        rows.push_back({row.line, std::move(entry)});
     }
     return rows;
 }

@@ -41,12 +41,19 @@ struct PlaceRow {
     // False when the file left the kind out: a place already in the book
     // keeps its own, a new one is a loft.
     bool kindGiven = true;
+    // False when the file has no 鸽主 (棚号) column: a place already in the
+    // book keeps its owner (number). A blank cell of a column that is there
+    // clears it.
+    bool ownerGiven = true;
+    bool numberGiven = true;
 };
 
 // Columns 名称/name, 类型/kind (鸽舍/loft or 司放地/release; optional, a
 // loft when absent or blank), 经度/longitude and 纬度/latitude (both blank:
-// no coordinates). Names are kept as BookName keeps them. Throws
-// ImportError at the first fault; a name given twice is one.
+// no coordinates), and the optional 鸽主/owner and 棚号/number. Names,
+// owners and numbers are kept as BookName keeps them (an owner or number
+// may be blank). Throws ImportError at the first fault; a name given twice
+// is one.
 std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding = CsvEncoding::Guess);
 
 struct ArrivalRow {
@@ -94,6 +101,30 @@ private:
     std::vector<Row> rows_;
     std::vector<const Row*> byRing_;
 };
+
+// A bird entered (集鸽) for a race: its ring, registered to a loft, and
+// what the club noted of it. The optional texts are empty when not known.
+struct Entry {
+    QString ring;
+    QString loft;
+    QString owner = {};
+    QString colour = {};
+    QString sex = {};
+    QString eye = {};
+};
+
+struct EntryRow {
+    int line = 0;
+    Entry entry;
+};
+
+// Columns 环号/ring and 鸽舍/loft, and the optional 鸽主/owner, 羽色/colour,
+// 性别/sex and 眼砂/eye. Every text is refused as NameFault refuses a name
+// (the optional ones may be blank). Throws ImportError at the first fault in
+// the file's order; a ring given twice is one, naming both lines, and so is
+// a ring `entered` already knows.
+std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& entered = {},
+                                    CsvEncoding encoding = CsvEncoding::Guess);
 
 // "loft" / "release", as the book stores a kind.
 QString KindKey(PlaceKind kind);

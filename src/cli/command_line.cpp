@@ -321,6 +321,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     SetupPlaces(app, session);
     SetupRace(app, session);
     SetupSun(app, session);
+    SetupEntries(app, session);
     SetupArrivals(app, session);
     SetupClock(app, session);
     SetupResults(app, session, makePdf);

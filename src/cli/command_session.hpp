@@ -79,6 +79,7 @@ ImportSummary ImportFile(const std::string& file, const std::function<ImportSumm
 void SetupPlaces(CLI::App& app, Session& session);
 void SetupRace(CLI::App& app, Session& session);
 void SetupSun(CLI::App& app, Session& session);
+void SetupEntries(CLI::App& app, Session& session);
 void SetupArrivals(CLI::App& app, Session& session);
 void SetupClock(CLI::App& app, Session& session);
 void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf);

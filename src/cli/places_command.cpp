@@ -29,6 +29,8 @@ struct PlaceAddOptions {
     bool coordinates = false;  // --lon and --lat were given
     std::string longitude;
     std::string latitude;
+    std::string owner;
+    std::string number;
 };
 
 void RunPlacesImport(Session& session, const PlacesImportOptions& options)
@@ -50,7 +52,8 @@ void RunPlacesImportOrigin(Session& session, const PlaceNameOptions& options)
 
 void RunPlacesAdd(Session& session, const PlaceAddOptions& options)
 {
-    Place place{Text(options.name), *ReadKind(Text(options.kind)), std::nullopt};
+    Place place{Text(options.name), *ReadKind(Text(options.kind)), std::nullopt, Text(options.owner),
+                Text(options.number)};
     if (options.coordinates)
         place.coordinates = PlaceCoordinates{SplitCoordinate(Text(options.longitude), CoordinateAxis::Longitude),
                                              SplitCoordinate(Text(options.latitude), CoordinateAxis::Latitude)};
@@ -62,13 +65,14 @@ void RunPlacesAdd(Session& session, const PlaceAddOptions& options)
 void RunPlacesList(Session& session)
 {
     QList<QStringList> rows{{QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("经度"),
-                             QStringLiteral("纬度")}};
+                             QStringLiteral("纬度"), QStringLiteral("鸽主"), QStringLiteral("棚号")}};
     for (const Place& place : session.book(OpenMode::Read).Places()) {
         QStringList row{place.name, KindWords(place.kind)};
         if (place.coordinates)
             row << AngleText(place.coordinates->longitude) << AngleText(place.coordinates->latitude);
         else
             row << QStringLiteral("—") << QStringLiteral("—");
+        row << place.owner << place.number;
         rows.append(row);
     }
     PrintLines(session.out(), AlignColumns(rows));
@@ -89,7 +93,7 @@ void SetupPlaces(CLI::App& app, Session& session)
 
     auto import = std::make_shared<PlacesImportOptions>();
     CLI::App* importCommand =
-        places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude");
+        places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude, 鸽主/owner, 棚号/number");
     importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
     AddEncodingOption(importCommand, import->encoding);
     importCommand->callback(
@@ -113,6 +117,8 @@ void SetupPlaces(CLI::App& app, Session& session)
             "loft|release"));
     CLI::Option* lon = addCommand->add_option("--lon", add->longitude, "东经，如 117.5 或 117°33′27.5″");
     CLI::Option* lat = addCommand->add_option("--lat", add->latitude, "北纬，如 36°40′");
+    addCommand->add_option("--owner", add->owner, "鸽主");
+    addCommand->add_option("--number", add->number, "棚号（俱乐部给鸽舍的编号）");
     addCommand->callback([&session, add, lon, lat] {
         if (lon->count() != lat->count())
             throw CLI::ValidationError("--lon", "--lon 和 --lat 要一起给，或者都不给");

@@ -202,6 +202,8 @@ void RunRaceShow(Session& session, const RaceShowOptions& options)
     for (const OfficialSunTimes& sun : info.sunTimes)
         Print(out, QStringLiteral("官方日出日落：%1 %2 %3")
                        .arg(sun.date.toString(Qt::ISODate), ClockText(sun.sunrise), ClockText(sun.sunset)));
+    Print(out, info.entries > 0 ? QStringLiteral("参赛：%1 羽").arg(info.entries)
+                                : QStringLiteral("参赛：未登记（归巢的鸽子都排名）"));
     Print(out, QStringLiteral("归巢记录：%1 条").arg(info.arrivals));
     for (const LoftClockCheck& clock : info.clocks)
         Print(out, QStringLiteral("鸽舍 %1：校准 %2，核对 %3，%4")

@@ -1,8 +1,9 @@
-// kongju results RACE [--csv FILE] [--pdf FILE]
+// kongju results RACE [--csv FILE] [--xlsx FILE] [--pdf FILE]
 
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
 #include "book/results_csv.hpp"
+#include "book/results_xlsx.hpp"
 #include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct ResultsOptions {
     std::string race;
     std::optional<std::string> csv;
+    std::optional<std::string> xlsx;
     std::optional<std::string> pdf;
 };
 
@@ -65,16 +67,21 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
         throw BookError(QStringLiteral("这个程序不会写 PDF 成绩单，请用 --csv"));
     Book& book = session.book(OpenMode::Read);
     // Refused before the results are worked out, which may take a while.
-    if (options.csv)
-        CheckOutputFile(Text(*options.csv), book.path());
-    if (options.pdf)
-        CheckOutputFile(Text(*options.pdf), book.path());
-    if (options.csv && options.pdf && SameOutputFile(Text(*options.csv), Text(*options.pdf)))
-        throw BookError(
-            QStringLiteral("--csv 和 --pdf 都写到 %1：后写的会盖掉先写的，请给两个文件名").arg(Text(*options.pdf)));
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--csv", &options.csv}, {"--xlsx", &options.xlsx}, {"--pdf", &options.pdf}};
+    for (const auto& [option, path] : outputs)
+        if (*path)
+            CheckOutputFile(Text(**path), book.path());
+    for (std::size_t a = 0; a < std::size(outputs); ++a)
+        for (std::size_t b = a + 1; b < std::size(outputs); ++b)
+            if (*outputs[a].second && *outputs[b].second
+                && SameOutputFile(Text(**outputs[a].second), Text(**outputs[b].second)))
+                throw BookError(QStringLiteral("%1 和 %2 都写到 %3：后写的会盖掉先写的，请给不同的文件名")
+                                    .arg(QString::fromLatin1(outputs[a].first), QString::fromLatin1(outputs[b].first),
+                                         Text(**outputs[b].second)));
     const ResultSheet sheet = book.Results(Text(options.race));
     std::ostream& out = session.out();
-    if (!options.csv && !options.pdf) {
+    if (!options.csv && !options.xlsx && !options.pdf) {
         PrintResults(out, sheet);
         return;
     }
@@ -88,6 +95,10 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
         WriteOutputFile(Text(*options.csv), ResultsCsv(sheet), book.path());
         written(*options.csv);
     }
+    if (options.xlsx) {
+        WriteOutputFile(Text(*options.xlsx), ResultsXlsx(sheet), book.path());
+        written(*options.xlsx);
+    }
     if (options.pdf) {
         WriteOutputFile(Text(*options.pdf), makePdf(sheet), book.path());
         written(*options.pdf);
@@ -100,14 +111,19 @@ void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf)
 {
     auto options = std::make_shared<ResultsOptions>();
     auto csv = std::make_shared<std::string>();
+    auto xlsx = std::make_shared<std::string>();
     auto pdf = std::make_shared<std::string>();
-    CLI::App* results = app.add_subcommand("results", "成绩：不带 --csv 时打印到终端");
+    CLI::App* results = app.add_subcommand("results", "成绩：不带 --csv、--xlsx、--pdf 时打印到终端");
     results->add_option("RACE", options->race, "比赛名称")->required();
     CLI::Option* csvOption = results->add_option("--csv", *csv, "写成 CSV 文件（UTF-8 带 BOM）");
+    CLI::Option* xlsxOption =
+        results->add_option("--xlsx", *xlsx, "写成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值");
     CLI::Option* pdfOption = results->add_option("--pdf", *pdf, "写成可打印的 A4 PDF 成绩单");
-    results->callback([&session, &makePdf, options, csv, pdf, csvOption, pdfOption] {
+    results->callback([&session, &makePdf, options, csv, xlsx, pdf, csvOption, xlsxOption, pdfOption] {
         if (csvOption->count() > 0)
             options->csv = *csv;
+        if (xlsxOption->count() > 0)
+            options->xlsx = *xlsx;
         if (pdfOption->count() > 0)
             options->pdf = *pdf;
         session.action = [&session, &makePdf, options] { RunResults(session, *options, makePdf); };

@@ -226,6 +226,8 @@ private:
         facts.emplace_back(QStringLiteral("羽数"), QStringLiteral("计名次 %1 羽，不计名次 %2 羽")
                                                      .arg(sheet_.ranked.size())
                                                      .arg(sheet_.unranked.size()));
+        if (const QString homed = HomedWords(sheet_.summary); !homed.isEmpty())
+            facts.emplace_back(QStringLiteral("参赛归巢"), homed);
         if (const QString prizes = PrizeWords(sheet_.summary, sheet_.prizes); !prizes.isEmpty())
             facts.emplace_back(QStringLiteral("入赏"), prizes);
 
@@ -313,11 +315,18 @@ private:
                                     {QStringLiteral("归巢时间"), Qt::AlignLeft},
                                     {QStringLiteral("有效飞行时间(秒)"), Qt::AlignRight},
                                     {QStringLiteral("分速(米/分)"), Qt::AlignRight}};
+        const bool owners = HasOwners();
+        if (owners)
+            columns.insert(columns.begin() + 2, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
         if (prizes)
             columns.push_back({QStringLiteral("入赏")});
-        AddTable(std::move(columns), static_cast<int>(sheet_.ranked.size()), [this](int row, int column) {
+        AddTable(std::move(columns), static_cast<int>(sheet_.ranked.size()), [this, owners](int row, int column) {
             const SheetRow& line = sheet_.ranked[row];
-            switch (column) {
+            // The owner sits between the ring and the loft, as in every
+            // other table of the results.
+            if (owners && column == 2)
+                return Elided(line.owner);
+            switch (owners && column > 2 ? column - 1 : column) {
             case 0: return QString::number(line.rank);
             case 1: return Elided(line.ring);
             case 2: return Elided(line.loft);
@@ -358,22 +367,37 @@ private:
             AddNote(QStringLiteral("没有不计名次的鸽子"));
             return;
         }
-        AddTable({{QStringLiteral("环号"), Qt::AlignLeft, true},
-                  {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                  {QStringLiteral("空距(米)"), Qt::AlignRight},
-                  {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                  {QStringLiteral("备注"), Qt::AlignLeft, true}},
-                 static_cast<int>(sheet_.unranked.size()), [this](int row, int column) {
-                     const SheetRow& line = sheet_.unranked[row];
-                     switch (column) {
-                     case 0: return Elided(line.ring);
-                     case 1: return Elided(line.loft);
-                     case 2: return line.metresText;
-                     case 3: return line.arrivalText;
-                     // The reason, and the clock's correction where there was one.
-                     default: return Elided(line.remark);
-                     }
-                 });
+        std::vector<Column> columns{{QStringLiteral("环号"), Qt::AlignLeft, true},
+                                    {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
+                                    {QStringLiteral("空距(米)"), Qt::AlignRight},
+                                    {QStringLiteral("归巢时间"), Qt::AlignLeft},
+                                    {QStringLiteral("备注"), Qt::AlignLeft, true}};
+        const bool owners = HasOwners();
+        if (owners)
+            columns.insert(columns.begin() + 1, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
+        AddTable(std::move(columns), static_cast<int>(sheet_.unranked.size()), [this, owners](int row, int column) {
+            const SheetRow& line = sheet_.unranked[row];
+            if (owners && column == 1)
+                return Elided(line.owner);
+            switch (owners && column > 1 ? column - 1 : column) {
+            case 0: return Elided(line.ring);
+            case 1: return Elided(line.loft);
+            case 2: return line.metresText;
+            case 3: return line.arrivalText;
+            // The reason, and the clock's correction where there was one.
+            default: return Elided(line.remark);
+            }
+        });
+    }
+
+    // The 鸽主 column only when the book knows an owner: a club that keeps
+    // none would get an empty column on every page, taking width from the
+    // rings and lofts an A4 line is short of already.
+    bool HasOwners() const
+    {
+        const auto owned = [](const SheetRow& row) { return !row.owner.isEmpty(); };
+        return std::any_of(sheet_.ranked.begin(), sheet_.ranked.end(), owned)
+               || std::any_of(sheet_.unranked.begin(), sheet_.unranked.end(), owned);
     }
 
     void AddHeading(const QString& text)

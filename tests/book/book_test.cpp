@@ -2,6 +2,7 @@
 #include "book/book_error.hpp"
 #include "book/import_summary.hpp"
 #include "book/whole_file.hpp"
+#include "text/race_words.hpp"
 #include "import_faults.hpp"
 
 #include <QDir>
@@ -200,6 +201,209 @@ TEST_F(BookTest, ArrivalsWithControlCharactersOrHugeRingsAreRefused)
     } catch (const ImportError& error) {
         EXPECT_EQ(error.line(), 2);
         EXPECT_TRUE(error.reason().contains(QStringLiteral("最多 64 个"))) << error.reason().left(80).toStdString();
+    }
+    EXPECT_EQ(ClosedBytes(), before);
+}
+
+TEST_F(BookTest, EntriesImportAddsReplacesOrRefusesRingsAlreadyEntered)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    ImportSummary summary = book_->ImportEntries(
+        race, "环号,鸽舍,鸽主,羽色,性别,眼砂\nA1,甲舍,张三,灰,雄,黄眼\nA2,外来舍,,,,\nA3,甲舍,,雨点,雌,\n", false);
+    EXPECT_EQ(summary.added, 3);
+    EXPECT_EQ(summary.unknownLofts, 1);
+    EXPECT_EQ(EntriesImportedText(summary, false),
+              QStringLiteral("已登记参赛 3 羽（其中 1 羽的鸽舍不在地点库，成绩里不排名）"));
+    EXPECT_EQ(book_->Race(race).entries, 3);
+    std::vector<Entry> entries = book_->Entries(race);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].ring, QStringLiteral("A1"));
+    EXPECT_EQ(entries[0].owner, QStringLiteral("张三"));
+    EXPECT_EQ(entries[0].eye, QStringLiteral("黄眼"));
+    EXPECT_EQ(entries[1].loft, QStringLiteral("外来舍"));
+    EXPECT_EQ(entries[2].colour, QStringLiteral("雨点"));
+
+    // A second file adds to the first, in the order they came.
+    book_->ImportEntries(race, "ring,loft\nB1,甲舍\n", false);
+    EXPECT_EQ(book_->Entries(race).back().ring, QStringLiteral("B1"));
+
+    const QByteArray before = ClosedBytes();
+    Open();
+    try {
+        book_->ImportEntries(race, "ring,loft\nC1,甲舍\nA2,甲舍\n", false);
+        ADD_FAILURE() << "a ring entered twice for the race";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 3);
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("--replace"))) << error.what();
+    }
+    // Replacing drops the old entries first; a fault brings them back.
+    EXPECT_THROW(book_->ImportEntries(race, "ring,loft\nC1,甲舍\nC2,\n", true), ImportError);
+    EXPECT_EQ(ClosedBytes(), before);
+    Open();
+
+    summary = book_->ImportEntries(race, "ring,loft\nA2,甲舍\n", true);
+    EXPECT_EQ(summary.removed, 4);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(EntriesImportedText(summary, true), QStringLiteral("已登记参赛 1 羽（替换了原有的 4 羽）"));
+    entries = book_->Entries(race);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].loft, QStringLiteral("甲舍"));
+
+    EXPECT_EQ(book_->RemoveEntries(race), 1);
+    EXPECT_EQ(book_->Race(race).entries, 0);
+    EXPECT_THROW(book_->ImportEntries(QStringLiteral("没有这场"), "ring,loft\nA1,甲舍\n", false), BookError);
+    EXPECT_THROW(book_->Entries(QStringLiteral("没有这场")), BookError);
+}
+
+// Every file an entries import must refuse leaves the book byte for byte.
+TEST_F(BookTest, HostileEntriesFilesChangeNothing)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportEntries(race, "ring,loft\nA1,甲舍\n", false);
+    const QByteArray before = ClosedBytes();
+    Open();
+    static const char kNul[] = "ring,loft\nB1,甲舍\nB\0" "2,甲舍\n";
+    const QByteArray nul(kNul, sizeof kNul - 1);
+    ASSERT_TRUE(nul.contains('\0'));
+    const QByteArray huge = "ring,loft\n" + QByteArray(6 << 20, 'R') + ",甲舍\n";
+    const struct {
+        const char* name;
+        QByteArray csv;
+        bool replace;
+        int line;
+        const char* reasonHas;
+    } cases[] = {
+        {"empty_file", "", true, 1, "空"},
+        {"missing_ring_column", "鸽舍,鸽主\n甲舍,张三\n", true, 1, "环号/ring"},
+        {"nul_in_a_ring", nul, false, 3, "U+0000"},
+        {"six_megabyte_ring", huge, true, 2, "最多 64 个"},
+        {"gb18030_bytes_that_are_not_gb18030", QByteArray("ring,loft\nB1,甲舍\nB2,\xff\xfe\n"), false, 3, ""},
+        {"ring_twice_in_one_file", "ring,loft\nB1,甲舍\nB2,甲舍\nB1,甲舍\n", true, 4, "第 2 行"},
+    };
+    for (const auto& c : cases) {
+        try {
+            book_->ImportEntries(race, c.csv, c.replace);
+            ADD_FAILURE() << c.name << ": imported";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.line(), c.line) << c.name << ": " << error.what();
+            EXPECT_TRUE(error.reason().contains(QString::fromUtf8(c.reasonHas))) << c.name << ": " << error.what();
+        }
+    }
+    // A header alone enters nothing, and changes nothing.
+    EXPECT_EQ(book_->ImportEntries(race, "环号,鸽舍\n", false).added, 0);
+    EXPECT_EQ(ClosedBytes(), before);
+}
+
+TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
+{
+    Seed();
+    book_->AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft,
+                     PlaceCoordinates{SplitCoordinate(u"102", CoordinateAxis::Longitude),
+                                      SplitCoordinate(u"0", CoordinateAxis::Latitude)},
+                     QStringLiteral("李四"), QStringLiteral("02")});
+    book_->ImportPlaces("名称,经度,纬度,鸽主\n甲舍,101,0,甲主\n");
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportEntries(race, "环号,鸽舍,鸽主\nA1,甲舍,张三\nA2,乙舍,\nA3,甲舍,\n", false);
+    book_->ImportArrivals(race,
+                          "ring,loft,arrival\n"
+                          "A1,甲舍,2024-05-01 07:00:00\n"
+                          "A2,乙舍,2024-05-01 09:00:00\n"
+                          "X9,甲舍,2024-05-01 07:10:00\n"
+                          "A3,乙舍,2024-05-01 07:20:00\n",
+                          false);
+    const ResultSheet sheet = book_->Results(race);
+    ASSERT_EQ(sheet.ranked.size(), 2);
+    EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
+    // The entry's owner beats the loft's; without one the loft's stands.
+    EXPECT_EQ(sheet.ranked[0].owner, QStringLiteral("张三"));
+    EXPECT_EQ(sheet.ranked[1].ring, QStringLiteral("A2"));
+    EXPECT_EQ(sheet.ranked[1].owner, QStringLiteral("李四"));
+    ASSERT_EQ(sheet.unranked.size(), 2);
+    EXPECT_EQ(sheet.unranked[0].ring, QStringLiteral("X9"));
+    EXPECT_EQ(sheet.unranked[0].reason, QStringLiteral("未登记参赛"));
+    EXPECT_EQ(sheet.unranked[1].ring, QStringLiteral("A3"));
+    EXPECT_EQ(sheet.unranked[1].reason, QStringLiteral("鸽舍与集鸽登记不符"));
+    EXPECT_EQ(HomedWords(sheet.summary), QStringLiteral("参赛 3 羽，归巢 2 羽（归巢率 66.7 %）"));
+
+    // Without entries every bird counts again.
+    book_->RemoveEntries(race);
+    EXPECT_EQ(book_->Results(race).ranked.size(), 4);
+    EXPECT_TRUE(HomedWords(book_->Results(race).summary).isEmpty());
+}
+
+struct OwnerImport {
+    const char* name;
+    const char* csv;
+    const char* owner;
+    const char* number;
+};
+
+void PrintTo(const OwnerImport& c, std::ostream* out) { *out << c.name; }
+
+class PlaceOwners : public testing::TestWithParam<OwnerImport> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(PlaceOwners, ImportKeepsWhatAFileLeavesOut)
+{
+    Book book(dir_.filePath(QStringLiteral("book.sqlite")));
+    book.AddPlace({QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, QStringLiteral("张三"), QStringLiteral("07")});
+    book.ImportPlaces(GetParam().csv);
+    const std::optional<Place> place = book.PlaceNamed(QStringLiteral("甲舍"));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->owner, QString::fromUtf8(GetParam().owner));
+    EXPECT_EQ(place->number, QString::fromUtf8(GetParam().number));
+    ASSERT_TRUE(place->coordinates);
+    EXPECT_EQ(place->coordinates->longitude.degrees, QStringLiteral("101"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Book, PlaceOwners,
+    testing::Values(
+        OwnerImport{"places_import_without_owner_column_cleared_owners", "名称,经度,纬度\n甲舍,101,0\n", "张三", "07"},
+        OwnerImport{"blank_cells_clear_owner_and_number", "名称,经度,纬度,鸽主,棚号\n甲舍,101,0,,\n", "", ""},
+        OwnerImport{"owner_column_alone_keeps_the_number", "name,longitude,latitude,owner\n甲舍,101,0, 王五 \n", "王五",
+                    "07"},
+        OwnerImport{"traditional_headers", "名稱,經度,緯度,鴿主,棚號\n甲舍,101,0,陳六,12\n", "陳六", "12"}),
+    [](const testing::TestParamInfo<OwnerImport>& info) { return std::string(info.param.name); });
+
+TEST_F(BookTest, TypedOwnersAndNumbersFollowTheNameRule)
+{
+    book_->AddPlace({QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, QStringLiteral(" 张三 "), QStringLiteral("07")});
+    std::optional<Place> place = book_->PlaceNamed(QStringLiteral("甲舍"));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->owner, QStringLiteral("张三"));
+    EXPECT_EQ(place->number, QStringLiteral("07"));
+    const QByteArray before = ClosedBytes();
+    Open();
+    const struct {
+        const char* name;
+        QString owner;
+        QString number;
+        const char* messageHas;
+    } cases[] = {
+        {"line_feed_in_an_owner", QStringLiteral("张\n三"), QString(), "鸽主有控制字符"},
+        {"escape_in_a_number", QString(), QStringLiteral("\x1b[2J"), "棚号有控制字符"},
+        {"owner_of_65_characters", QString(65, u'主'), QString(), "最多 64 个"},
+    };
+    for (const auto& c : cases) {
+        try {
+            book_->AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft, std::nullopt, c.owner, c.number});
+            ADD_FAILURE() << c.name << ": added";
+        } catch (const BookError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.messageHas)))
+                << c.name << ": " << error.what();
+        }
+        EXPECT_THROW(book_->UpdatePlace(QStringLiteral("甲舍"),
+                                        {QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, c.owner, c.number}),
+                     BookError)
+            << c.name;
     }
     EXPECT_EQ(ClosedBytes(), before);
 }
@@ -655,6 +859,16 @@ TEST_F(BookTest, PlacesInUseCannotBeRemoved)
     EXPECT_EQ(book_->Places().size(), 3u);
     book_->RemovePlace(QStringLiteral("无坐标舍"));
     EXPECT_EQ(book_->Places().size(), 2u);
+    // A loft with birds entered but none home yet is in use all the same.
+    book_->AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft, std::nullopt});
+    book_->ImportEntries(QStringLiteral("春季赛"), "ring,loft\nB1,乙舍\n", false);
+    try {
+        book_->RemovePlace(QStringLiteral("乙舍"));
+        ADD_FAILURE() << "removed a loft with entries";
+    } catch (const BookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("比赛“春季赛”有鸽舍“乙舍”的参赛登记，不能删除"));
+    }
+    EXPECT_EQ(book_->Places().size(), 3u);
 }
 
 TEST_F(BookTest, CoordinateUseCountsTheRacesAndArrivalsAPlacesCoordinatesMove)
@@ -701,11 +915,16 @@ TEST_F(BookTest, RenamedLoftKeepsItsBirdsInTheResults)
     AddRace();
     const QString race = QStringLiteral("春季赛");
     book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
+    book_->ImportEntries(race, "ring,loft\nA1,甲舍\n", false);
     Place renamed = Loft("甲家鸽舍", "101", "0.5");
     book_->UpdatePlace(QStringLiteral("甲舍"), renamed);
 
     book_.reset();
     Open();
+    // The entry follows the loft: left behind, the bird would be clocked
+    // for a loft it was not entered for.
+    ASSERT_EQ(book_->Entries(race).size(), 1u);
+    EXPECT_EQ(book_->Entries(race)[0].loft, QStringLiteral("甲家鸽舍"));
     const ResultSheet sheet = book_->Results(race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("甲家鸽舍"));

@@ -190,6 +190,80 @@ TEST(ReadArrivalRows, RefuseTimesTheClocksSkipAndTakeThoseTheyRepeat)
     EXPECT_EQ(rows[1].arrival, QDateTime(QDate(2024, 10, 28), QTime(2, 30), berlin));
 }
 
+TEST(ReadPlaceRows, OwnerAndNumberColumnsAreOptionalAndSayWhetherTheyWereThere)
+{
+    const auto without = ReadPlaceRows("名称,经度,纬度\n甲舍,117,36\n");
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_FALSE(without[0].ownerGiven);
+    EXPECT_FALSE(without[0].numberGiven);
+    QStringEncoder big5("Big5");
+    const auto with = ReadPlaceRows(big5.encode(QStringLiteral("名稱,經度,緯度,鴿主,棚號\n張家鴿舍,121,25, 張三 ,07\n乙舍,121,25,,\n")),
+                                    CsvEncoding::Big5);
+    ASSERT_EQ(with.size(), 2u);
+    EXPECT_TRUE(with[0].ownerGiven);
+    EXPECT_TRUE(with[0].numberGiven);
+    EXPECT_EQ(with[0].place.owner, QStringLiteral("張三"));
+    EXPECT_EQ(with[0].place.number, QStringLiteral("07"));
+    // A blank cell of a column that is there clears what the book has.
+    EXPECT_TRUE(with[1].ownerGiven);
+    EXPECT_TRUE(with[1].place.owner.isEmpty());
+    const ImportFault cases[] = {
+        {"line_feed_in_an_owner", "name,longitude,latitude,owner\nA,117,36,\"张\n三\"\n", 2, "owner", "U+000A"},
+        {"escape_in_a_number", "名称,经度,纬度,棚号\n甲,117,36,\x1b[2J07\n", 2, "棚号", "U+001B"},
+        {"owner_of_65_characters",
+         "名称,经度,纬度,鸽主\n甲,117,36,主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主主"
+         "主主主主主主主主主主主主主\n",
+         2, "鸽主", "最多 64 个"},
+    };
+    ExpectImportFaults(cases, [](const QByteArray& csv) { ReadPlaceRows(csv); });
+}
+
+TEST(ReadEntryRows, RingAndLoftWithWhatTheClubNoted)
+{
+    const auto rows = ReadEntryRows(Gb18030("眼砂,性别,羽色,鸽主,鸽舍,环号\r\n"
+                                            "黄眼,雄,灰,张三,甲舍,CHN2024-01-000123\r\n"
+                                            ",,,,乙舍, CHN2024-01-000456 \r\n"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, 2);
+    EXPECT_EQ(rows[0].entry.ring, QStringLiteral("CHN2024-01-000123"));
+    EXPECT_EQ(rows[0].entry.loft, QStringLiteral("甲舍"));
+    EXPECT_EQ(rows[0].entry.owner, QStringLiteral("张三"));
+    EXPECT_EQ(rows[0].entry.colour, QStringLiteral("灰"));
+    EXPECT_EQ(rows[0].entry.sex, QStringLiteral("雄"));
+    EXPECT_EQ(rows[0].entry.eye, QStringLiteral("黄眼"));
+    EXPECT_EQ(rows[1].entry.ring, QStringLiteral("CHN2024-01-000456"));
+    EXPECT_TRUE(rows[1].entry.owner.isEmpty());
+    EXPECT_TRUE(rows[1].entry.eye.isEmpty());
+    const auto english = ReadEntryRows("Ring,Loft\nA1,Loft A\n");
+    ASSERT_EQ(english.size(), 1u);
+    EXPECT_EQ(english[0].entry.loft, QStringLiteral("Loft A"));
+}
+
+TEST(ReadEntryRows, FaultsNameLineColumnAndReason)
+{
+    const ImportFault cases[] = {
+        {"empty_file", "", 1, "", ""},
+        {"missing_ring_column", "鸽舍,鸽主\n甲舍,张三\n", 1, "", "环号/ring"},
+        {"missing_loft_column", "ring,owner\nA1,张三\n", 1, "", "鸽舍/loft"},
+        // The second line is where the user looks; the first is where the
+        // ring was already entered.
+        {"ring_twice_names_both_lines", "环号,鸽舍\nA1,甲舍\nA2,甲舍\nA3,乙舍\nA2,乙舍\n", 5, "环号", "“A2”在第 3 行"},
+        {"ring_entered_before", "ring,loft\nA1,甲舍\nOLD,甲舍\n", 3, "ring", "已经登记参赛"},
+        {"blank_ring", "环号,鸽舍\n,甲舍\n", 2, "环号", "空"},
+        {"blank_loft", "环号,鸽舍\nA1, \n", 2, "鸽舍", "空"},
+        {"line_feed_in_a_ring", "ring,loft\n\"A\n1\",甲舍\n", 2, "ring", "U+000A"},
+        {"escape_in_an_owner", "ring,loft,owner\nA1,甲舍,\x1b]0;x\x07张三\n", 2, "owner", "U+001B"},
+        {"zero_width_space_in_a_colour", "环号,鸽舍,羽色\nA1,甲舍,灰\u200B\n", 2, "羽色", "U+200B"},
+        {"nul_in_a_sex", "环号,鸽舍,性别\nA1,甲舍,雄\x01\n", 2, "性别", "U+0001"},
+        {"ring_of_65_characters",
+         "ring,loft\nCHN00000000000000000000000000000000000000000000000000000000000000,甲舍\n", 2, "ring", "最多 64 个"},
+        {"neither_utf8_nor_gb18030", "ring,loft\nA1,甲舍\nA2,\xff\xff\n", 3, "", ""},
+        {"stray_field_shifts_the_columns", "ring,loft\nA1,甲舍,张三\n", 2, "", ""},
+    };
+    const auto entered = [](QByteArrayView ring) { return ring == "OLD"; };
+    ExpectImportFaults(cases, [&entered](const QByteArray& csv) { ReadEntryRows(csv, entered); });
+}
+
 TEST(ReadKind, EitherLanguage)
 {
     EXPECT_EQ(ReadKind(u"鸽舍"), PlaceKind::Loft);

@@ -9,6 +9,7 @@
 #include "book/book_error.hpp"
 #include "book/result_sheet.hpp"
 #include "book/results_csv.hpp"
+#include "book/results_xlsx.hpp"
 #include "text/race_words.hpp"
 
 #include <gtest/gtest.h>
@@ -504,6 +505,24 @@ TEST(MetresText, WholeMetresOrOneDecimal)
     EXPECT_EQ(MetresText(111320, DistancePrecision::Decimetre), QStringLiteral("111320.0"));
     EXPECT_EQ(MetresText(110948.1L, DistancePrecision::Decimetre), QStringLiteral("110948.1"));
     EXPECT_EQ(MetresText(0, DistancePrecision::Metre), QStringLiteral("0"));
+}
+
+TEST(ResultsXlsx, SheetNameKeepsToExcelsRules)
+{
+    const struct {
+        const char* name;
+        const char* race;
+        const char* sheet;
+    } rows[] = {
+        {"plain", "春季赛", "春季赛"},
+        {"forbidden_characters_dropped", "2024[春]:500*?/\\公里", "2024春500公里"},
+        {"longer_than_31_characters_cut", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"},
+        {"character_outside_the_basic_plane_counted_once", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀"},
+        {"apostrophes_at_the_ends_dropped", "'春赛'", "春赛"},
+        {"nothing_left", "[]?", "成绩"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SheetName(QString::fromUtf8(row.race)).toStdString(), row.sheet) << row.name;
 }
 
 }  // namespace

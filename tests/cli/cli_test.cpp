@@ -1,6 +1,7 @@
 // The built kongju binary run as a user runs it: a subprocess with its own
 // data and configuration folders and no display at all.
 
+#include "book/csv_table.hpp"
 #include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -172,6 +176,130 @@ TEST_F(Cli, RoundTripFromCsvFilesToResultsCsv)
     EXPECT_TRUE(table.contains(QStringLiteral("鸽舍不在地点库"))) << table.toStdString();
 }
 
+// Clubs enter each bird for its loft before the race; a bird clocked
+// without an entry, or for another loft, is not ranked.
+TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度,鸽主,棚号\n"
+                                        "司放地,司放地,100,0,,\n"
+                                        "甲舍,鸽舍,101,0,张三,01\n"
+                                        "乙舍,鸽舍,100,1,李四,02\n");
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍,鸽主,羽色\n"
+                                         "CHN-1,甲舍,张小三,灰\n"
+                                         "CHN-2,乙舍,,雨点\n"
+                                         "CHN-3,丙舍,,\n"
+                                         "CHN-4,甲舍,,\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n"
+                                          "CHN-1,甲舍,2024-05-01 07:32:46\n"
+                                          "CHN-9,甲舍,2024-05-01 07:33:00\n"
+                                          "CHN-2,乙舍,2024-05-01 07:35:00\n"
+                                          "CHN-3,甲舍,2024-05-01 07:40:00\n");
+    Ok({"places", "import", "places.csv"});
+    EXPECT_EQ(Ok({"places", "add", "丙舍", "--lon", "100.5", "--lat", "0", "--owner", "王五", "--number", "03"}),
+              QStringLiteral("已添加鸽舍“丙舍”：100.5°, 0°\n"));
+    EXPECT_EQ(Ok({"places", "list"}), QStringLiteral("名称    类型    经度    纬度  鸽主  棚号\n"
+                                                     "司放地  司放地  100°    0°\n"
+                                                     "丙舍    鸽舍    100.5°  0°    王五  03\n"
+                                                     "乙舍    鸽舍    100°    1°    李四  02\n"
+                                                     "甲舍    鸽舍    101°    0°    张三  01\n"));
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    EXPECT_TRUE(Ok({"race", "show", "春季赛"}).contains(QStringLiteral("参赛：未登记")));
+    EXPECT_EQ(Ok({"entries", "import", "春季赛", "entries.csv"}), QStringLiteral("已登记参赛 4 羽\n"));
+    EXPECT_TRUE(Ok({"race", "show", "春季赛"}).contains(QStringLiteral("参赛：4 羽\n")));
+    EXPECT_EQ(Ok({"entries", "list", "春季赛"}), QStringLiteral("环号   鸽舍  鸽主    羽色  性别  眼砂\n"
+                                                              "CHN-1  甲舍  张小三  灰\n"
+                                                              "CHN-2  乙舍          雨点\n"
+                                                              "CHN-3  丙舍\n"
+                                                              "CHN-4  甲舍\n"));
+    Ok({"arrivals", "import", "春季赛", "arrivals.csv"});
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    // The entry's owner beats the loft's (张小三 over 张三).
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,CHN-1,张小三,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+              "2,CHN-2,李四,乙舍,110948,2024-05-01 07:35:00,5700,1167.8737,,\r\n"
+              ",CHN-9,张三,甲舍,111320,2024-05-01 07:33:00,,,,未登记参赛\r\n"
+              ",CHN-3,张三,甲舍,111320,2024-05-01 07:40:00,,,,鸽舍与集鸽登记不符\r\n");
+    const QString table = Ok({"results", "春季赛"});
+    EXPECT_TRUE(table.contains(QStringLiteral("\n参赛 4 羽，归巢 2 羽（归巢率 50.0 %）\n"))) << table.toStdString();
+
+    // Replacing the entries drops the old ones; clearing ranks every bird.
+    Write(QStringLiteral("more.csv"), "ring,loft\nCHN-1,甲舍\n");
+    const Outcome twice = Kongju({"entries", "import", "春季赛", "more.csv"});
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_EQ(twice.errLines, QStringList{QStringLiteral("kongju: more.csv：第 2 行“ring”列：“CHN-1”这场比赛已经登记参赛了（要整批重来请加 --replace）")});
+    EXPECT_EQ(Ok({"entries", "import", "春季赛", "more.csv", "--replace"}),
+              QStringLiteral("已登记参赛 1 羽（替换了原有的 4 羽）\n"));
+    EXPECT_EQ(Ok({"entries", "clear", "春季赛"}), QStringLiteral("已删除比赛“春季赛”的 1 羽参赛登记\n"));
+    EXPECT_FALSE(Ok({"results", "春季赛"}).contains(QStringLiteral("参赛")));
+}
+
+// The same race from workbooks: the importers read .xlsx as they read CSV,
+// and `results --xlsx` holds what the CSV holds, figures as numbers.
+TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
+{
+    const auto python = [this](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
+    python({QStringLiteral("arrivals"), QStringLiteral("arrivals.xlsx")});
+    // Recognised by what is in it, not by its name.
+    ASSERT_TRUE(QFile::rename(dir_.filePath(QStringLiteral("places.xlsx")), dir_.filePath(QStringLiteral("places.csv"))));
+    EXPECT_TRUE(Ok({"places", "import", "places.csv"}).contains(QStringLiteral("新增 4")));
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    // The first two places win a prize; set in the book as the race's rule
+    // stores it.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET prize_kind = 'count', prize_value = 2")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    EXPECT_TRUE(Ok({"arrivals", "import", "春季赛", "arrivals.xlsx"}).contains(QStringLiteral("导入 4 条归巢记录")));
+    EXPECT_EQ(Ok({"results", "春季赛", "--csv", "results.csv", "--xlsx", "results.xlsx"}),
+              QStringLiteral("已写入 results.csv：3 名排名，1 条不排名\n已写入 results.xlsx：3 名排名，1 条不排名\n"));
+
+    // The ring typed as a number is the ring, and the clock's milliseconds
+    // came through the date-time cell.
+    const std::vector<CsvRecord> csv = ReadCsvRecords(Read(QStringLiteral("results.csv")));
+    ASSERT_EQ(csv.size(), 5u);
+    EXPECT_EQ(csv[2].fields.mid(0, 6), (QStringList{"2", "2026010001", "", "甲舍", "111320", "2024-05-01 07:32:46.312"}));
+
+    const QJsonObject book = QJsonDocument::fromJson(python({QStringLiteral("read"), QStringLiteral("results.xlsx")})).object();
+    EXPECT_EQ(book.value("sheets").toInt(), 1);
+    EXPECT_EQ(book.value("title").toString(), QStringLiteral("春季赛"));
+    EXPECT_EQ(book.value("freeze").toString(), QStringLiteral("A2"));
+    const QJsonArray rows = book.value("rows").toArray();
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(csv.size()));
+    // Which columns are numbers, and how they are shown, on a sheet with
+    // milliseconds and whole metres.
+    const QStringList formats{"0", "General", "General", "General", "0", "General", "0.000", "0.0000", "General", "General"};
+    int filled = 0;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonArray cells = rows[r].toArray();
+        const QStringList& fields = csv[static_cast<std::size_t>(r)].fields;
+        ASSERT_EQ(cells.size(), fields.size()) << r;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QJsonArray cell = cells[c].toArray();
+            EXPECT_EQ(cell[0].toString(), fields[c]) << "row " << r << " column " << c;
+            // A row within the prize places is filled, as its 入赏 says.
+            if (r > 0) {
+                EXPECT_EQ(!cell[3].toString().isEmpty(), fields[8] == QStringLiteral("入赏")) << "row " << r;
+                filled += cell[3].toString().isEmpty() ? 0 : 1;
+            }
+            if (r == 0 || fields[c].isEmpty())
+                continue;
+            EXPECT_EQ(cell[1].toString(), formats[c]) << "row " << r << " column " << c;
+            EXPECT_EQ(cell[2].toBool(), formats[c] != QStringLiteral("General")) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_GT(filled, 0);
+}
+
 TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
 {
     Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
@@ -227,7 +355,7 @@ TEST_F(Cli, RaceRulesAndClockChecksFromTheCommandLineToTheCsv)
 
     const QString shown = Ok({"race", "show", "规则赛"});
     EXPECT_TRUE(shown.contains(QStringLiteral("截止时间：（无）\n入赏：50 %\n最低分速：400 米/分\n同速：空距长者先\n"
-                                              "首羽后截止：12 小时\n归巢记录：5 条\n"
+                                              "首羽后截止：12 小时\n参赛：未登记（归巢的鸽子都排名）\n归巢记录：5 条\n"
                                               "鸽舍 丙舍：校准 2024-04-30 23:00:00，核对 2024-05-01 05:00:00，快 1.400 秒\n")))
         << shown.toStdString();
 
@@ -315,7 +443,7 @@ TEST_F(Cli, RaceRulesAndClockChecksFromTheCommandLineToTheCsv)
     Ok({"race", "set", "规则赛", "--ties", "arrival", "--no-closing-after", "--no-prizes", "--closing",
         "2024-05-01 16:00"});
     const QString plain = Ok({"race", "show", "规则赛"});
-    EXPECT_TRUE(plain.contains(QStringLiteral("截止时间：2024-05-01 16:00:00\n同速：先到先排\n归巢记录"))) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("截止时间：2024-05-01 16:00:00\n同速：先到先排\n参赛"))) << plain.toStdString();
 
     // A slow clock, given as a negative number, then no check at all.
     Ok({"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00", "--fast", "-1.4"});
@@ -378,6 +506,10 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     }
     Write(QStringLiteral("copy-of-a-book.csv"), QByteArray("SQLite format 3\0\x10\0\x02\x02", 21) + QByteArray(4000, '\0'));
     Write(QStringLiteral("workbook.csv"), QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'));
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,王家\n");
+    Write(QStringLiteral("twice.csv"), "环号,鸽舍\nA1,王家\nA2,王家\nA1,王家\n");
+    Write(QStringLiteral("no-ring.csv"), "鸽舍,鸽主\n王家,王\n");
+    Write(QStringLiteral("huge-line.csv"), "ring,loft\n" + QByteArray(1 << 20, 'R') + ",王家\n");
     struct Case {
         const char* name;
         QStringList arguments;
@@ -389,7 +521,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"no_subcommand", {"places"}, kExitUsage, "kongju places 后面要跟一个命令"},
         {"book_read_as_a_gb18030_table_said_its_line_4_was_broken", {"places", "import", "copy-of-a-book.csv"},
          kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
-        {"workbook_read_as_text", {"arrivals", "import", "赛", "workbook.csv"}, kExitData, "不是 CSV 表格"},
+        {"damaged_workbook_named_csv_known_by_its_content", {"arrivals", "import", "赛", "workbook.csv"}, kExitData,
+         "workbook.csv：Excel 工作簿（.xlsx）不完整或已损坏"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},
@@ -400,6 +533,10 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "时区"},
         {"csv_and_pdf_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--pdf", "./same.out"},
          kExitData, "后写的会盖掉先写的"},
+        {"csv_and_xlsx_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--xlsx", "./same.out"},
+         kExitData, "--csv 和 --xlsx 都写到 ./same.out"},
+        {"the_book_itself_imported_as_a_table", {"places", "import", "data/kongju/book.sqlite"}, kExitData,
+         "book.sqlite 是 SQLite 数据库"},
         {"encoding_refused_in_english", {"places", "import", "bad.csv", "--encoding", "latin1"}, kExitUsage,
          "--encoding 不接受“latin1”"},
         {"unknown_command", {"placse", "list"}, kExitUsage, "没有命令“placse”"},
@@ -437,6 +574,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"escape_sequence_in_a_word_reached_the_terminal", {"pla\x1b]0;x\x07" "ces", "list"}, kExitUsage, "pla"},
         // Outputs that would have replaced the book, or what is not a file.
         {"csv_over_the_book_replaced_it", {"results", "赛", "--csv", "data/kongju/book.sqlite"}, kExitData, "书库"},
+        {"xlsx_over_the_book_replaced_it", {"results", "赛", "--xlsx", "data/kongju/book.sqlite"}, kExitData, "书库"},
         {"csv_over_the_book_named_by_book_option", {"--book", "b.sqlite", "results", "赛", "--csv", "b.sqlite"},
          kExitData, "书库"},
         {"pdf_over_the_book_by_another_path_replaced_it",
@@ -481,6 +619,20 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
         {"escape_sequence_in_a_name_reached_the_terminal", {"places", "add", "甲\x1b]0;x\x07"}, kExitData, "U+001B"},
         {"name_of_65_characters", {"places", "add", QString(65, u'鸽')}, kExitData, "最多 64 个"},
+        {"line_feed_in_an_owner", {"places", "add", "甲", "--owner", "张\n三"}, kExitData, "鸽主有控制字符"},
+        {"number_of_65_characters", {"places", "add", "甲", "--number", QString(65, u'0')}, kExitData,
+         "棚号有 65 个字"},
+        // Entries, read as every other table is.
+        {"entries_from_the_book_itself", {"entries", "import", "赛", "data/kongju/book.sqlite"}, kExitData,
+         "book.sqlite 是 SQLite 数据库"},
+        {"entries_for_no_such_race", {"entries", "import", "无此赛", "entries.csv"}, kExitData, "无此赛"},
+        {"entries_ring_twice_names_both_lines", {"entries", "import", "赛", "twice.csv"}, kExitData,
+         "twice.csv：第 4 行“环号”列：“A1”在第 2 行已经有了"},
+        {"entries_without_the_ring_column", {"entries", "import", "赛", "no-ring.csv"}, kExitData, "环号/ring"},
+        {"entries_header_only_then_a_huge_line", {"entries", "import", "赛", "huge-line.csv"}, kExitData,
+         "最多 64 个"},
+        {"entries_without_a_race", {"entries", "import"}, kExitUsage, "缺少比赛名称"},
+        {"entries_list_of_no_such_race", {"entries", "list", "无此赛"}, kExitData, "无此赛"},
         {"encoding_not_known", {"places", "import", "bad.csv", "--encoding", "latin-1"}, kExitUsage, "latin-1"},
     };
     // CLI11's own words, which a user should never see.
@@ -503,6 +655,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_TRUE(Ok({"race", "list"}).contains(QStringLiteral("赛")));
     EXPECT_FALSE(Ok({"race", "list"}).contains(QStringLiteral("赛2")));
     EXPECT_TRUE(Ok({"race", "show", "赛"}).contains(QStringLiteral("归巢记录：0 条")));
+    EXPECT_TRUE(Ok({"race", "show", "赛"}).contains(QStringLiteral("参赛：未登记")));
     EXPECT_FALSE(Ok({"race", "show", "赛"}).contains(QStringLiteral("官方日出日落")));
     EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.csv"))).isSymLink());
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("data/kongju/book.sqlite-journal"))));

@@ -113,6 +113,38 @@ TEST(ResultsPdf, SmallSheetIsOnePageWithTheRaceTheRowsAndTheReasons)
     EXPECT_FALSE(page.contains(kRadicals)) << page.toStdString();
 }
 
+// A race with entries: the owner column beside the loft in both tables, and
+// the 参赛/归巢 line among the facts. Without any owner the column stays
+// off, as the sheet above shows.
+TEST(ResultsPdf, SheetWithEntriesShowsOwnersAndTheHomedLine)
+{
+    ResultSheet sheet = Sheet(3);
+    sheet.ranked[0].owner = QStringLiteral("张小三");
+    sheet.unranked[0].owner = QStringLiteral("李四");
+    sheet.summary.entered = 3;
+    sheet.summary.homed = 2;
+    sheet.summary.homedPermille = 667;
+    const QStringList pages = PdfPages(ResultsPdf(sheet));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    EXPECT_TRUE(page.contains(QStringLiteral("参赛 3 羽，归巢 2 羽（归巢率 66.7 %）"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("名次 +环号 +鸽主 +鸽舍 +空距\\(米\\)"))))
+        << page.toStdString();
+    const SheetRow first = Ranked(1);
+    EXPECT_TRUE(page.contains(QRegularExpression(
+        QStringLiteral("^ *1 +%1 +张小三 +%2 +%3 ")
+            .arg(QRegularExpression::escape(first.ring), QRegularExpression::escape(first.loft), first.metresText),
+        QRegularExpression::MultilineOption)))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(
+        QRegularExpression(QStringLiteral("CHN2024-09-0000001 +李四 +无坐标鸽舍 +2024-05-01 11:02:03 +鸽舍没有坐标"))))
+        << page.toStdString();
+
+    const QString without = PdfPages(ResultsPdf(Sheet(3)))[0];
+    EXPECT_FALSE(without.contains(QStringLiteral("鸽主")));
+    EXPECT_FALSE(without.contains(QStringLiteral("归巢率")));
+}
+
 // A race clocked to the millisecond: the facts and every row show ".zzz",
 // and the wider cells still fit their columns, each row on one line.
 TEST(ResultsPdf, MillisecondSheetShowsEveryTimeToTheMillisecond)

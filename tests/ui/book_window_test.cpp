@@ -13,6 +13,8 @@
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
 
+#include <xlsxwriter.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -143,6 +145,7 @@ private:
     QStringList asked_;
     int answer_ = 0;
     QString fileToOpen_;
+    QString offeredFilter_;
     QString fileToSave_;
     std::function<void()> whileDialogIsOpen_;
 
@@ -150,7 +153,8 @@ private:
     {
         BookWindowEnvironment environment;
         environment.reportError = [this](const QString& message) { reports_ << message; };
-        environment.openFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+        environment.openFileName = [this](QWidget*, const QString&, const QString&, const QString& filter) {
+            offeredFilter_ = filter;
             if (whileDialogIsOpen_)
                 whileDialogIsOpen_();
             return fileToOpen_;
@@ -665,6 +669,8 @@ private slots:
         QTest::addColumn<QString>("status");  // what the status bar then says
         QTest::newRow("csv_export_accepted") << "导出成绩 CSV…" << true << "成绩.csv" << "3 名排名，2 条不排名";
         QTest::newRow("csv_export_dismissed") << "导出成绩 CSV…" << false << "" << "";
+        QTest::newRow("xlsx_export_accepted") << "导出成绩 Excel…" << true << "成绩.xlsx" << "3 名排名，2 条不排名";
+        QTest::newRow("xlsx_export_dismissed") << "导出成绩 Excel…" << false << "" << "";
         QTest::newRow("pdf_export_said_nothing_of_the_ranked_and_unranked")
             << "导出成绩 PDF…" << true << "成绩.pdf" << "3 名排名，2 条不排名";
         QTest::newRow("pdf_export_dismissed") << "导出成绩 PDF…" << false << "" << "";
@@ -727,6 +733,11 @@ private slots:
         if (item == QStringLiteral("打印预览…"))
             QVERIFY(pages >= 1);
         QCOMPARE(!written.isEmpty() && QFileInfo(written).size() > 0, !written.isEmpty());
+        if (written.endsWith(QStringLiteral(".xlsx"))) {
+            QFile xlsx(written);
+            QVERIFY(xlsx.open(QIODevice::ReadOnly));
+            QCOMPARE(xlsx.read(4), QByteArray("PK\x03\x04"));
+        }
         if (written.endsWith(QStringLiteral(".pdf"))) {
             QFile pdf(written);
             QVERIFY(pdf.open(QIODevice::ReadOnly));
@@ -747,6 +758,79 @@ private slots:
         // sees what it wrote.
         window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
         QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+    }
+
+    // The fixture's arrivals as a clocking system's workbook: date-time
+    // cells, not text.
+    QString ArrivalsWorkbook(const QString& name)
+    {
+        const QString path = fixture_->dir.filePath(name);
+        lxw_workbook* workbook = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_format* time = workbook_add_format(workbook);
+        format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
+        const QStringList lines = QString::fromUtf8(kFixtureArrivals).split(u'\n', Qt::SkipEmptyParts);
+        for (int row = 0; row < lines.size(); ++row) {
+            const QStringList fields = lines[row].split(u',');
+            worksheet_write_string(sheet, row, 0, fields[0].toUtf8().constData(), nullptr);
+            worksheet_write_string(sheet, row, 1, fields[1].toUtf8().constData(), nullptr);
+            const QDateTime at = QDateTime::fromString(fields[2], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!at.isValid()) {
+                worksheet_write_string(sheet, row, 2, fields[2].toUtf8().constData(), nullptr);
+                continue;
+            }
+            lxw_datetime cell{at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
+                              at.time().minute(), static_cast<double>(at.time().second())};
+            worksheet_write_datetime(sheet, row, 2, &cell, time);
+        }
+        workbook_close(workbook);
+        return path;
+    }
+
+    // Taken from the menu inside the running event loop, as a person does.
+    void workbookImportedFromTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("file");      // "" for a dismissed dialog
+        QTest::addColumn<int>("arrivals");      // in the book afterwards
+        QTest::addColumn<QString>("reported");  // the error box's words; "" for none
+        QTest::newRow("xlsx_accepted") << "归巢.xlsx" << 5 << "";
+        QTest::newRow("workbook_named_csv_read_by_its_content") << "归巢.csv" << 5 << "";
+        QTest::newRow("damaged_workbook_refused") << "坏.xlsx" << 0 << "坏.xlsx：Excel 工作簿（.xlsx）不完整或已损坏";
+        QTest::newRow("dialog_dismissed") << "" << 0 << "";
+    }
+    void workbookImportedFromTheFileMenu()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, arrivals);
+        QFETCH(QString, reported);
+        if (file.startsWith(QStringLiteral("坏"))) {
+            QFile made(ArrivalsWorkbook(QStringLiteral("good.xlsx")));
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            fileToOpen_ = fixture_->Write(file, made.readAll().first(200));
+        } else if (!file.isEmpty()) {
+            fileToOpen_ = ArrivalsWorkbook(file);
+        }
+        BookWindow* window = OpenAsked();
+        const QString item = QStringLiteral("导入归巢记录…");
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, item), item);
+        QVERIFY(offeredFilter_.startsWith(QStringLiteral("表格文件 (*.csv")));
+        QVERIFY(offeredFilter_.contains(QStringLiteral("*.xlsx *.XLSX *.xls")));
+        QVERIFY(offeredFilter_.contains(QStringLiteral(";;CSV 文件 (")));
+        QVERIFY(offeredFilter_.contains(QStringLiteral(";;Excel 工作簿 (")));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, arrivals);
+        if (reported.isEmpty()) {
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        } else {
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].startsWith(reported), qPrintable(reports_[0]));
+        }
+        if (arrivals > 0) {
+            QCOMPARE(window->statusBar()->currentMessage(),
+                     QStringLiteral("导入 5 条归巢记录；注意：1 条记录的鸽舍不在地点库，成绩里不排名"));
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(ResultTable(window)->model()->index(row, ResultModel::kRing).data().toString(),
+                         kFixtureRanking[row]);
+        }
     }
 
     // An item that needs something chosen or made first says what, in the

@@ -5,6 +5,7 @@
 #include "book/book_error.hpp"
 #include "book/import_summary.hpp"
 #include "book/results_csv.hpp"
+#include "book/results_xlsx.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
 #include "report/results_pdf.hpp"
@@ -51,7 +52,11 @@ namespace kongju {
 
 namespace {
 
-const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv *.CSV *.txt);;所有文件 (*)");
+// The importers read CSV and Excel alike (by what is in the file): both
+// are offered at once, and each alone.
+const QString kTableFilter = QStringLiteral(
+    "表格文件 (*.csv *.CSV *.txt *.xlsx *.XLSX *.xls *.XLS);;CSV 文件 (*.csv *.CSV *.txt);;"
+    "Excel 工作簿 (*.xlsx *.XLSX *.xls *.XLS);;所有文件 (*)");
 
 enum Tab { kPlacesTab, kRacesTab, kResultsTab };
 
@@ -199,16 +204,19 @@ void BookWindow::BuildActions()
         return made;
     };
     importPlacesAction_ = action(QStringLiteral("导入地点…"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                                QStringLiteral("从 CSV 导入鸽舍和司放地（名称,类型,经度,纬度）；同名的地点更新坐标"),
+                                QStringLiteral("从 CSV 或 Excel 表格导入鸽舍和司放地（名称,类型,经度,纬度）；同名的地点更新坐标"),
                                 &BookWindow::ImportPlaces);
     importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-                                  QStringLiteral("从 CSV 导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
+                                  QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
     importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
     exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩存成 CSV（UTF-8，电子表格可直接打开）"),
                              &BookWindow::ExportCsv);
+    exportXlsxAction_ = action(QStringLiteral("导出成绩 Excel…"), QKeySequence(),
+                              QStringLiteral("把所选比赛的成绩存成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值"),
+                              &BookWindow::ExportXlsx);
     exportPdfAction_ = action(QStringLiteral("导出成绩 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩单存成 PDF"), &BookWindow::ExportPdf);
     printPreviewAction_ = action(QStringLiteral("打印预览…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
@@ -341,6 +349,7 @@ void BookWindow::NameParts()
         {importArrivalsAction_, "importArrivalsAction"},
         {importOriginAction_, "importOriginAction"},
         {exportCsvAction_, "exportCsvAction"},
+        {exportXlsxAction_, "exportXlsxAction"},
         {exportPdfAction_, "exportPdfAction"},
         {printPreviewAction_, "printPreviewAction"},
         {printAction_, "printAction"},
@@ -361,7 +370,7 @@ void BookWindow::BuildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addActions({importPlacesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
-    file->addActions({exportCsvAction_, exportPdfAction_, printPreviewAction_, printAction_});
+    file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
     file->addSeparator();
     file->addAction(closeAction_);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
@@ -475,7 +484,7 @@ void BookWindow::ShowResultsState()
                                                                : QStringLiteral("color: #a03020;"));
         resultSummary_->setText(results_->note());
     }
-    for (QAction* action : {exportCsvAction_, exportPdfAction_, printPreviewAction_, printAction_})
+    for (QAction* action : {exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_})
         action->setEnabled(sheet.has_value());
     importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     if (!sheet) {
@@ -587,7 +596,7 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
 std::optional<BookWindow::ChosenFile> BookWindow::ChooseCsv(const QString& caption)
 {
     ClosedBook closed(*this);
-    const QString path = OpenFileName(caption, kCsvFilter);
+    const QString path = OpenFileName(caption, kTableFilter);
     if (path.isEmpty())
         return std::nullopt;
     // Read before the book is opened again: the file might be the book.
@@ -722,14 +731,23 @@ void BookWindow::ImportOrigin()
 void BookWindow::ExportSheet(SheetFile kind)
 {
     const ResultSheet sheet = CurrentSheet();
-    const bool csv = kind == SheetFile::Csv;
-    const QString path = SaveFileName(csv ? QStringLiteral("导出成绩 CSV") : QStringLiteral("导出成绩 PDF"),
-                                      QStringLiteral("%1成绩.%2").arg(sheet.race, csv ? u"csv" : u"pdf"),
-                                      csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("PDF 文件 (*.pdf)"));
+    struct Kind {
+        const char16_t* caption;
+        const char16_t* suffix;
+        const char16_t* filter;
+    };
+    const Kind what = kind == SheetFile::Csv    ? Kind{u"导出成绩 CSV", u"csv", u"CSV 文件 (*.csv)"}
+                      : kind == SheetFile::Xlsx ? Kind{u"导出成绩 Excel", u"xlsx", u"Excel 工作簿 (*.xlsx)"}
+                                                : Kind{u"导出成绩 PDF", u"pdf", u"PDF 文件 (*.pdf)"};
+    const QString path = SaveFileName(QString::fromUtf16(what.caption),
+                                      QStringLiteral("%1成绩.%2").arg(sheet.race, QString::fromUtf16(what.suffix)),
+                                      QString::fromUtf16(what.filter));
     if (path.isEmpty())
         return;
-    if (csv)
+    if (kind == SheetFile::Csv)
         WriteOutputFile(path, ResultsCsv(sheet), book_->path());
+    else if (kind == SheetFile::Xlsx)
+        WriteOutputFile(path, ResultsXlsx(sheet), book_->path());
     else
         WriteResultsPdf(sheet, path, book_->path());
     // What `kongju results` says of either file.

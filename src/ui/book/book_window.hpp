@@ -81,7 +81,7 @@ protected:
 private:
     class ClosedBook;
     struct ChosenFile;
-    enum class SheetFile { Csv, Pdf };
+    enum class SheetFile { Csv, Xlsx, Pdf };
     enum class SheetPrint { Preview, Printer };
 
     // Handlers, each run through the error guard by its action.
@@ -89,6 +89,7 @@ private:
     void ImportArrivals();
     void ImportOrigin();
     void ExportCsv() { ExportSheet(SheetFile::Csv); }
+    void ExportXlsx() { ExportSheet(SheetFile::Xlsx); }
     void ExportPdf() { ExportSheet(SheetFile::Pdf); }
     void PrintPreview() { PrintSheet(SheetPrint::Preview); }
     void Print() { PrintSheet(SheetPrint::Printer); }
@@ -158,7 +159,7 @@ private:
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
-    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_,
+    QAction *importPlacesAction_, *importArrivalsAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *refreshAction_;

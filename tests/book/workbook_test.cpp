@@ -1,0 +1,342 @@
+#include "book/workbook.hpp"
+
+#include "book/book_error.hpp"
+#include "book/csv_table.hpp"
+#include "book/place_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kongju {
+namespace {
+
+using Parts = std::vector<std::pair<const char*, QByteArray>>;
+
+// The parts zipped as Excel zips them (deflated), in memory.
+QByteArray Zip(const Parts& parts)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* part = zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        zip_file_add(archive, name, part, ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    zip_stat_t status;
+    zip_source_stat(buffer, &status);
+    QByteArray zipped(static_cast<qsizetype>(status.size), Qt::Uninitialized);
+    zip_source_open(buffer);
+    zip_source_read(buffer, zipped.data(), status.size);
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return zipped;
+}
+
+const QByteArray kWorkbook = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="成绩" sheetId="1" r:id="rId1"/><sheet name="另一张" sheetId="2" r:id="rId2"/></sheets></workbook>)";
+const QByteArray kRels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId2" Type="worksheet" Target="worksheets/sheet2.xml"/>
+<Relationship Id="rId1" Type="worksheet" Target="/xl/worksheets/sheet1.xml"/></Relationships>)";
+
+// Styles: 0 general, 1 date and time (built-in 22), 2 date (built-in 14),
+// 3 a custom date-time with milliseconds, 4 a number whose quoted text has
+// a "d", 5 Chinese Excel's built-in date 31, 6 a time of day (built-in 21).
+const QByteArray kStyles = R"(<?xml version="1.0" encoding="UTF-8"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot; hh:mm:ss.000"/>
+<numFmt numFmtId="165" formatCode="0.00&quot; days&quot;;[Red]\-0.00"/></numFmts>
+<cellStyleXfs count="1"><xf numFmtId="0"/></cellStyleXfs>
+<cellXfs count="7"><xf numFmtId="0" xfId="0"/><xf numFmtId="22" xfId="0" applyNumberFormat="1"/>
+<xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="31"/><xf numFmtId="21"/></cellXfs>
+</styleSheet>)";
+
+QByteArray Sheet(const QByteArray& rows)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+           + rows + "</sheetData></worksheet>";
+}
+
+QByteArray SharedStrings(const QByteArray& items, const char* count = "3")
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")"
+           + QByteArray(count) + "\" uniqueCount=\"" + QByteArray(count) + "\">" + items + "</sst>";
+}
+
+// A workbook whose first sheet has `rows`, with the styles above and
+// `strings` shared.
+QByteArray Xlsx(const QByteArray& rows, const QByteArray& strings = {}, const QByteArray& workbook = kWorkbook)
+{
+    Parts parts{{"xl/workbook.xml", workbook},
+                {"xl/_rels/workbook.xml.rels", kRels},
+                {"xl/styles.xml", kStyles},
+                {"xl/worksheets/sheet1.xml", Sheet(rows)},
+                {"xl/worksheets/sheet2.xml", Sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>第二张</t></is></c></row>)")}};
+    if (!strings.isEmpty())
+        parts.emplace_back("xl/sharedStrings.xml", strings);
+    return Zip(parts);
+}
+
+std::vector<std::pair<int, QStringList>> Records(const QByteArray& bytes)
+{
+    std::vector<std::pair<int, QStringList>> records;
+    for (CsvRecord& record : ReadWorkbookRecords(bytes))
+        records.emplace_back(record.line, std::move(record.fields));
+    return records;
+}
+
+TEST(Workbook, FirstSheetCellsReadAsTheCsvImportersReadThem)
+{
+    const QByteArray strings = SharedStrings(
+        "<si><t>环号</t></si><si><r><rPr><b/></rPr><t>鸽</t></r><r><t xml:space=\"preserve\">舍 </t></r>"
+        "<rPh><t>ゲ</t></rPh></si><si><t>归巢时间</t></si>");
+    // Row 3 is missing: Excel leaves out rows with nothing in them.
+    const QByteArray rows = R"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="E1" t="inlineStr"><is><t>备注</t></is></c></row>
+<row r="2"><c r="A2"><v>2026010001</v></c><c r="B2" t="str"><f>"王"&amp;"家"</f><v>王家</v></c><c r="C2" s="3"><v>45413.469239722222</v></c><c r="E2" t="b"><v>1</v></c></row>
+<row r="4"><c r="A4" t="inlineStr"><is><t>CHN-7</t></is></c><c><v>116.391</v></c><c s="1"><v>45413.5</v></c><c r="E4" t="b"><v>0</v></c></row>
+<row r="5"><c r="A5"><v>100000000</v></c><c r="B5"><v>0.30000000000000004</v></c><c r="C5" s="2"><v>45413.75</v></c><c r="D5"><f>1/0</f></c><c r="E5" t="e"><v>#DIV/0!</v></c></row>
+<row r="6"><c r="A6" s="4"><v>-1.5E-3</v></c><c r="B6" s="5"><v>45413</v></c><c r="C6" s="6"><v>0.25</v></c><c r="D6"><v>1E+22</v></c><c r="E6" t="d"><v>2024-05-01T11:15:42.5</v></c></row>
+<row r="7"><c r="A7" s="2"><v>1</v></c><c r="B7" s="1"><v>59.5</v></c><c r="C7" s="1"><v>61</v></c><c r="D7"><v>-0</v></c><c r="E7" t="inlineStr"><is><t>A_x0009_B</t></is></c></row>
+<row r="8"><c r="A8" t="inlineStr"><is><t/></is></c></row>
+)";
+    const std::vector<std::pair<int, QStringList>> expected{
+        {1, {"环号", "鸽舍 ", "归巢时间", "", "备注"}},
+        {2, {"2026010001", "王家", "2024-05-01 11:15:42.312", "", "TRUE"}},
+        {4, {"CHN-7", "116.391", "2024-05-01 12:00:00", "", "FALSE"}},
+        {5, {"100000000", "0.30000000000000004", "2024-05-01", "", "#DIV/0!"}},
+        {6, {"-0.0015", "2024-05-01", "1899-12-31 06:00:00", "1e+22", "2024-05-01 11:15:42.500"}},
+        {7, {"1900-01-01", "1900-02-28 12:00:00", "1900-03-01 00:00:00", "0", "A\tB"}},
+    };
+    EXPECT_EQ(Records(Xlsx(rows, strings)), expected);
+}
+
+TEST(Workbook, DateSystemOf1904IsHonoured)
+{
+    QByteArray workbook = kWorkbook;
+    workbook.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    const QByteArray rows = R"(<row r="1"><c r="A1" s="1"><v>43951.469239722222</v></c></row>)";
+    EXPECT_EQ(Records(Xlsx(rows, {}, workbook)),
+              (std::vector<std::pair<int, QStringList>>{{1, {"2024-05-01 11:15:42.312"}}}));
+}
+
+// The importers read workbooks through the table, and their faults name
+// the sheet's row and the column's header, as for a CSV file.
+TEST(Workbook, ImportFaultsNameTheSheetRowAndHeader)
+{
+    const QByteArray rows = R"(
+<row r="1"><c r="A1" t="inlineStr"><is><t>名称</t></is></c><c r="B1" t="inlineStr"><is><t>经度</t></is></c><c r="C1" t="inlineStr"><is><t>纬度</t></is></c></row>
+<row r="2"><c r="A2" t="inlineStr"><is><t>王家鸽舍</t></is></c><c r="B2"><v>116.391</v></c><c r="C2"><v>39.9075</v></c></row>
+<row r="5"><c r="A5" t="inlineStr"><is><t>李家鸽舍</t></is></c><c r="B5"><v>116.391</v></c><c r="C5"><v>95</v></c></row>
+)";
+    try {
+        ReadPlaceRows(Xlsx(rows));
+        ADD_FAILURE() << "read without an error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 5) << error.what();
+        EXPECT_EQ(error.column(), QStringLiteral("纬度")) << error.what();
+    }
+    QByteArray good = rows;
+    good.replace("<v>95</v>", "<v>39.9</v>");
+    const std::vector<PlaceRow> places = ReadPlaceRows(Xlsx(good));
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1].line, 5);
+    EXPECT_EQ(places[1].place.name, QStringLiteral("李家鸽舍"));
+    EXPECT_TRUE(places[0].place.coordinates);
+}
+
+// An Excel 97-2003 workbook as Excel lays it out: a compound file (one
+// FAT sector, one directory sector) holding the BIFF8 "Workbook" stream,
+// with the globals (cell formats 16-18: general, date and time 22, date
+// 14; the shared strings) and one sheet of `cells`.
+struct XlsCell {
+    int row, column, format;
+    std::variant<int, double> value;  // a shared string's index, or a number
+};
+
+QByteArray Record(quint16 type, const QByteArray& data)
+{
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << type << static_cast<quint16>(data.size());
+    return record + data;
+}
+
+template <typename... Values>
+QByteArray Packed(Values... values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    (out << ... << values);
+    return bytes;
+}
+
+QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
+{
+    const auto bof = [](quint16 kind) { return Record(0x0809, Packed(quint16(0x0600), kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
+    QByteArray sst = Packed(quint32(strings.size()), quint32(strings.size()));
+    for (const QString& text : strings) {
+        sst += Packed(quint16(text.size()), quint8(1));
+        sst += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    const auto globals = [&](quint32 sheetAt) {
+        QByteArray bytes = bof(0x0005) + Record(0x0042, Packed(quint16(1200))) + Record(0x0022, Packed(quint16(0)));
+        for (const quint16 format : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 14})
+            bytes += Record(0x00E0, Packed(quint16(0), format, quint16(1)) + QByteArray(14, '\0'));
+        bytes += Record(0x0085, Packed(sheetAt, quint8(0), quint8(0), quint8(1), quint8(0)) + "S");
+        return bytes + Record(0x00FC, sst) + Record(0x000A, {});
+    };
+    QByteArray stream = globals(static_cast<quint32>(globals(0).size()));
+    int rows = 0, columns = 0;
+    for (const XlsCell& cell : cells) {
+        rows = std::max(rows, cell.row + 1);
+        columns = std::max(columns, cell.column + 1);
+    }
+    stream += bof(0x0010) + Record(0x0200, Packed(quint32(0), quint32(rows), quint16(0), quint16(columns), quint16(0)));
+    for (const XlsCell& cell : cells) {
+        const QByteArray where = Packed(quint16(cell.row), quint16(cell.column), quint16(cell.format));
+        if (const int* string = std::get_if<int>(&cell.value))
+            stream += Record(0x00FD, where + Packed(quint32(*string)));
+        else
+            stream += Record(0x0203, where + Packed(std::get<double>(cell.value)));
+    }
+    stream += Record(0x000A, {});
+    // At least the mini-stream cutoff, so that it lives in whole sectors.
+    stream += QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0');
+    stream += QByteArray((512 - stream.size() % 512) % 512, '\0');
+    const quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    QByteArray file = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0')
+                      + Packed(quint16(0x3E), quint16(3), quint16(0xFFFE), quint16(9), quint16(6)) + QByteArray(6, '\0')
+                      + Packed(quint32(0), quint32(1), quint32(1), quint32(0), quint32(4096), end, quint32(0), end,
+                               quint32(0), quint32(0));
+    for (int i = 0; i < 108; ++i)
+        file += Packed(free);
+    const auto sectors = static_cast<quint32>(stream.size() / 512);
+    QByteArray fat = Packed(quint32(0xFFFFFFFD), end);  // the FAT itself; the directory
+    for (quint32 i = 0; i < sectors; ++i)
+        fat += Packed(i + 1 < sectors ? i + 3 : end);
+    while (fat.size() < 512)
+        fat += Packed(free);
+    const auto entry = [&](const QString& name, quint8 type, quint32 child, quint32 start, quint64 size) {
+        QByteArray bytes = name.isEmpty() ? QByteArray() : QByteArray(reinterpret_cast<const char*>(name.utf16()), (name.size() + 1) * 2);
+        const auto length = static_cast<quint16>(bytes.size());
+        bytes.resize(64, '\0');
+        return bytes + Packed(length, type, quint8(1), free, free, child) + QByteArray(36, '\0') + Packed(start, size);
+    };
+    const QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, end, 0)
+                                 + entry(QStringLiteral("Workbook"), 2, free, 2, static_cast<quint64>(stream.size()))
+                                 + entry(QString(), 0, free, 0, 0) + entry(QString(), 0, free, 0, 0);
+    return file + fat + directory + stream;
+}
+
+TEST(Workbook, OldExcelWorkbookReadsAsTheNewOne)
+{
+    const QByteArray xls = Xls({"环号", "鸽舍", "归巢时间", "CHN-1", "甲舍"},
+                               {{0, 0, 16, 0}, {0, 1, 16, 1}, {0, 2, 16, 2},
+                                {1, 0, 16, 3}, {1, 1, 16, 4}, {1, 2, 17, 45413.46923611111},
+                                {3, 0, 16, 2026010001.0}, {3, 1, 16, 116.391}, {3, 2, 18, 45413.0}});
+    ASSERT_EQ(WorkbookFormatOf(xls), WorkbookFormat::Xls);
+    const std::vector<std::pair<int, QStringList>> expected{
+        {1, {"环号", "鸽舍", "归巢时间"}},
+        {2, {"CHN-1", "甲舍", "2024-05-01 11:15:42"}},
+        {4, {"2026010001", "116.391", "2024-05-01"}},
+    };
+    EXPECT_EQ(Records(xls), expected);
+}
+
+struct Hostile {
+    const char* name;
+    QByteArray bytes;
+    int line;               // 0: the file as a whole
+    const char* column;     // "" for none
+    const char* reasonHas;
+};
+
+QByteArray Header(const QByteArray& more = {})
+{
+    return R"(<row r="1"><c r="A1" t="inlineStr"><is><t>名称</t></is></c><c r="B1" t="inlineStr"><is><t>经度</t></is></c><c r="C1" t="inlineStr"><is><t>纬度</t></is></c></row>)"
+           + more;
+}
+
+TEST(Workbook, HostileFilesAreRefusedInOneLine)
+{
+    const QByteArray good = Xlsx(Header(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>甲</t></is></c></row>)"));
+    QByteArray noSheets = kWorkbook;
+    noSheets.replace(QByteArray(R"(<sheet name="成绩" sheetId="1" r:id="rId1"/><sheet name="另一张" sheetId="2" r:id="rId2"/>)"), "");
+    QByteArray spaces(2 * 1024 * 1024, ' ');
+    const Hostile cases[] = {
+        {"empty_file", QByteArray(), 1, "", "文件是空的"},
+        {"docx_is_a_zip_but_no_workbook", Zip({{"word/document.xml", "<w:document/>"}}), 0, "", "不是 Excel 工作簿"},
+        {"empty_zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), 0, "", "不是 Excel 工作簿"},
+        {"zip_header_then_garbage", QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'), 0, "", "不完整或已损坏"},
+        {"truncated_xlsx", good.first(good.size() / 2), 0, "", "不完整或已损坏"},
+        {"truncated_xlsx_cut_before_the_directory", good.first(good.size() - 30), 0, "", "不完整或已损坏"},
+        {"workbook_without_sheets", Xlsx(Header(), {}, noSheets), 0, "", "没有工作表"},
+        {"empty_first_sheet", Xlsx(""), 1, "", "文件是空的"},
+        {"sheet_xml_not_well_formed", Xlsx(Header("<row r=\"2\"><c r=\"A2\"><v>1</c></row>")), 0, "", "损坏"},
+        {"raw_control_character_in_the_xml", Xlsx(Header("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>\x01</t></is></c></row>")), 0, "", "损坏"},
+        {"escaped_control_character_in_a_name",
+         Xlsx(Header(R"(<row r="3"><c r="A3" t="inlineStr"><is><t>王家_x0007_鸽舍</t></is></c></row>)")), 3, "名称", ""},
+        {"huge_shared_string_count_claimed",
+         Xlsx(Header(R"(<row r="2"><c r="A2" t="s"><v>0</v></c></row><row r="3"><c r="A3" t="s"><v>5</v></c></row>)"),
+              SharedStrings("<si><t>甲</t></si>", "4294967295")),
+         3, "名称", "共享字符串 5"},
+        {"cell_reference_out_of_range", Xlsx(Header(R"(<row r="2"><c r="XFD1048577"><v>1</v></c></row>)")), 2, "",
+         "XFD1048577"},
+        {"cell_column_past_xfd", Xlsx(Header(R"(<row r="2"><c r="XFE2"><v>1</v></c></row>)")), 2, "", "XFE2"},
+        {"row_number_past_the_last", Xlsx(Header(R"(<row r="1048577"><c><v>1</v></c></row>)")), 0, "", "1048577"},
+        {"cell_right_of_the_header", Xlsx(Header(R"(<row r="2"><c r="XFD2"><v>1</v></c></row>)")), 2, "", "XFD2"},
+        {"negative_date_serial", Xlsx(Header(R"(<row r="4"><c r="B4" s="1"><v>-1</v></c></row>)")), 4, "经度",
+         "不是 Excel 能表示的日期"},
+        {"date_serial_1e308", Xlsx(Header(R"(<row r="4"><c r="C4" s="2"><v>1e308</v></c></row>)")), 4, "纬度",
+         "不是 Excel 能表示的日期"},
+        {"number_that_is_no_number", Xlsx(Header(R"(<row r="2"><c r="B2"><v>12abc</v></c></row>)")), 2, "经度",
+         "不是数值"},
+        {"infinite_number", Xlsx(Header(R"(<row r="2"><c r="B2"><v>inf</v></c></row>)")), 2, "经度", "不是数值"},
+        {"zip_bomb", Xlsx(Header("<row r=\"2\">" + spaces + "</row>")), 0, "", "压缩炸弹"},
+        {"xls_cut_short", Xls({"名称"}, {{0, 0, 16, 0}}).first(1024), 0, "", "Excel 97–2003 工作簿（.xls）读不了"},
+        {"xls_freexl_refuses", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'), 0, "",
+         "Excel 97–2003 工作簿（.xls）读不了"},
+    };
+    for (const Hostile& c : cases) {
+        try {
+            // The sheet first, with the limit lowered so that the bomb is a
+            // small one; then the whole import as a user's file takes it.
+            if (WorkbookFormatOf(c.bytes) != WorkbookFormat::None)
+                ReadWorkbookRecords(c.bytes, 1024 * 1024);
+            ReadPlaceRows(c.bytes);
+            ADD_FAILURE() << c.name << ": read without an error";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.line(), c.line) << c.name << ": " << error.what();
+            EXPECT_EQ(error.column().toStdString(), c.column) << c.name << ": " << error.what();
+            EXPECT_TRUE(error.reason().contains(QString::fromUtf8(c.reasonHas))) << c.name << ": " << error.what();
+            EXPECT_FALSE(QString::fromUtf8(error.what()).contains(u'\n')) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kongju

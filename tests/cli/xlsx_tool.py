@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""Makes the command-line tests' workbooks and reads the results back, as a
+spreadsheet program would, with openpyxl.
+
+  xlsx_tool.py places FILE      the places, coordinates typed as numbers
+  xlsx_tool.py arrivals FILE    a clocking system's export: a ring typed as a
+                                number, a text ring, date-time cells with and
+                                without milliseconds
+  xlsx_tool.py read FILE        the first sheet as JSON: its title, frozen
+                                pane, and every cell as [text, number format,
+                                is-number, fill colour] with numbers written
+                                to the digits their format shows
+"""
+import datetime
+import json
+import sys
+
+import openpyxl
+
+
+def places(path):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["名称", "类型", "经度", "纬度"])
+    sheet.append(["司放地", "司放地", 100, 0])
+    sheet.append(["甲舍", "鸽舍", 101, 0])
+    sheet.append(["乙舍", "鸽舍", 100, 1])
+    sheet.append([])
+    sheet.append(["张,李合舍", "鸽舍", 100.5, 0])
+    book.save(path)
+
+
+def arrivals(path):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "导出"
+    sheet.append(["环号", "鸽舍", "归巢时间"])
+    rows = [
+        (2026010001, "甲舍", datetime.datetime(2024, 5, 1, 7, 32, 46, 312000)),
+        ("CHN2024-0002", "乙舍", datetime.datetime(2024, 5, 1, 7, 35, 0)),
+        ("CHN2024-0003", "张,李合舍", datetime.datetime(2024, 5, 1, 6, 46, 23)),
+        ("CHN2024-0005", "戊舍", datetime.datetime(2024, 5, 1, 7, 41, 0)),
+    ]
+    for ring, loft, time in rows:
+        sheet.append([ring, loft, time])
+        sheet.cell(row=sheet.max_row, column=3).number_format = "yyyy-mm-dd hh:mm:ss.000"
+    book.save(path)
+
+
+def shown(value, number_format):
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return "" if value is None else str(value)
+    decimals = number_format.split(".")[1] if "." in number_format else ""
+    return f"{value:.{len(decimals)}f}"
+
+
+def read(path):
+    book = openpyxl.load_workbook(path)
+    sheet = book.worksheets[0]
+    rows = []
+    for row in sheet.iter_rows():
+        rows.append([[shown(c.value, c.number_format), c.number_format,
+                      isinstance(c.value, (int, float)) and not isinstance(c.value, bool),
+                      c.fill.fgColor.rgb if c.fill.fill_type == "solid" else ""] for c in row])
+    print(json.dumps({"sheets": len(book.worksheets), "title": sheet.title, "freeze": sheet.freeze_panes,
+                      "rows": rows}, ensure_ascii=False))
+
+
+{"places": places, "arrivals": arrivals, "read": read}[sys.argv[1]](sys.argv[2])
