@@ -1,12 +1,12 @@
-// A race's rules and a clock's error as typed into the 比赛 table and the
-// clock-check dialog: every reader either reads or refuses with a BookError,
-// and what it read, written back as the table shows it, reads as the same.
+// A race's rules as typed on the command line (and in the window's fields):
+// each reader gives a value the race layer takes, or refuses with its own
+// error, and what race show says of a value reads back to the same value.
 
 #include "property.hpp"
 
-#include "book/book_error.hpp"
-#include "book/rule_text.hpp"
+#include "race/race.hpp"
 #include "text/race_words.hpp"
+#include "text/rule_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,20 +14,21 @@
 
 namespace {
 
-using kongju::BookError;
-using kongju::PrizeRule;
+using kongju::RuleTextError;
 using kongju::fuzz::Fail;
 using kongju::fuzz::Steps;
 
-// Runs `read`; false when it refused as a reader may.
-bool Reads(const std::function<void()>& read)
+// Runs `read`; a refusal is fine, any other exception is a fault.
+void Reading(const QString& text, const char* reader, const std::function<void()>& read)
 {
     try {
         read();
-    } catch (const BookError&) {
-        return false;
+    } catch (const RuleTextError& error) {
+        if (error.message().isEmpty() || error.message().contains(u'\n'))
+            Fail("a refusal is one line", Steps({text.left(200), error.message()}));
+    } catch (...) {
+        Fail(reader, Steps({text.left(200), QStringLiteral("threw something else than RuleTextError")}));
     }
-    return true;
 }
 
 }  // namespace
@@ -35,36 +36,43 @@ bool Reads(const std::function<void()>& read)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = kongju::fuzz::Utf8Text(data, size);
-    const QString shown = text.left(200);
-
-    PrizeRule prize;
-    if (Reads([&] { prize = kongju::ReadPrizeRule(text); })) {
-        const QString words = kongju::PrizeRuleWords(prize);
-        const PrizeRule back = kongju::ReadPrizeRule(words);
-        if (back.kind != prize.kind || back.value != prize.value)
-            Fail("a prize rule reads back from its words", Steps({shown, words}));
-        if ((prize.kind == PrizeRule::Kind::None) != text.trimmed().isEmpty())
-            Fail("blank text, and only blank text, is no prize rule", shown);
-    }
-
-    std::optional<int> speed;
-    if (Reads([&] { speed = kongju::ReadSlowestSpeed(text); }) && speed && *speed < 0)
-        Fail("a slowest speed read is not negative", shown);
-
-    std::optional<qint64> closing;
-    if (Reads([&] { closing = kongju::ReadClosingHours(text); }) && closing) {
-        const QString hours = kongju::ClosingHoursText(*closing);
-        if (*closing < 0 || kongju::ReadClosingHours(hours) != closing)
-            Fail("closing hours read back from their text", Steps({shown, hours}));
-    }
-
-    qint64 fast = 0;
-    if (Reads([&] { fast = kongju::ReadClockSeconds(text); })) {
-        const QString seconds = kongju::ClockSecondsText(fast);
-        if (kongju::ReadClockSeconds(seconds) != fast)
-            Fail("a clock's seconds read back from their text", Steps({shown, seconds}));
-    }
-
-    Reads([&] { kongju::ReadTieBreak(text); });
+    Reading(text, "ReadPrizeRule", [&text] {
+        const kongju::PrizeRule rule = kongju::ReadPrizeRule(text);
+        if (rule.value == 0 || (rule.kind == kongju::PrizeRule::Kind::Share && rule.value > 10000)
+            || rule.kind == kongju::PrizeRule::Kind::None)
+            Fail("a prize rule read is one a race can have", Steps({text.left(200), QString::number(rule.value)}));
+        const QString again = rule.kind == kongju::PrizeRule::Kind::Share ? kongju::PrizeRuleWords(rule)
+                                                                          : QString::number(rule.value);
+        const kongju::PrizeRule back = kongju::ReadPrizeRule(again);
+        if (back.kind != rule.kind || back.value != rule.value)
+            Fail("a prize rule's words read back to it", Steps({text.left(200), again}));
+    });
+    Reading(text, "ReadSlowestSpeed", [&text] {
+        const int speed = kongju::ReadSlowestSpeed(text);
+        if (speed < 1 || speed > 4000)
+            Fail("a slowest speed read lies in 1..4000", Steps({text.left(200), QString::number(speed)}));
+    });
+    Reading(text, "ReadClosingAfterMs", [&text] {
+        const std::int64_t ms = kongju::ReadClosingAfterMs(text);
+        if (ms < 1 || ms > std::int64_t{kongju::kLongestRaceDays} * 24 * 3600 * 1000)
+            Fail("a closing after the first bird lies within the longest race", Steps({text.left(200), QString::number(ms)}));
+        QString words = kongju::ClosingAfterWords(ms);
+        if (!words.endsWith(QStringLiteral(" 小时")))
+            Fail("hours typed are said in hours", Steps({text.left(200), words}));
+        words.chop(3);
+        if (kongju::ReadClosingAfterMs(words) != ms)
+            Fail("the hours said read back to the same milliseconds", Steps({text.left(200), words}));
+    });
+    Reading(text, "ReadClockErrorMs", [&text] {
+        const std::int64_t ms = kongju::ReadClockErrorMs(text);
+        QString words = kongju::ClockErrorWords(ms);
+        if (ms == 0)
+            return;
+        // "快 1.400 秒" is 1.4, "慢 1.400 秒" is -1.4.
+        const bool slow = words.startsWith(u'慢');
+        words = words.sliced(2).chopped(2);
+        if (kongju::ReadClockErrorMs((slow ? QStringLiteral("-") : QString()) + words) != ms)
+            Fail("a clock's error said reads back to the same milliseconds", Steps({text.left(200), words}));
+    });
     return 0;
 }

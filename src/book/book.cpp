@@ -648,15 +648,34 @@ void Book::NewRace(const RaceSetup& typed)
     transaction.Commit();
 }
 
+namespace {
+
+// The stored race `stored` takes the setup `race`, within the caller's transaction.
+void WriteRace(SqlConnection& db, const StoredRace& stored, const QString& name, const RaceSetup& race)
+{
+    if (race.name != name && db.Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
+        throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
+    db.Run(QStringLiteral("UPDATE races SET %1 WHERE id = ?").arg(Assignments(kRaceColumnList)),
+           RaceValues(db, race) + QVariantList{stored.id});
+}
+
+}  // namespace
+
 void Book::UpdateRace(const QString& name, const RaceSetup& typed)
 {
     const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
+    WriteRace(db(), RaceNamed(db(), name), name, race);
+    transaction.Commit();
+}
+
+void Book::ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
-    if (race.name != name && db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
-        throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
-    db().Run(QStringLiteral("UPDATE races SET %1 WHERE id = ?").arg(Assignments(kRaceColumnList)),
-             RaceValues(db(), race) + QVariantList{stored.id});
+    RaceSetup race = stored.setup;
+    change(race);
+    WriteRace(db(), stored, stored.setup.name, KeptRace(race));
     transaction.Commit();
 }
 
@@ -933,12 +952,14 @@ void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
     transaction.Commit();
 }
 
-void Book::RemoveClockCheck(const QString& race, const QString& loft)
+bool Book::RemoveClockCheck(const QString& race, const QString& loft)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    db().Run(QStringLiteral("DELETE FROM clock_checks WHERE race = ? AND loft = ?"), {stored.id, loft.trimmed()});
+    const QSqlQuery removed = db().Run(QStringLiteral("DELETE FROM clock_checks WHERE race = ? AND loft = ?"),
+                                       {stored.id, loft.trimmed()});
     transaction.Commit();
+    return removed.numRowsAffected() > 0;
 }
 
 DistancePrecision Book::Precision()

@@ -156,6 +156,10 @@ public:
     // Replaces the setup of the race `name` (its name too); checked as
     // NewRace checks. Arrivals and official sun times stay with the race.
     void UpdateRace(const QString& name, const RaceSetup& race);
+    // UpdateRace with what `change` makes of the race as it is stored, read
+    // and written in one transaction: a change to some of its settings
+    // leaves the others as they are, whatever another program wrote before.
+    void ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
     // The race with its arrivals and official sun times.
     void RemoveRace(const QString& name);
     // The club's sunrise and sunset for a local date; entering a date again
@@ -187,7 +191,8 @@ public:
     // the loft lies outside it.
     void SetClockCheck(const QString& race, const LoftClockCheck& check);
     // Back to the loft's clock as right; nothing to do when it had no check.
-    void RemoveClockCheck(const QString& race, const QString& loft);
+    // Whether there was a check to remove.
+    bool RemoveClockCheck(const QString& race, const QString& loft);
 
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);

@@ -153,10 +153,15 @@ constexpr char kFooter[] = R"(命令一览：
   kongju places list | remove NAME
   kongju race new NAME --release-point P --release 'yyyy-MM-dd HH:mm[:ss]'
                   [--multi-day] [--reference P] [--zone Asia/Shanghai] [--closing 'yyyy-MM-dd HH:mm[:ss]']
+                  [--prizes 20%|300] [--min-speed M] [--ties arrival|distance] [--closing-after HOURS]
+  kongju race set NAME [--prizes …|--no-prizes] [--min-speed M|--no-min-speed] [--ties …]
+                  [--closing-after H|--no-closing-after] [--release T] [--closing T|--no-closing]
   kongju race list | show NAME
   kongju sun set RACE DATE SUNRISE SUNSET         官方日出日落（优先于计算值）
   kongju arrivals import RACE FILE [--replace] [--encoding E]
                                                   从 CSV 导入归巢记录（环号,鸽舍,归巢时间）
+  kongju clock RACE LOFT --set T --check T --fast SECONDS | --remove
+                                                  鸽舍时钟核对（快为正、慢为负），成绩按此修正
   kongju results RACE [--csv FILE] [--pdf FILE]   成绩
   kongju distance FROM_LON FROM_LAT TO_LON TO_LAT 空距（公里，与窗口相同）
   kongju settings distance-precision [metre|decimetre]
@@ -318,6 +323,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     SetupSun(app, session);
     SetupEntries(app, session);
     SetupArrivals(app, session);
+    SetupClock(app, session);
     SetupResults(app, session, makePdf);
     SetupDistance(app, session);
     SetupSettings(app, session);

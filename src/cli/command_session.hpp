@@ -81,6 +81,7 @@ void SetupRace(CLI::App& app, Session& session);
 void SetupSun(CLI::App& app, Session& session);
 void SetupEntries(CLI::App& app, Session& session);
 void SetupArrivals(CLI::App& app, Session& session);
+void SetupClock(CLI::App& app, Session& session);
 void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf);
 void SetupDistance(CLI::App& app, Session& session);
 void SetupSettings(CLI::App& app, Session& session);

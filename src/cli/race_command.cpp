@@ -1,17 +1,29 @@
-// kongju race new|list|show
+// kongju race new|set|list|show
 
 #include "book/local_time.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/race_words.hpp"
+#include "text/rule_text.hpp"
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace kongju {
 
 namespace {
+
+// The club's rules, as `race new` and `race set` both take them: each given
+// one is set, a --no-... one is taken away, the others stay as they are.
+struct RuleOptions {
+    std::string prizes, minSpeed, ties, closingAfter;
+    bool noPrizes = false, noMinSpeed = false, noClosingAfter = false;
+    // Which of the options with a value were given.
+    bool prizesGiven = false, minSpeedGiven = false, tiesGiven = false, closingAfterGiven = false;
+};
 
 struct RaceNewOptions {
     std::string name;
@@ -22,7 +34,101 @@ struct RaceNewOptions {
     std::string zone = kDefaultZone;
     bool closingGiven = false;
     std::string closing;
+    RuleOptions rules;
 };
+
+struct RaceSetOptions {
+    std::string name;
+    std::string release, closing;
+    bool releaseGiven = false, closingGiven = false, noClosing = false;
+    RuleOptions rules;
+};
+
+// An option's value checked as the command line is parsed, so that a
+// malformed one is a usage error (exit 2) before the book is opened.
+CLI::Validator Checked(const std::string& option, const std::function<void(QStringView)>& read,
+                       const std::string& form)
+{
+    return CLI::Validator(
+        [option, read](std::string& value) {
+            try {
+                read(Text(value));
+            } catch (const RuleTextError& error) {
+                return "选项 " + option + " 不接受“" + value + "”：" + error.what();
+            }
+            return std::string();
+        },
+        form);
+}
+
+struct RuleOptionHandles {
+    CLI::Option *prizes, *minSpeed, *ties, *closingAfter;
+};
+
+RuleOptionHandles AddRuleOptions(CLI::App* command, RuleOptions& rules, bool withRemovals)
+{
+    RuleOptionHandles handles{};
+    handles.prizes = command->add_option("--prizes", rules.prizes,
+                                         "入赏：参赛羽数（无参赛登记时为归巢羽数）的百分比如 20%、12.5%（向下取整），"
+                                         "或名次数如 300")
+                         ->check(Checked("--prizes", [](QStringView text) { ReadPrizeRule(text); }, "20%|300"));
+    handles.minSpeed = command->add_option("--min-speed", rules.minSpeed, "最低分速（整数米/分，1 到 4000），更慢的不计名次")
+                           ->check(Checked("--min-speed", [](QStringView text) { ReadSlowestSpeed(text); }, "M"));
+    handles.ties = command->add_option("--ties", rules.ties,
+                                       withRemovals ? "同速时：arrival 先到先排，distance 空距长者先"
+                                                    : "同速时：arrival 先到先排（默认），distance 空距长者先")
+                       ->check(Checked("--ties", [](QStringView text) { ReadTieBreak(text); }, "arrival|distance"));
+    handles.closingAfter =
+        command->add_option("--closing-after", rules.closingAfter, "首羽归巢后多少小时截止，如 2 或 1.5")
+            ->check(Checked("--closing-after", [](QStringView text) { ReadClosingAfterMs(text); }, "HOURS"));
+    if (withRemovals) {
+        command->add_flag("--no-prizes", rules.noPrizes, "不再设入赏");
+        command->add_flag("--no-min-speed", rules.noMinSpeed, "不再设最低分速");
+        command->add_flag("--no-closing-after", rules.noClosingAfter, "不再设首羽后截止");
+    }
+    return handles;
+}
+
+// Called once the line has parsed: which options were given, and a usage
+// error for an option given together with its --no-... twin.
+void TakeRuleOptions(RuleOptions& rules, const RuleOptionHandles& handles)
+{
+    rules.prizesGiven = handles.prizes->count() > 0;
+    rules.minSpeedGiven = handles.minSpeed->count() > 0;
+    rules.tiesGiven = handles.ties->count() > 0;
+    rules.closingAfterGiven = handles.closingAfter->count() > 0;
+    for (const auto& [given, removed, name] :
+         {std::tuple{rules.prizesGiven, rules.noPrizes, "prizes"},
+          std::tuple{rules.minSpeedGiven, rules.noMinSpeed, "min-speed"},
+          std::tuple{rules.closingAfterGiven, rules.noClosingAfter, "closing-after"}})
+        if (given && removed)
+            throw CLI::ValidationError(std::string("--") + name,
+                                       std::string("--") + name + " 和 --no-" + name + " 只能给一个");
+}
+
+bool AnyRuleOption(const RuleOptions& rules)
+{
+    return rules.prizesGiven || rules.minSpeedGiven || rules.tiesGiven || rules.closingAfterGiven || rules.noPrizes
+           || rules.noMinSpeed || rules.noClosingAfter;
+}
+
+void ApplyRules(const RuleOptions& rules, RaceSetup& setup)
+{
+    if (rules.prizesGiven)
+        setup.prizes = ReadPrizeRule(Text(rules.prizes));
+    if (rules.noPrizes)
+        setup.prizes = {};
+    if (rules.minSpeedGiven)
+        setup.slowestSpeed = ReadSlowestSpeed(Text(rules.minSpeed));
+    if (rules.noMinSpeed)
+        setup.slowestSpeed.reset();
+    if (rules.tiesGiven)
+        setup.tieBreak = ReadTieBreak(Text(rules.ties));
+    if (rules.closingAfterGiven)
+        setup.closesAfterFirstMs = ReadClosingAfterMs(Text(rules.closingAfter));
+    if (rules.noClosingAfter)
+        setup.closesAfterFirstMs.reset();
+}
 
 struct RaceShowOptions {
     std::string name;
@@ -39,8 +145,27 @@ void RunRaceNew(Session& session, const RaceNewOptions& options)
     setup.referencePlace = Text(options.reference);
     if (options.closingGiven)
         setup.closing = ReadLocalDateTime(Text(options.closing), setup.zone);
+    ApplyRules(options.rules, setup);
     session.book().NewRace(setup);
     Print(session.out(), QStringLiteral("已新建比赛“%1”").arg(setup.name));
+}
+
+void RunRaceSet(Session& session, const RaceSetOptions& options)
+{
+    QString name;
+    // Read and written in one transaction; the times are read in the zone
+    // the race has then.
+    session.book().ChangeRace(Text(options.name), [&options, &name](RaceSetup& setup) {
+        if (options.releaseGiven)
+            setup.release = ReadLocalDateTime(Text(options.release), setup.zone);
+        if (options.closingGiven)
+            setup.closing = ReadLocalDateTime(Text(options.closing), setup.zone);
+        if (options.noClosing)
+            setup.closing.reset();
+        ApplyRules(options.rules, setup);
+        name = setup.name;
+    });
+    Print(session.out(), QStringLiteral("已修改比赛“%1”").arg(name));
 }
 
 void RunRaceList(Session& session)
@@ -66,12 +191,24 @@ void RunRaceShow(Session& session, const RaceShowOptions& options)
                    .arg(race.referencePlace.isEmpty() ? race.releasePlace : race.referencePlace));
     Print(out, QStringLiteral("截止时间：%1")
                    .arg(race.closing ? LocalDateTimeText(*race.closing) : QStringLiteral("（无）")));
+    // The club's rules that are set; equal speeds are always ordered somehow.
+    if (race.prizes.kind != PrizeRule::Kind::None)
+        Print(out, QStringLiteral("入赏：%1").arg(PrizeRuleWords(race.prizes)));
+    if (race.slowestSpeed)
+        Print(out, QStringLiteral("最低分速：%1").arg(SlowestSpeedWords(*race.slowestSpeed)));
+    Print(out, QStringLiteral("同速：%1").arg(TieBreakWords(race.tieBreak)));
+    if (race.closesAfterFirstMs)
+        Print(out, QStringLiteral("首羽后截止：%1").arg(ClosingAfterWords(*race.closesAfterFirstMs)));
     for (const OfficialSunTimes& sun : info.sunTimes)
         Print(out, QStringLiteral("官方日出日落：%1 %2 %3")
                        .arg(sun.date.toString(Qt::ISODate), ClockText(sun.sunrise), ClockText(sun.sunset)));
     Print(out, info.entries > 0 ? QStringLiteral("参赛：%1 羽").arg(info.entries)
                                 : QStringLiteral("参赛：未登记（归巢的鸽子都排名）"));
     Print(out, QStringLiteral("归巢记录：%1 条").arg(info.arrivals));
+    for (const LoftClockCheck& clock : info.clocks)
+        Print(out, QStringLiteral("鸽舍 %1：校准 %2，核对 %3，%4")
+                       .arg(clock.loft, LocalDateTimeText(clock.set), LocalDateTimeText(clock.checked),
+                            ClockErrorWords(clock.fastMs)));
 }
 
 }  // namespace
@@ -92,9 +229,31 @@ void SetupRace(CLI::App& app, Session& session)
     newCommand->add_option("--reference", created->reference, "日出日落参照地（默认司放地）");
     newCommand->add_option("--zone", created->zone, std::string("时区（默认 ") + kDefaultZone + "）");
     CLI::Option* closing = newCommand->add_option("--closing", created->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
-    newCommand->callback([&session, created, closing] {
+    const RuleOptionHandles newRules = AddRuleOptions(newCommand, created->rules, false);
+    newCommand->callback([&session, created, closing, newRules] {
         created->closingGiven = closing->count() > 0;
+        TakeRuleOptions(created->rules, newRules);
         session.action = [&session, created] { RunRaceNew(session, *created); };
+    });
+
+    auto changed = std::make_shared<RaceSetOptions>();
+    CLI::App* setCommand = race->add_subcommand("set", "修改一场比赛：只改给出的选项，其余不变");
+    setCommand->add_option("NAME", changed->name, "比赛名称")->required();
+    CLI::Option* setRelease =
+        setCommand->add_option("--release", changed->release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）");
+    CLI::Option* setClosing = setCommand->add_option("--closing", changed->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
+    setCommand->add_flag("--no-closing", changed->noClosing, "不再设截止时间");
+    const RuleOptionHandles setRules = AddRuleOptions(setCommand, changed->rules, true);
+    setCommand->callback([&session, changed, setRelease, setClosing, setRules] {
+        changed->releaseGiven = setRelease->count() > 0;
+        changed->closingGiven = setClosing->count() > 0;
+        if (changed->closingGiven && changed->noClosing)
+            throw CLI::ValidationError("--closing", "--closing 和 --no-closing 只能给一个");
+        TakeRuleOptions(changed->rules, setRules);
+        if (!changed->releaseGiven && !changed->closingGiven && !changed->noClosing && !AnyRuleOption(changed->rules))
+            throw CLI::ValidationError("NAME", "race set 没有要改的：给出 --prizes、--min-speed、--ties、"
+                                               "--closing-after、--release、--closing 或它们的 --no-… 之一");
+        session.action = [&session, changed] { RunRaceSet(session, *changed); };
     });
 
     CLI::App* listCommand = race->add_subcommand("list", "列出比赛");

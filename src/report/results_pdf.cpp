@@ -4,6 +4,7 @@
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/place_rows.hpp"
+#include "book/results_csv.hpp"
 #include "book/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
@@ -227,6 +228,8 @@ private:
                                                      .arg(sheet_.unranked.size()));
         if (const QString homed = HomedWords(sheet_.summary); !homed.isEmpty())
             facts.emplace_back(QStringLiteral("参赛归巢"), homed);
+        if (const QString prizes = PrizeWords(sheet_.summary, sheet_.prizes); !prizes.isEmpty())
+            facts.emplace_back(QStringLiteral("入赏"), prizes);
 
         qreal labelWidth = 0;
         for (const auto& fact : facts)
@@ -300,6 +303,11 @@ private:
             AddNote(QStringLiteral("没有计名次的鸽子"));
             return;
         }
+        // 入赏 only under a prize rule: a sheet without one keeps the room for
+        // names. A ranked bird's remark (its clock's correction) would squeeze
+        // every name of the page into two lines; the corrections follow the
+        // table instead, by rank.
+        const bool prizes = sheet_.prizes.kind != PrizeRule::Kind::None;
         std::vector<Column> columns{{QStringLiteral("名次"), Qt::AlignRight},
                                     {QStringLiteral("环号"), Qt::AlignLeft, true},
                                     {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
@@ -310,6 +318,8 @@ private:
         const bool owners = HasOwners();
         if (owners)
             columns.insert(columns.begin() + 2, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
+        if (prizes)
+            columns.push_back({QStringLiteral("入赏")});
         AddTable(std::move(columns), static_cast<int>(sheet_.ranked.size()), [this, owners](int row, int column) {
             const SheetRow& line = sheet_.ranked[row];
             // The owner sits between the ring and the loft, as in every
@@ -323,9 +333,31 @@ private:
             case 3: return line.metresText;
             case 4: return line.arrivalText;
             case 5: return line.secondsText;
-            default: return line.speedText;
+            case 6: return line.speedText;
+            default: return ResultCellText(line, ResultColumn::Prize);
             }
         });
+
+        std::vector<const SheetRow*> remarked;
+        for (const SheetRow& row : sheet_.ranked)
+            if (!row.remark.isEmpty())
+                remarked.push_back(&row);
+        if (remarked.empty())
+            return;
+        AddHeading(QStringLiteral("名次表备注（%1 羽）").arg(remarked.size()));
+        AddTable({{QStringLiteral("名次"), Qt::AlignRight},
+                  {QStringLiteral("环号"), Qt::AlignLeft, true},
+                  {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
+                  {QStringLiteral("备注"), Qt::AlignLeft, true}},
+                 static_cast<int>(remarked.size()), [this, remarked](int row, int column) {
+                     const SheetRow& line = *remarked[row];
+                     switch (column) {
+                     case 0: return QString::number(line.rank);
+                     case 1: return Elided(line.ring);
+                     case 2: return Elided(line.loft);
+                     default: return Elided(line.remark);
+                     }
+                 });
     }
 
     void AddUnranked()
@@ -339,7 +371,7 @@ private:
                                     {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
                                     {QStringLiteral("空距(米)"), Qt::AlignRight},
                                     {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                                    {QStringLiteral("原因"), Qt::AlignLeft, true}};
+                                    {QStringLiteral("备注"), Qt::AlignLeft, true}};
         const bool owners = HasOwners();
         if (owners)
             columns.insert(columns.begin() + 1, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
@@ -352,7 +384,8 @@ private:
             case 1: return Elided(line.loft);
             case 2: return line.metresText;
             case 3: return line.arrivalText;
-            default: return Elided(line.reason);
+            // The reason, and the clock's correction where there was one.
+            default: return Elided(line.remark);
             }
         });
     }

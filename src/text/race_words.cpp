@@ -101,17 +101,6 @@ QString PrizeRuleWords(const PrizeRule& rule)
     return {};
 }
 
-QString TieBreakWords(TieBreak tieBreak)
-{
-    switch (tieBreak) {
-    case TieBreak::EarlierArrival:
-        return QStringLiteral("先到先排");
-    case TieBreak::LongerDistance:
-        return QStringLiteral("空距长者先");
-    }
-    return {};
-}
-
 QString HomedWords(const RaceSummary& summary)
 {
     if (!summary.homedPermille)

@@ -27,9 +27,6 @@ QString ClockCorrectionWords(std::int64_t correctionMs);
 // A prize rule as people set it: "20 %", "12.5 %", "300 名"; empty for none.
 QString PrizeRuleWords(const PrizeRule& rule);
 
-// How equal speeds are ordered, as the 比赛 table's choice names it:
-// "先到先排", "空距长者先".
-QString TieBreakWords(TieBreak tieBreak);
 
 // The counts under a sheet: "参赛 1313 羽，归巢 900 羽（归巢率 68.5 %）" for
 // a race with entries, empty without; and "入赏 262 羽（20 %）", empty

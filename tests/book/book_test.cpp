@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -490,6 +492,255 @@ TEST_F(BookTest, RaceInfosGiveEveryRaceWhatRaceGivesIt)
     }
     EXPECT_EQ(all[0].sunTimes.size(), 2u);
     EXPECT_EQ(all[0].sunTimes[0].date, QDate(2024, 5, 1));
+}
+
+// A race's rules as the book gives them back, however it is read.
+std::string RulesText(const RaceSetup& race)
+{
+    std::string text = "prizes " + std::to_string(static_cast<int>(race.prizes.kind)) + ":"
+                       + std::to_string(race.prizes.value);
+    text += " speed " + (race.slowestSpeed ? std::to_string(*race.slowestSpeed) : std::string("-"));
+    text += race.tieBreak == TieBreak::LongerDistance ? " ties distance" : " ties arrival";
+    text += " after " + (race.closesAfterFirstMs ? std::to_string(*race.closesAfterFirstMs) : std::string("-"));
+    return text;
+}
+
+// Every rule is kept through NewRace, read back by Race, Races and RaceInfos
+// from the file, and ChangeRace changing one leaves the others as they were.
+TEST_F(BookTest, RaceRulesAreKeptAndChangedOneAtATime)
+{
+    Seed();
+    struct Case {
+        const char* name;
+        std::function<void(RaceSetup&)> set;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"none", [](RaceSetup&) {}, "prizes 0:0 speed - ties arrival after -"},
+        {"share", [](RaceSetup& r) { r.prizes = PrizeRule::Share(1234); }, "prizes 1:1234 speed - ties arrival after -"},
+        {"whole_field", [](RaceSetup& r) { r.prizes = PrizeRule::Share(10000); }, "prizes 1:10000 speed - ties arrival after -"},
+        {"count", [](RaceSetup& r) { r.prizes = PrizeRule::Count(300); }, "prizes 2:300 speed - ties arrival after -"},
+        {"slowest_lowest", [](RaceSetup& r) { r.slowestSpeed = 1; }, "prizes 0:0 speed 1 ties arrival after -"},
+        {"slowest_fastest", [](RaceSetup& r) { r.slowestSpeed = 4000; }, "prizes 0:0 speed 4000 ties arrival after -"},
+        {"ties_distance", [](RaceSetup& r) { r.tieBreak = TieBreak::LongerDistance; },
+         "prizes 0:0 speed - ties distance after -"},
+        {"closing_after_one_ms", [](RaceSetup& r) { r.closesAfterFirstMs = 1; }, "prizes 0:0 speed - ties arrival after 1"},
+        {"closing_after_31_days", [](RaceSetup& r) { r.closesAfterFirstMs = 2678400000; },
+         "prizes 0:0 speed - ties arrival after 2678400000"},
+        {"all", [](RaceSetup& r) {
+             r.prizes = PrizeRule::Share(2000);
+             r.slowestSpeed = 800;
+             r.tieBreak = TieBreak::LongerDistance;
+             r.closesAfterFirstMs = 7200000;
+         },
+         "prizes 1:2000 speed 800 ties distance after 7200000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceSetup race;
+        race.name = QString::fromUtf8(c.name);
+        race.releasePlace = QStringLiteral("司放地");
+        race.release = Local(1, 6, 0);
+        c.set(race);
+        book_->NewRace(race);
+    }
+    book_.reset();
+    Open();
+    const std::vector<RaceInfo> infos = book_->RaceInfos();
+    const std::vector<RaceSetup> setups = book_->Races();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(RulesText(book_->Race(name).setup), c.stored);
+        for (const RaceInfo& info : infos) {
+            if (info.setup.name == name) {
+                EXPECT_EQ(RulesText(info.setup), c.stored) << "race_infos";
+            }
+        }
+        for (const RaceSetup& setup : setups) {
+            if (setup.name == name) {
+                EXPECT_EQ(RulesText(setup), c.stored) << "races";
+            }
+        }
+    }
+
+    const QString all = QStringLiteral("all");
+    book_->ChangeRace(all, [](RaceSetup& r) { r.slowestSpeed.reset(); });
+    EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 1:2000 speed - ties distance after 7200000");
+    book_->ChangeRace(all, [](RaceSetup& r) { r.prizes = PrizeRule::Count(3); });
+    EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties distance after 7200000");
+    book_->ChangeRace(all, [](RaceSetup& r) { r.tieBreak = TieBreak::EarlierArrival; });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.closesAfterFirstMs.reset(); });
+    EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties arrival after -");
+    EXPECT_EQ(book_->Race(all).setup.release, Local(1, 6, 0)) << "change_touched_the_release";
+    EXPECT_THROW(book_->ChangeRace(QStringLiteral("没有这场"), [](RaceSetup&) {}), BookError);
+}
+
+// Rules no race can have are refused in the race layer's words, and neither
+// a new race nor a change leaves a trace in the file.
+TEST_F(BookTest, ImpossibleRulesLeaveTheBookByteIdentical)
+{
+    Seed();
+    AddRace();
+    const QByteArray before = ClosedBytes();
+    Open();
+    struct Case {
+        const char* name;
+        std::function<void(RaceSetup&)> set;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"share_100_01_percent", [](RaceSetup& r) { r.prizes = PrizeRule::Share(10001); }, "入赏比例超过 100 %"},
+        {"slowest_zero", [](RaceSetup& r) { r.slowestSpeed = 0; }, "最低分速须在 1 到 4000 米/分之间"},
+        {"slowest_4001", [](RaceSetup& r) { r.slowestSpeed = 4001; }, "最低分速须在 1 到 4000 米/分之间"},
+        {"slowest_negative", [](RaceSetup& r) { r.slowestSpeed = -800; }, "最低分速须在 1 到 4000 米/分之间"},
+        {"closing_after_zero", [](RaceSetup& r) { r.closesAfterFirstMs = 0; },
+         "首羽归巢后截止的时长须大于零、不超过 31 天"},
+        {"closing_after_32_days", [](RaceSetup& r) { r.closesAfterFirstMs = 32LL * 24 * 3600 * 1000; },
+         "首羽归巢后截止的时长须大于零、不超过 31 天"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceSetup race;
+        race.name = QStringLiteral("新赛");
+        race.releasePlace = QStringLiteral("司放地");
+        race.release = Local(1, 6, 0);
+        c.set(race);
+        try {
+            book_->NewRace(race);
+            ADD_FAILURE() << "new race taken";
+        } catch (const BookError& error) {
+            EXPECT_EQ(std::string(error.what()), c.words);
+        }
+        try {
+            book_->ChangeRace(QStringLiteral("春季赛"), c.set);
+            ADD_FAILURE() << "change taken";
+        } catch (const BookError& error) {
+            EXPECT_EQ(std::string(error.what()), c.words);
+        }
+    }
+    EXPECT_EQ(ClosedBytes(), before);
+}
+
+// A loft's clock check: refused when no clock could have run so, or when
+// one of the loft's birds was clocked outside it (the book left byte for
+// byte); kept, replaced and removed otherwise; carried by a rename.
+TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
+    const QByteArray before = ClosedBytes();
+    Open();
+    const QString loft = QStringLiteral("甲舍");
+    struct Case {
+        const char* name;
+        LoftClockCheck check;
+        const char* words;
+    };
+    const Case refused[] = {
+        {"checked_before_set", {loft, Local(1, 12, 0), Local(1, 5, 0), 1400}, "鸽舍“甲舍”的时钟：核对时间不晚于校准时间"},
+        {"checked_when_set", {loft, Local(1, 5, 0), Local(1, 5, 0), 0}, "鸽舍“甲舍”的时钟：核对时间不晚于校准时间"},
+        {"error_as_large_as_the_span", {loft, Local(1, 5, 0), Local(1, 5, 0, 2), 2000},
+         "鸽舍“甲舍”的时钟误差不小于从校准到核对的时长，这样的钟不会走；请检查误差的秒数"},
+        {"slow_error_as_large_as_the_span", {loft, Local(1, 5, 0), Local(1, 5, 0, 2), -2000},
+         "鸽舍“甲舍”的时钟误差不小于从校准到核对的时长，这样的钟不会走；请检查误差的秒数"},
+        {"lowest_int64_error", {loft, Local(1, 5, 0), Local(1, 12, 0), std::numeric_limits<qint64>::min()},
+         "鸽舍“甲舍”的时钟误差不小于从校准到核对的时长，这样的钟不会走；请检查误差的秒数"},
+        {"arrival_before_set", {loft, Local(1, 7, 0, 1), Local(1, 12, 0), 1400},
+         "鸽舍“甲舍”的 A1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
+        {"arrival_after_check", {loft, Local(1, 5, 0), Local(1, 6, 59, 59), 1400},
+         "鸽舍“甲舍”的 A1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
+        {"empty_loft", {QString(), Local(1, 5, 0), Local(1, 12, 0), 1400}, nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            book_->SetClockCheck(race, c.check);
+            ADD_FAILURE() << "check taken";
+        } catch (const BookError& error) {
+            if (c.words) {
+                EXPECT_EQ(std::string(error.what()), c.words);
+            }
+        }
+    }
+    EXPECT_THROW(book_->SetClockCheck(QStringLiteral("没有这场"), {loft, Local(1, 5, 0), Local(1, 12, 0), 1}), BookError);
+    EXPECT_FALSE(book_->RemoveClockCheck(race, loft)) << "nothing_to_remove";
+    EXPECT_EQ(ClosedBytes(), before);
+    Open();
+
+    // The arrival itself at either end is inside.
+    book_->SetClockCheck(race, {loft, Local(1, 7, 0), Local(1, 12, 0), 1400});
+    book_->SetClockCheck(race, {QStringLiteral(" 甲舍 "), Local(1, 5, 0), Local(1, 7, 0), -250});
+    book_->SetClockCheck(race, {QStringLiteral("无坐标舍"), Local(1, 5, 0), Local(1, 12, 0).addMSecs(500), 1});
+    book_.reset();
+    Open();
+    const RaceInfo info = book_->Race(race);
+    ASSERT_EQ(info.clocks.size(), 2u) << "second_check_did_not_replace_the_first";
+    EXPECT_EQ(info.clocks[0].loft, QStringLiteral("无坐标舍"));
+    EXPECT_EQ(info.clocks[0].checked, Local(1, 12, 0).addMSecs(500));
+    EXPECT_EQ(info.clocks[1].loft, loft);
+    EXPECT_EQ(info.clocks[1].set, Local(1, 5, 0));
+    EXPECT_EQ(info.clocks[1].checked, Local(1, 7, 0));
+    EXPECT_EQ(info.clocks[1].fastMs, -250);
+    const std::vector<RaceInfo> infos = book_->RaceInfos();
+    ASSERT_EQ(infos.size(), 1u);
+    ASSERT_EQ(infos[0].clocks.size(), 2u);
+    EXPECT_EQ(infos[0].clocks[1].set, info.clocks[1].set);
+    EXPECT_EQ(infos[0].clocks[1].fastMs, -250);
+
+    // A renamed loft keeps its clock's correction.
+    book_->UpdatePlace(loft, Loft("甲家鸽舍", "101", "0"));
+    const RaceInfo renamed = book_->Race(race);
+    ASSERT_EQ(renamed.clocks.size(), 2u);
+    EXPECT_TRUE(std::any_of(renamed.clocks.begin(), renamed.clocks.end(),
+                            [](const LoftClockCheck& check) {
+                                return check.loft == QStringLiteral("甲家鸽舍") && check.fastMs == -250;
+                            }))
+        << "rename_dropped_the_clock_check";
+    ASSERT_EQ(book_->Results(race).ranked.size(), 1);
+    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 250);
+
+    EXPECT_TRUE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
+    EXPECT_FALSE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
+    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 0);
+    ASSERT_EQ(book_->Race(race).clocks.size(), 1u);
+    // Removing the race takes its checks along.
+    book_->RemoveRace(race);
+    EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM clock_checks"), QStringLiteral("0"));
+}
+
+// A race with entries shares its prizes out of the birds entered, not the
+// birds home: 20 % of 10 entered is 2 places, though only 3 came home.
+TEST_F(BookTest, PrizeShareCountsTheEntries)
+{
+    Seed();
+    RaceSetup race;
+    race.name = QStringLiteral("登记赛");
+    race.releasePlace = QStringLiteral("司放地");
+    race.release = Local(1, 6, 0);
+    race.prizes = PrizeRule::Share(2000);
+    book_->NewRace(race);
+    book_->ImportArrivals(race.name,
+                          "ring,loft,arrival\nE1,甲舍,2024-05-01 09:00:00\nE2,甲舍,2024-05-01 09:00:01\n"
+                          "E3,甲舍,2024-05-01 09:00:02\n",
+                          false);
+    book_.reset();
+    // The entries' import is its own command; the table is filled here as it would be.
+    EXPECT_EQ(OtherProgram(path_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                                  "INSERT INTO entries (race, ring, import_order, loft) "
+                                  "SELECT (SELECT id FROM races), 'E' || i, i, '甲舍' FROM n; "
+                                  "SELECT count(*) FROM entries"),
+              QStringLiteral("10"));
+    Open();
+    const ResultSheet sheet = book_->Results(race.name);
+    ASSERT_EQ(sheet.ranked.size(), 3);
+    EXPECT_TRUE(sheet.ranked[0].prize);
+    EXPECT_TRUE(sheet.ranked[1].prize);
+    EXPECT_FALSE(sheet.ranked[2].prize) << "share_taken_of_the_arrivals";
+    EXPECT_EQ(sheet.summary.prizeRows, 2u);
+    EXPECT_EQ(sheet.summary.prizePlaces, 2u);
 }
 
 TEST_F(BookTest, PlaceNamedFindsOnePlaceOrNone)

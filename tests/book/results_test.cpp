@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kongju {
 namespace {
@@ -301,6 +304,133 @@ TEST_F(Results, DefaultSunTimesAreComputedInTheRaceZone)
     EXPECT_LE(sheet.days[0].sunrise->time(), QTime(5, 30));
     EXPECT_GE(sheet.days[0].sunset->time(), QTime(19, 0));
     EXPECT_LE(sheet.days[0].sunset->time(), QTime(19, 30));
+}
+
+// A club's rules and a loft's clock check through the book: what each row
+// of the sheet says in its rank, ring, 入赏 and 备注 cells.
+struct RuleRow {
+    std::string name;
+    std::function<void(RaceSetup&)> rules;
+    const char* arrivals;  // released 2024-05-01 00:00 in Shanghai
+    std::vector<LoftClockCheck> clocks;
+    std::vector<std::string> lines;  // "rank ring 入赏 remark", ranked rows then unranked, "—" for no rank
+    std::size_t prizeRows = 0;
+    friend void PrintTo(const RuleRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class RuleSheets : public Results, public testing::WithParamInterface<RuleRow> {
+protected:
+    RuleSheets() { book_.AddPlace(At("乙舍", PlaceKind::Loft, "102", "0")); }
+};
+
+std::vector<std::string> Lines(const ResultSheet& sheet)
+{
+    std::vector<std::string> lines;
+    for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
+        for (const SheetRow& row : *rows) {
+            QStringList cells{row.rank > 0 ? QString::number(row.rank) : QStringLiteral("—"), row.ring,
+                              ResultCellText(row, ResultColumn::Prize), row.remark};
+            cells.removeAll(QString());
+            lines.push_back(cells.join(u' ').toStdString());
+        }
+    return lines;
+}
+
+TEST_P(RuleSheets, MarkPrizesAndCorrectClocks)
+{
+    const RuleRow& row = GetParam();
+    RaceSetup race = Race(kShanghai, Shanghai(1, 0, 0), false);
+    if (row.rules)
+        row.rules(race);
+    book_.NewRace(race);
+    Arrivals(row.arrivals);
+    for (const LoftClockCheck& clock : row.clocks)
+        book_.SetClockCheck(race.name, clock);
+    const ResultSheet sheet = Sheet(kShanghai);
+    EXPECT_EQ(Lines(sheet), row.lines);
+    EXPECT_EQ(sheet.summary.prizeRows, row.prizeRows);
+    EXPECT_EQ(sheet.prizes.kind, race.prizes.kind);
+    EXPECT_EQ(sheet.prizes.value, race.prizes.value);
+}
+
+// 甲舍 is 111320 m from the release point, 乙舍 twice that: 甲舍 at 02:46:40
+// and 乙舍 at 05:33:20 both fly 667.92 m/min exactly.
+const auto kShare20 = [](RaceSetup& race) { race.prizes = PrizeRule::Share(2000); };
+const QDateTime kSet(QDate(2024, 4, 30), QTime(23, 0), kShanghai);
+const QDateTime kChecked(QDate(2024, 5, 1), QTime(5, 0), kShanghai);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RuleSheets,
+    testing::Values(
+        RuleRow{"share_of_arrivals_without_entries", kShare20,
+                "A1,甲舍,2024-05-01 02:46:40\nA2,甲舍,2024-05-01 02:46:41\nA3,甲舍,2024-05-01 02:46:42\n"
+                "A4,甲舍,2024-05-01 02:46:43\nA5,甲舍,2024-05-01 02:46:44\n",
+                {}, {"1 A1 入赏", "2 A2", "3 A3", "4 A4", "5 A5"}, 1},
+        RuleRow{"share_rounds_down_to_none", kShare20,
+                "A1,甲舍,2024-05-01 02:46:40\nA2,甲舍,2024-05-01 02:46:41\nA3,甲舍,2024-05-01 02:46:42\n"
+                "A4,甲舍,2024-05-01 02:46:43\n",
+                {}, {"1 A1", "2 A2", "3 A3", "4 A4"}, 0},
+        RuleRow{"count_300_marks_only_the_ranked",
+                [](RaceSetup& race) { race.prizes = PrizeRule::Count(300); },
+                "A1,甲舍,2024-05-01 02:46:40\nB1,乙舍,2024-05-01 06:00:00\nX1,丙舍,2024-05-01 02:00:00\n", {},
+                {"1 A1 入赏", "2 B1 入赏", "— X1 鸽舍不在地点库"}, 2},
+        RuleRow{"speed_shown_at_the_limit_is_ranked",
+                [](RaceSetup& race) { race.slowestSpeed = 100; },
+                // 111320 m in 66792.030 s is 99.99996 m/min, shown 100.0000;
+                // 10 ms later it is 99.99994, shown 99.9999.
+                "A1,甲舍,2024-05-01 18:33:12.030\nA2,甲舍,2024-05-01 18:33:12.040\n", {},
+                {"1 A1", "— A2 分速低于 100 米/分"}},
+        RuleRow{"equal_speeds_earlier_arrival_first", {},
+                "B1,乙舍,2024-05-01 05:33:20\nA1,甲舍,2024-05-01 02:46:40\n", {}, {"1 A1", "2 B1"}},
+        RuleRow{"equal_speeds_longer_distance_first",
+                [](RaceSetup& race) { race.tieBreak = TieBreak::LongerDistance; },
+                "A1,甲舍,2024-05-01 02:46:40\nB1,乙舍,2024-05-01 05:33:20\n", {}, {"1 B1", "2 A1"}},
+        RuleRow{"closing_an_hour_after_the_first_bird",
+                [](RaceSetup& race) { race.closesAfterFirstMs = 3600000; },
+                "A1,甲舍,2024-05-01 02:46:40\nA2,甲舍,2024-05-01 03:46:40\nA3,甲舍,2024-05-01 03:46:40.001\n", {},
+                {"1 A1", "2 A2", "— A3 超过比赛截止时间"}},
+        RuleRow{"fast_clock_at_set_midway_and_check", {},
+                "A1,甲舍,2024-04-30 23:00:00\nA2,甲舍,2024-05-01 02:00:00\nA3,甲舍,2024-05-01 05:00:00\n",
+                {{QStringLiteral("甲舍"), kSet, kChecked, 1400}},
+                {"1 A2 时钟修正 \u2212" "0.700 秒", "2 A3 时钟修正 \u2212" "1.400 秒", "— A1 归巢早于司放时间"}},
+        RuleRow{"slow_clock_adds", {}, "A2,甲舍,2024-05-01 02:00:00\n",
+                {{QStringLiteral("甲舍"), kSet, kChecked, -1400}}, {"1 A2 时钟修正 +0.700 秒"}},
+        RuleRow{"unranked_remark_is_reason_then_correction", {}, "X1,丙舍,2024-05-01 02:00:00\n",
+                {{QStringLiteral("丙舍"), kSet, kChecked, 1400}}, {"— X1 鸽舍不在地点库；时钟修正 \u2212" "0.700 秒"}},
+        RuleRow{"other_lofts_clocks_are_right", {}, "B1,乙舍,2024-05-01 05:33:20\n",
+                {{QStringLiteral("甲舍"), kSet, kChecked, 1400}}, {"1 B1"}}),
+    [](const auto& info) { return info.param.name; });
+
+// The correction moves the arrival, the flight time and the speed, and the
+// CSV's 备注 says it with a true minus sign.
+TEST_F(Results, CorrectedClockInTheCsvLine)
+{
+    NewRace(kShanghai, Shanghai(1, 0, 0), false);
+    Arrivals("A2,甲舍,2024-05-01 02:00:00\nA3,甲舍,2024-05-01 05:00:00\n");
+    book_.SetClockCheck(QStringLiteral("赛"), {QStringLiteral("甲舍"), kSet, kChecked, 1400});
+    const QList<QByteArray> lines = ResultsCsv(Sheet(kShanghai)).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    // 111320 m in 7199.300 s: 927.75686... m/min; in 17998.600 s: 371.09552...
+    EXPECT_EQ(lines[1], QStringLiteral("1,A2,,甲舍,111320,2024-05-01 01:59:59.300,7199.300,927.7569,,"
+                                       "时钟修正 \u2212" "0.700 秒\r").toUtf8());
+    EXPECT_EQ(lines[2], QStringLiteral("2,A3,,甲舍,111320,2024-05-01 04:59:58.600,17998.600,371.0955,,"
+                                       "时钟修正 \u2212" "1.400 秒\r").toUtf8());
+}
+
+// An arrival imported after its loft's check, outside it, stops the results
+// with the check's words rather than guess a correction.
+TEST_F(Results, ArrivalOutsideTheClockCheckStopsTheResults)
+{
+    NewRace(kShanghai, Shanghai(1, 0, 0), false);
+    book_.SetClockCheck(QStringLiteral("赛"), {QStringLiteral("甲舍"), kSet, kChecked, 1400});
+    Arrivals("A9,甲舍,2024-05-01 05:00:01\n");
+    try {
+        Sheet(kShanghai);
+        FAIL() << "results worked out";
+    } catch (const BookError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "鸽舍“甲舍”的 A9 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间");
+    }
 }
 
 TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)

@@ -331,6 +331,129 @@ TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
     EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
 }
 
+// A club's rules and a loft's clock check from the command line to the
+// CSV. 甲舍 is 111320 m from the release point, 乙舍 222640 m, 丙舍 55660 m:
+// A1 at 02:46:40 and B1 at 05:33:20 both fly 667.92 m/min exactly.
+TEST_F(Cli, RaceRulesAndClockChecksFromTheCommandLineToTheCsv)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n乙舍,鸽舍,102,0\n"
+                                        "丙舍,鸽舍,100.5,0\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n"
+                                          "A1,甲舍,2024-05-01 02:46:40\n"
+                                          "C1,丙舍,2024-05-01 02:00:00\n"
+                                          "A2,甲舍,2024-05-01 05:00:00\n"
+                                          "B1,乙舍,2024-05-01 05:33:20\n"
+                                          "A3,甲舍,2024-05-01 15:00:00\n");
+    Ok({"places", "import", "places.csv"});
+    EXPECT_EQ(Ok({"race", "new", "规则赛", "--release-point", "司放地", "--release", "2024-05-01 00:00", "--prizes",
+                  "50%", "--min-speed", "400", "--ties", "distance", "--closing-after", "12"}),
+              QStringLiteral("已新建比赛“规则赛”\n"));
+    Ok({"arrivals", "import", "规则赛", "arrivals.csv"});
+    EXPECT_EQ(Ok({"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00", "--fast",
+                  "1.4"}),
+              QStringLiteral("已记下鸽舍“丙舍”的时钟核对：快 1.400 秒\n"));
+
+    const QString shown = Ok({"race", "show", "规则赛"});
+    EXPECT_TRUE(shown.contains(QStringLiteral("截止时间：（无）\n入赏：50 %\n最低分速：400 米/分\n同速：空距长者先\n"
+                                              "首羽后截止：12 小时\n参赛：未登记（归巢的鸽子都排名）\n归巢记录：5 条\n"
+                                              "鸽舍 丙舍：校准 2024-04-30 23:00:00，核对 2024-05-01 05:00:00，快 1.400 秒\n")))
+        << shown.toStdString();
+
+    // 50 % of 5 arrivals: 2 places. Equal speeds, the longer distance first.
+    // C1's clock ran 0.700 s fast by 02:00, halfway from set to check:
+    // 55660 m in 7199.300 s is 463.8784 m/min. A2 flew 371.0667 m/min; A3
+    // came after the race closed, 12 hours after A1.
+    Ok({"results", "规则赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              QStringLiteral("\uFEFF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+                             "1,B1,,乙舍,222640,2024-05-01 05:33:20.000,20000.000,667.9200,入赏,\r\n"
+                             "2,A1,,甲舍,111320,2024-05-01 02:46:40.000,10000.000,667.9200,入赏,\r\n"
+                             "3,C1,,丙舍,55660,2024-05-01 01:59:59.300,7199.300,463.8784,,时钟修正 \u2212" "0.700 秒\r\n"
+                             ",A2,,甲舍,111320,2024-05-01 05:00:00.000,,,,分速低于 400 米/分\r\n"
+                             ",A3,,甲舍,111320,2024-05-01 15:00:00.000,,,,超过比赛截止时间\r\n")
+                  .toUtf8());
+    const QString table = Ok({"results", "规则赛"});
+    EXPECT_TRUE(table.contains(QStringLiteral("入赏 2 羽（50 %）\n"))) << table.toStdString();
+    EXPECT_TRUE(table.contains(QStringLiteral("时钟修正 \u2212" "0.700 秒"))) << table.toStdString();
+
+    // Refusals change nothing in the file.
+    const QByteArray before = Read(QStringLiteral("data/kongju/book.sqlite"));
+    struct Refusal {
+        const char* name;
+        QStringList arguments;
+        int code;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"share_over_100", {"race", "set", "规则赛", "--prizes", "100.01%"}, kExitUsage,
+         "选项 --prizes 不接受“100.01%”：入赏比例超过 100 %"},
+        {"share_zero", {"race", "set", "规则赛", "--prizes", "0%"}, kExitUsage, "入赏须大于零"},
+        {"share_words", {"race", "set", "规则赛", "--prizes", "abc"}, kExitUsage, "写百分比如 20%"},
+        {"share_negative", {"race", "set", "规则赛", "--prizes", "-5"}, kExitUsage, "“-5”"},
+        {"share_exponent", {"race", "set", "规则赛", "--prizes", "1e3"}, kExitUsage, "“1e3”"},
+        {"share_huge", {"race", "set", "规则赛", "--prizes", "99999999999999999999999"}, kExitUsage, "最多 4294967295"},
+        {"speed_zero", {"race", "set", "规则赛", "--min-speed", "0"}, kExitUsage, "最低分速须在 1 到 4000 米/分之间"},
+        {"speed_4001", {"race", "set", "规则赛", "--min-speed", "4001"}, kExitUsage, "最低分速须在 1 到 4000 米/分之间"},
+        {"closing_after_zero", {"race", "set", "规则赛", "--closing-after", "0"}, kExitUsage, "须大于零"},
+        {"closing_after_32_days", {"race", "set", "规则赛", "--closing-after", "768"}, kExitUsage, "不超过 31 天"},
+        {"ties_unknown", {"race", "set", "规则赛", "--ties", "speed"}, kExitUsage, "同速写 arrival"},
+        {"rule_and_its_removal", {"race", "set", "规则赛", "--prizes", "10%", "--no-prizes"}, kExitUsage,
+         "--prizes 和 --no-prizes 只能给一个"},
+        {"set_without_a_change", {"race", "set", "规则赛"}, kExitUsage, "race set 没有要改的"},
+        {"new_race_refused_as_set_is", {"race", "new", "赛2", "--release-point", "司放地", "--release",
+                                         "2024-05-01 00:00", "--min-speed", "800.5"}, kExitUsage, "写整数米/分"},
+        {"set_unknown_race", {"race", "set", "无此赛", "--prizes", "10%"}, kExitData, "无此赛"},
+        {"set_closing_before_release", {"race", "set", "规则赛", "--closing", "2024-04-30 23:00"}, kExitData, "不晚于"},
+        {"clock_half_given", {"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00"}, kExitUsage,
+         "要同时给出 --set、--check 和 --fast"},
+        {"clock_remove_with_times", {"clock", "规则赛", "丙舍", "--remove", "--fast", "1"}, kExitUsage, "--remove 不能"},
+        {"clock_four_decimals", {"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00",
+                                 "--fast", "1.4000"}, kExitUsage, "最多 3 位小数"},
+        {"clock_nan", {"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00", "--fast",
+                       "nan"}, kExitUsage, "时钟误差写秒数"},
+        {"clock_huge", {"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00", "--fast",
+                        "1e400"}, kExitUsage, "时钟误差写秒数"},
+        {"clock_checked_before_set", {"clock", "规则赛", "丙舍", "--set", "2024-05-01 05:00", "--check",
+                                      "2024-04-30 23:00", "--fast", "1"}, kExitData, "核对时间不晚于校准时间"},
+        {"clock_error_too_large", {"clock", "规则赛", "丙舍", "--set", "2024-05-01 01:00", "--check",
+                                   "2024-05-01 03:00", "--fast", "7200"}, kExitData, "这样的钟不会走"},
+        {"clock_error_as_long_as_the_span", {"clock", "规则赛", "丙舍", "--set", "2024-05-01 01:00", "--check",
+                                             "2024-05-01 03:00", "--fast", "-7200"}, kExitData, "这样的钟不会走"},
+        {"clock_arrival_outside", {"clock", "规则赛", "丙舍", "--set", "2024-05-01 02:00:01", "--check",
+                                   "2024-05-01 05:00", "--fast", "1"}, kExitData, "C1 归巢时间不在时钟校准和核对之间"},
+        {"clock_time_not_a_time", {"clock", "规则赛", "丙舍", "--set", "昨天", "--check", "2024-05-01 05:00", "--fast",
+                                   "1"}, kExitData, "昨天"},
+        {"clock_unknown_race", {"clock", "无此赛", "丙舍", "--remove"}, kExitData, "无此赛"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const Outcome run = Kongju(refusal.arguments);
+        EXPECT_EQ(run.code, refusal.code) << refusal.name;
+        ASSERT_EQ(run.errLines.size(), 1) << refusal.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(refusal.error)))
+            << refusal.name << ": " << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << refusal.name;
+    }
+    EXPECT_EQ(Read(QStringLiteral("data/kongju/book.sqlite")), before);
+
+    // race set changes only what it is given.
+    EXPECT_EQ(Ok({"race", "set", "规则赛", "--no-min-speed", "--prizes", "1"}), QStringLiteral("已修改比赛“规则赛”\n"));
+    const QString changed = Ok({"race", "show", "规则赛"});
+    EXPECT_TRUE(changed.contains(QStringLiteral("截止时间：（无）\n入赏：1 名\n同速：空距长者先\n首羽后截止：12 小时\n")))
+        << changed.toStdString();
+    Ok({"race", "set", "规则赛", "--ties", "arrival", "--no-closing-after", "--no-prizes", "--closing",
+        "2024-05-01 16:00"});
+    const QString plain = Ok({"race", "show", "规则赛"});
+    EXPECT_TRUE(plain.contains(QStringLiteral("截止时间：2024-05-01 16:00:00\n同速：先到先排\n参赛"))) << plain.toStdString();
+
+    // A slow clock, given as a negative number, then no check at all.
+    Ok({"clock", "规则赛", "丙舍", "--set", "2024-04-30 23:00", "--check", "2024-05-01 05:00", "--fast", "-1.4"});
+    EXPECT_TRUE(Ok({"results", "规则赛"}).contains(QStringLiteral("时钟修正 +0.700 秒")));
+    EXPECT_EQ(Ok({"clock", "规则赛", "丙舍", "--remove"}), QStringLiteral("已删除鸽舍“丙舍”的时钟核对\n"));
+    EXPECT_EQ(Ok({"clock", "规则赛", "丙舍", "--remove"}),
+              QStringLiteral("鸽舍“丙舍”在比赛“规则赛”没有时钟核对，没有改动\n"));
+    EXPECT_FALSE(Ok({"results", "规则赛"}).contains(QStringLiteral("时钟修正")));
+}
+
 // Bytes that are not UTF-8 were read as U+FFFD: a new book beside the one
 // named, an existing file not found, two names stored as one.
 TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingIsTouched)
@@ -437,7 +560,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"toolkit_option_before_a_command_opened_the_window", {"-platform", "xcb", "places", "list"}, kExitUsage,
          "-platform"},
         // Usage errors in the user's words, with the word that was wrong.
-        {"missing_subcommand_said_in_english", {"race"}, kExitUsage, "kongju race 后面要跟一个命令：new、list、show"},
+        {"missing_subcommand_said_in_english", {"race"}, kExitUsage, "kongju race 后面要跟一个命令：new、set、list、show"},
         {"extra_arguments_said_backwards_in_english", {"places", "list", "c", "b"}, kExitUsage, "多出来的参数“c”"},
         {"book_given_twice_said_in_english", {"--book", "a.sqlite", "--book", "b.sqlite", "places", "list"},
          kExitUsage, "--book 只能给一次"},

@@ -63,6 +63,7 @@ ResultSheet Sheet(int ranked)
     lost.arrival = Shanghai(1, 11, 2, 3);
     lost.arrivalText = QStringLiteral("2024-05-01 11:02:03");
     lost.reason = QStringLiteral("鸽舍没有坐标");
+    lost.remark = lost.reason;  // as the book makes it for a loft whose clock was right
     sheet.unranked.append(lost);
     return sheet;
 }
@@ -172,6 +173,39 @@ TEST(ResultsPdf, MillisecondSheetShowsEveryTimeToTheMillisecond)
         EXPECT_TRUE(page.contains(line)) << row.rank << " in\n" << page.toStdString();
     }
     EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 11:02:03.000"))) << page.toStdString();
+}
+
+// The club's prize places and a loft's clock correction: the prize line
+// among the facts, 入赏 at the end of a prize row, and the remark (the
+// correction, after the reason of an unranked row) where the CSV has it.
+TEST(ResultsPdf, PrizeRowsAreMarkedAndRemarksShowTheClockCorrection)
+{
+    ResultSheet sheet = Sheet(3);
+    sheet.prizes = PrizeRule::Share(2000);
+    sheet.summary.prizeRows = 1;
+    sheet.ranked[0].prize = true;
+    sheet.ranked[1].correctionMs = -1400;
+    sheet.ranked[1].remark = QStringLiteral("时钟修正 −1.400 秒");
+    sheet.unranked[0].remark = QStringLiteral("鸽舍没有坐标；时钟修正 +0.250 秒");
+    const QString page = PdfPages(ResultsPdf(sheet)).join(u'\f');
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("入赏 +入赏 1 羽（20 %）")))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("分速\\(米/分\\) +入赏"))));
+    const auto line = [&sheet](int at, const QString& tail) {
+        const SheetRow& row = sheet.ranked[at];
+        return QRegularExpression(QStringLiteral("^ *%1 +%2 +%3 .* %4 +%5 *$")
+                                      .arg(row.rank)
+                                      .arg(row.ring, row.loft, QRegularExpression::escape(row.speedText), tail),
+                                  QRegularExpression::MultilineOption);
+    };
+    EXPECT_TRUE(page.contains(line(0, QStringLiteral("入赏")))) << page.toStdString();
+    EXPECT_FALSE(page.contains(line(1, QStringLiteral("入赏"))));
+    // Each ranked row on one line still; the correction by rank after them.
+    EXPECT_TRUE(page.contains(RowLine(3))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QRegularExpression(
+        QStringLiteral("^ *2 +%1 +%2 +时钟修正 −1\\.400 秒 *$").arg(sheet.ranked[1].ring, sheet.ranked[1].loft),
+        QRegularExpression::MultilineOption)))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("鸽舍没有坐标；时钟修正 +0.250 秒"))) << page.toStdString();
 }
 
 // A book written before names had a limit may hold a ring of megabytes;

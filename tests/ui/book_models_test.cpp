@@ -342,14 +342,14 @@ private slots:
         QTest::newRow("prize_places") << prizes << "" << "300名" << "300 名" << "";
         QTest::newRow("prize_cleared") << prizes << "20%" << "" << "" << "";
         QTest::newRow("prize_over_all_birds") << prizes << "" << "150%" << "" << "超过 100 %";
-        QTest::newRow("prize_unreadable") << prizes << "20%" << "二十%" << "20 %" << "看不懂";
+        QTest::newRow("prize_unreadable") << prizes << "20%" << "二十%" << "20 %" << "写百分比如 20%";
         QTest::newRow("slowest_speed") << slowest << "" << "800" << "800" << "";
         QTest::newRow("slowest_speed_cleared") << slowest << "800" << "" << "" << "";
         QTest::newRow("slowest_speed_zero") << slowest << "" << "0" << "" << "1 到 4000";
         QTest::newRow("slowest_speed_with_a_fraction") << slowest << "" << "800.5" << "" << "整数";
         QTest::newRow("tie_longer_distance") << tie << "" << "空距长者先" << "空距长者先" << "";
         QTest::newRow("tie_back_to_earlier") << tie << "空距长者先" << "先到先排" << "先到先排" << "";
-        QTest::newRow("tie_unknown") << tie << "" << "抽签" << "先到先排" << "看不懂";
+        QTest::newRow("tie_unknown") << tie << "" << "抽签" << "先到先排" << "同速写";
         QTest::newRow("closing_hours") << closes << "" << "1.5" << "1.5" << "";
         QTest::newRow("closing_hours_cleared") << closes << "2" << "" << "" << "";
         QTest::newRow("closing_hours_zero") << closes << "" << "0" << "" << "大于零";

@@ -1,7 +1,7 @@
 #include "ui/book/clock_model.hpp"
 
 #include "book/local_time.hpp"
-#include "book/rule_text.hpp"
+#include "text/rule_text.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -180,7 +180,7 @@ void ClockCheckDialog::accept()
                 throw WindowRefusal(QStringLiteral("填上%1再保存").arg(QStringView(words)));
         check.set = ReadLocalDateTime(set->text(), zone_);
         check.checked = ReadLocalDateTime(checked->text(), zone_);
-        check.fastMs = ReadClockSeconds(fast->text());
+        check.fastMs = ReadClockErrorMs(fast->text());
         save_(check);
         saved = true;
     });

@@ -1,7 +1,7 @@
 #include "ui/book/race_model.hpp"
 
 #include "book/local_time.hpp"
-#include "book/rule_text.hpp"
+#include "text/rule_text.hpp"
 #include "text/race_words.hpp"
 
 #include <QBrush>
@@ -280,15 +280,28 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
                     setup.closing = ReadLocalDateTime(text, setup.zone);
             },
             column, text);
+    // A rule's cell emptied takes the rule away.
     case kPrizes:
-        return Change(row, [&text](RaceSetup& setup) { setup.prizes = ReadPrizeRule(text); }, column, text);
+        return Change(
+            row, [&text](RaceSetup& setup) { setup.prizes = text.isEmpty() ? PrizeRule{} : ReadPrizeRule(text); },
+            column, text);
     case kSlowestSpeed:
-        return Change(row, [&text](RaceSetup& setup) { setup.slowestSpeed = ReadSlowestSpeed(text); }, column, text);
+        return Change(
+            row,
+            [&text](RaceSetup& setup) {
+                setup.slowestSpeed = text.isEmpty() ? std::nullopt : std::optional(ReadSlowestSpeed(text));
+            },
+            column, text);
     case kTieBreak:
         return Change(row, [&text](RaceSetup& setup) { setup.tieBreak = ReadTieBreak(text); }, column, text);
     case kClosesAfter:
         return Change(
-            row, [&text](RaceSetup& setup) { setup.closesAfterFirstMs = ReadClosingHours(text); }, column, text);
+            row,
+            [&text](RaceSetup& setup) {
+                setup.closesAfterFirstMs =
+                    text.isEmpty() ? std::nullopt : std::optional<qint64>(ReadClosingAfterMs(text));
+            },
+            column, text);
     default:
         return false;
     }
