@@ -91,6 +91,22 @@ void CheckPlaces(const QByteArray& bytes)
     }
 }
 
+
+// A race released at R on 1 May 2024, 06:00, in a book of its own.
+kongju::RaceSetup RaceIn(Book& book)
+{
+    book.PutPlaces(std::vector<kongju::PlaceRow>{
+        {0, {QStringLiteral("R"), kongju::PlaceKind::Release,
+             kongju::PlaceCoordinates{{QStringLiteral("117"), QStringLiteral("0"), QStringLiteral("0")},
+                                      {QStringLiteral("36"), QStringLiteral("0"), QStringLiteral("0")}}}}});
+    kongju::RaceSetup race;
+    race.name = QStringLiteral("race");
+    race.releasePlace = QStringLiteral("R");
+    race.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), kZone);
+    book.NewRace(race);
+    return race;
+}
+
 void CheckArrivals(const QByteArray& bytes)
 {
     std::vector<kongju::ArrivalRow> rows;
@@ -101,15 +117,7 @@ void CheckArrivals(const QByteArray& bytes)
         return;
     }
     Book book(QStringLiteral(":memory:"));
-    book.PutPlaces(std::vector<kongju::PlaceRow>{
-        {0, {QStringLiteral("R"), kongju::PlaceKind::Release,
-             kongju::PlaceCoordinates{{QStringLiteral("117"), QStringLiteral("0"), QStringLiteral("0")},
-                                      {QStringLiteral("36"), QStringLiteral("0"), QStringLiteral("0")}}}}});
-    kongju::RaceSetup race;
-    race.name = QStringLiteral("race");
-    race.releasePlace = QStringLiteral("R");
-    race.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), kZone);
-    book.NewRace(race);
+    const kongju::RaceSetup race = RaceIn(book);
     const kongju::ImportSummary summary = book.ImportArrivals(race.name, bytes, false);
     if (summary.added != static_cast<int>(rows.size()) || book.Race(race.name).arrivals != summary.added)
         Fail("every arrival read is stored", QStringLiteral("%1 read, %2 stored").arg(rows.size()).arg(summary.added));
@@ -129,15 +137,7 @@ void CheckEntries(const QByteArray& bytes)
         return;
     }
     Book book(QStringLiteral(":memory:"));
-    book.PutPlaces(std::vector<kongju::PlaceRow>{
-        {0, {QStringLiteral("R"), kongju::PlaceKind::Release,
-             kongju::PlaceCoordinates{{QStringLiteral("117"), QStringLiteral("0"), QStringLiteral("0")},
-                                      {QStringLiteral("36"), QStringLiteral("0"), QStringLiteral("0")}}}}});
-    kongju::RaceSetup race;
-    race.name = QStringLiteral("race");
-    race.releasePlace = QStringLiteral("R");
-    race.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), kZone);
-    book.NewRace(race);
+    const kongju::RaceSetup race = RaceIn(book);
     book.ImportEntries(race.name, bytes, false);
     const std::vector<kongju::Entry> stored = book.Entries(race.name);
     if (stored.size() != rows.size())

@@ -914,7 +914,7 @@ private slots:
             << false << set << "2024-05-01 06:00" << "2.8" << true << "核对时间不晚于校准时间" << -1;
         QTest::newRow("arrival_outside_the_check")
             << true << "2024-05-01 12:00" << checked << "2.8" << true << "不在时钟校准和核对之间" << 1000;
-        QTest::newRow("seconds_unreadable") << false << set << checked << "快两秒" << true << "看不懂" << -1;
+        QTest::newRow("seconds_unreadable") << false << set << checked << "快两秒" << true << "时钟误差写秒数" << -1;
         QTest::newRow("time_unreadable") << false << "昨天" << checked << "2.8" << true << "“昨天”" << -1;
         QTest::newRow("seconds_left_empty") << false << set << checked << "" << true << "填上快了多少秒" << -1;
     }
