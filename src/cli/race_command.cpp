@@ -180,7 +180,8 @@ void RunRaceList(Session& session)
 
 void RunRaceShow(Session& session, const RaceShowOptions& options)
 {
-    const RaceInfo info = session.book(OpenMode::Read).Race(Text(options.name));
+    Book& book = session.book(OpenMode::Read);
+    const RaceInfo info = book.Race(Text(options.name));
     const RaceSetup& race = info.setup;
     std::ostream& out = session.out();
     Print(out, QStringLiteral("比赛：%1").arg(race.name));
@@ -205,6 +206,15 @@ void RunRaceShow(Session& session, const RaceShowOptions& options)
     Print(out, info.entries > 0 ? QStringLiteral("参赛：%1 羽").arg(info.entries)
                                 : QStringLiteral("参赛：未登记（归巢的鸽子都排名）"));
     Print(out, QStringLiteral("归巢记录：%1 条").arg(info.arrivals));
+    // How many entered birds came home is the results' to say; a race whose
+    // results cannot be worked out yet still shows everything above.
+    if (info.entries > 0 && info.arrivals > 0) {
+        try {
+            Print(out, HomedWords(book.Results(race.name).summary));
+        } catch (const std::exception& error) {
+            Print(out, QStringLiteral("归巢率：算不出（%1）").arg(QString::fromUtf8(error.what())));
+        }
+    }
     for (const LoftClockCheck& clock : info.clocks)
         Print(out, QStringLiteral("鸽舍 %1：校准 %2，核对 %3，%4")
                        .arg(clock.loft, LocalDateTimeText(clock.set), LocalDateTimeText(clock.checked),

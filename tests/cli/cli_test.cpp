@@ -212,6 +212,8 @@ TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
                                                               "CHN-3  丙舍\n"
                                                               "CHN-4  甲舍\n"));
     Ok({"arrivals", "import", "春季赛", "arrivals.csv"});
+    EXPECT_TRUE(Ok({"race", "show", "春季赛"})
+                    .endsWith(QStringLiteral("归巢记录：4 条\n参赛 4 羽，归巢 2 羽（归巢率 50.0 %）\n")));
     Ok({"results", "春季赛", "--csv", "results.csv"});
     // The entry's owner beats the loft's (张小三 over 张三).
     EXPECT_EQ(Read(QStringLiteral("results.csv")),
