@@ -812,6 +812,28 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
         if (!places.contains(row.loft))
             ++summary.unknownLofts;
 
+    // A loft whose clock was checked can be corrected only between its set
+    // and check times; a bird clocked outside them would stop the race's
+    // results, so it is refused here as the clock check refuses it.
+    const std::vector<LoftClockCheck> checks = ClockChecksOf(db(), stored.id, stored.setup.zone);
+    if (!checks.empty()) {
+        std::unordered_map<std::string, ClockCheck> byLoft;
+        for (const LoftClockCheck& check : checks)
+            byLoft.emplace(check.loft.toStdString(), RaceClock(check));
+        ZoneClock clock(stored.setup.zone);
+        for (const ArrivalFile::Row& row : rows) {
+            const auto found = byLoft.find(std::string(row.loft.data(), static_cast<std::size_t>(row.loft.size())));
+            if (found == byLoft.end())
+                continue;
+            const EpochMs at = clock.Instant(row.arrival);
+            if (at < found->second.set || at > found->second.checked)
+                throw ImportError(row.line, file.arrivalHeader(),
+                                  RuleFaultWords(RaceRuleError(RuleFault::ClockedOutsideCheck, found->first,
+                                                               std::string(row.ring.data(),
+                                                                           static_cast<std::size_t>(row.ring.size())))));
+        }
+    }
+
     // The results list birds they cannot tell apart in the order they came.
     const qint64 lastOrder =
         db().Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM arrivals WHERE race = ?"), {stored.id})
@@ -923,6 +945,15 @@ void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
     const StoredRace stored = RaceNamed(db(), race);
     LoftClockCheck check = typed;
     check.loft = BookName(typed.loft, QStringLiteral("鸽舍名称"));
+    // A mistyped loft would record a check that corrects nothing.
+    if (ExistingPlace(db(), check.loft).kind != PlaceKind::Loft)
+        throw BookError(QStringLiteral("“%1”是司放地，不是鸽舍；时钟核对只记鸽舍的钟").arg(check.loft));
+    // A clock is set before the basketing and checked after the race: a
+    // span longer than any race is a mistyped year or month.
+    if (check.set.msecsTo(check.checked) > (kLongestRaceDays + 1) * kMsPerDay)
+        throw BookError(QStringLiteral("时钟校准 %1 到核对 %2 超过 %3 天；请检查年月日")
+                            .arg(LocalDateTimeText(check.set), LocalDateTimeText(check.checked))
+                            .arg(kLongestRaceDays + 1));
     const QTimeZone& zone = stored.setup.zone;
     // Each of the loft's arrivals must lie inside the check, or its
     // correction would be a guess beyond what the clock showed.

@@ -182,6 +182,11 @@ std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& en
     return rows;
 }
 
+QString ArrivalFile::arrivalHeader() const
+{
+    return table_.header(kArrival);
+}
+
 ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const ClockedRing& clocked,
                          CsvEncoding encoding)
     : table_(csv, kArrivalColumns, encoding)

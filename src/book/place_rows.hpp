@@ -97,6 +97,9 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // The same rows by ring, in byte order (SQLite's order for text).
     const std::vector<const Row*>& byRing() const { return byRing_; }
+    // The arrival time's header as the file spells it, for a fault found
+    // after reading.
+    QString arrivalHeader() const;
 
 private:
     CsvTable table_;  // holds the text the rows point into

@@ -76,7 +76,11 @@ std::optional<QString> SerialText(double serial, bool date1904, bool withTime)
     if (!withTime)
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kDayMs));
-    return date.toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(ms % 1000 == 0 ? QStringLiteral("HH:mm:ss")
+    // A serial under one day is a time typed without a date (Excel's day 0
+    // is no date at all): the clock alone, for the reader to refuse as the
+    // date-less time it is, rather than a bird clocked in 1899.
+    const QString day = days == 0 ? QString() : date.toString(QStringLiteral("yyyy-MM-dd "));
+    return day + time.toString(ms % 1000 == 0 ? QStringLiteral("HH:mm:ss")
                                                                                        : QStringLiteral("HH:mm:ss.zzz"));
 }
 

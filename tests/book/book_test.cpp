@@ -653,6 +653,12 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
         {"arrival_after_check", {loft, Local(1, 5, 0), Local(1, 6, 59, 59), 1400},
          "鸽舍“甲舍”的 A1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
         {"empty_loft", {QString(), Local(1, 5, 0), Local(1, 12, 0), 1400}, nullptr},
+        {"loft_not_in_the_book_was_recorded", {QStringLiteral("不存在"), Local(1, 5, 0), Local(1, 12, 0), 1400},
+         "地点库里没有“不存在”"},
+        {"release_point_was_recorded_as_a_loft", {QStringLiteral("司放地"), Local(1, 5, 0), Local(1, 12, 0), 1400},
+         "“司放地”是司放地，不是鸽舍；时钟核对只记鸽舍的钟"},
+        {"check_a_mistyped_year_later_was_taken", {loft, Local(1, 5, 0), Local(1, 12, 0).addYears(75), 1000},
+         "时钟校准 2024-05-01 05:00:00 到核对 2099-05-01 12:00:00 超过 32 天；请检查年月日"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -689,6 +695,24 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
     ASSERT_EQ(infos[0].clocks.size(), 2u);
     EXPECT_EQ(infos[0].clocks[1].set, info.clocks[1].set);
     EXPECT_EQ(infos[0].clocks[1].fastMs, -250);
+
+    // arrival_outside_a_clock_check_stopped_the_results: an import is
+    // refused as the clock check itself is, naming the line.
+    const QByteArray withCheck = ClosedBytes();
+    Open();
+    try {
+        book_->ImportArrivals(race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\nA3,甲舍,2024-05-01 08:00:00\n",
+                              false);
+        ADD_FAILURE() << "an arrival outside the clock check was imported";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 3);
+        EXPECT_EQ(error.reason(),
+                  QStringLiteral("鸽舍“甲舍”的 A3 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"));
+    }
+    EXPECT_EQ(ClosedBytes(), withCheck);
+    Open();
+    book_->ImportArrivals(race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\n", false);
+    EXPECT_NO_THROW(book_->Results(race));
 
     // A renamed loft keeps its clock's correction.
     book_->UpdatePlace(loft, Loft("甲家鸽舍", "101", "0"));

@@ -395,8 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1 A2 时钟修正 \u2212" "0.700 秒", "2 A3 时钟修正 \u2212" "1.400 秒", "— A1 归巢早于司放时间"}},
         RuleRow{"slow_clock_adds", {}, "A2,甲舍,2024-05-01 02:00:00\n",
                 {{QStringLiteral("甲舍"), kSet, kChecked, -1400}}, {"1 A2 时钟修正 +0.700 秒"}},
-        RuleRow{"unranked_remark_is_reason_then_correction", {}, "X1,丙舍,2024-05-01 02:00:00\n",
-                {{QStringLiteral("丙舍"), kSet, kChecked, 1400}}, {"— X1 鸽舍不在地点库；时钟修正 \u2212" "0.700 秒"}},
+        // Half an hour into the six the clock ran: 1400 * 0.5 / 6 = 116.7 ms.
+        RuleRow{"unranked_remark_is_reason_then_correction", {}, "X1,甲舍,2024-04-30 23:30:00\n",
+                {{QStringLiteral("甲舍"), kSet, kChecked, 1400}}, {"— X1 归巢早于司放时间；时钟修正 \u2212" "0.117 秒"}},
         RuleRow{"other_lofts_clocks_are_right", {}, "B1,乙舍,2024-05-01 05:33:20\n",
                 {{QStringLiteral("甲舍"), kSet, kChecked, 1400}}, {"1 B1"}}),
     [](const auto& info) { return info.param.name; });
@@ -419,18 +420,25 @@ TEST_F(Results, CorrectedClockInTheCsvLine)
 
 // An arrival imported after its loft's check, outside it, stops the results
 // with the check's words rather than guess a correction.
-TEST_F(Results, ArrivalOutsideTheClockCheckStopsTheResults)
+// arrival_outside_a_clock_check_stopped_the_results: such a bird could not
+// be corrected, and it once stopped the whole race's sheet; its import is
+// refused instead, and the sheet stays as it was.
+TEST_F(Results, ArrivalOutsideTheClockCheckIsRefusedAtItsImport)
 {
     NewRace(kShanghai, Shanghai(1, 0, 0), false);
     book_.SetClockCheck(QStringLiteral("赛"), {QStringLiteral("甲舍"), kSet, kChecked, 1400});
-    Arrivals("A9,甲舍,2024-05-01 05:00:01\n");
+    Arrivals("A1,甲舍,2024-05-01 04:00:00\n");
     try {
-        Sheet(kShanghai);
-        FAIL() << "results worked out";
-    } catch (const BookError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "鸽舍“甲舍”的 A9 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间");
+        Arrivals("A9,甲舍,2024-05-01 05:00:01\n");
+        FAIL() << "imported";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 2);
+        EXPECT_EQ(error.reason(),
+                  QStringLiteral("鸽舍“甲舍”的 A9 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"));
     }
+    const ResultSheet sheet = Sheet(kShanghai);
+    EXPECT_EQ(sheet.ranked.size(), 1);
+    EXPECT_TRUE(sheet.unranked.isEmpty());
 }
 
 TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)

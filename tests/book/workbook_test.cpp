@@ -125,7 +125,8 @@ TEST(Workbook, FirstSheetCellsReadAsTheCsvImportersReadThem)
         {2, {"2026010001", "王家", "2024-05-01 11:15:42.312", "", "TRUE"}},
         {4, {"CHN-7", "116.391", "2024-05-01 12:00:00", "", "FALSE"}},
         {5, {"100000000", "0.30000000000000004", "2024-05-01", "", "#DIV/0!"}},
-        {6, {"-0.0015", "2024-05-01", "1899-12-31 06:00:00", "1e+22", "2024-05-01 11:15:42.500"}},
+        // A time typed without a date stays one (it was read as 1899-12-31).
+        {6, {"-0.0015", "2024-05-01", "06:00:00", "1e+22", "2024-05-01 11:15:42.500"}},
         {7, {"1900-01-01", "1900-02-28 12:00:00", "1900-03-01 00:00:00", "0", "A\tB"}},
     };
     EXPECT_EQ(Records(Xlsx(rows, strings)), expected);
@@ -155,6 +156,18 @@ TEST(Workbook, ImportFaultsNameTheSheetRowAndHeader)
     } catch (const ImportError& error) {
         EXPECT_EQ(error.line(), 5) << error.what();
         EXPECT_EQ(error.column(), QStringLiteral("纬度")) << error.what();
+    }
+    // time_only_cell_was_a_bird_clocked_in_1899: refused as a time with no date.
+    const QByteArray arrivals = R"(
+<row r="1"><c r="A1" t="inlineStr"><is><t>环号</t></is></c><c r="B1" t="inlineStr"><is><t>鸽舍</t></is></c><c r="C1" t="inlineStr"><is><t>归巢时间</t></is></c></row>
+<row r="3"><c r="A3" t="inlineStr"><is><t>T1</t></is></c><c r="B3" t="inlineStr"><is><t>王家鸽舍</t></is></c><c r="C3" s="6"><v>0.469</v></c></row>
+)";
+    try {
+        ReadArrivalRows(Xlsx(arrivals), QTimeZone(QByteArray("Asia/Shanghai")));
+        ADD_FAILURE() << "a time without a date was read";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 3) << error.what();
+        EXPECT_EQ(error.column(), QStringLiteral("归巢时间")) << error.what();
     }
     QByteArray good = rows;
     good.replace("<v>95</v>", "<v>39.9</v>");
