@@ -1,0 +1,97 @@
+#include "ui/book/window_settings.hpp"
+
+#include "store/settings_file.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace kongju {
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("books/recent");
+const QString kLastKey = QStringLiteral("books/last");
+
+// A settings file of ours holds a few paths; one this size is something
+// else, and QSettings would read the whole of it into memory first.
+constexpr qint64 kLargestFile = 1 << 20;
+
+bool Oversized(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.size() > kLargestFile;
+}
+
+}  // namespace
+
+QString SameFileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString WindowSettings::DefaultPath()
+{
+    // Beside set.ini, whose folder follows the XDG rules as the calculator
+    // reads them.
+    return QFileInfo(SettingsPath()).dir().filePath(QStringLiteral("book-window.ini"));
+}
+
+WindowSettings WindowSettings::Load(const QString& path)
+{
+    WindowSettings settings(path);
+    if (Oversized(path))
+        return settings;
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return settings;
+    // A value of the wrong type (a hand-edited file) reads as none.
+    const QVariant recent = file.value(kRecentKey);
+    QStringList books = recent.typeId() == QMetaType::QStringList ? recent.toStringList()
+                        : recent.typeId() == QMetaType::QString   ? QStringList{recent.toString()}
+                                                                  : QStringList{};
+    // Added from the oldest, so that the newest ends first and the
+    // duplicates a hand-edited file may hold are dropped.
+    for (auto book = books.crbegin(); book != books.crend(); ++book)
+        if (!book->isEmpty())
+            settings.AddRecentBook(*book);
+    const QVariant last = file.value(kLastKey);
+    if (last.typeId() == QMetaType::QString)
+        settings.lastBook_ = last.toString();
+    return settings;
+}
+
+void WindowSettings::AddRecentBook(const QString& book)
+{
+    const QString key = SameFileKey(book);
+    recentBooks_.removeIf([&key](const QString& other) { return SameFileKey(other) == key; });
+    recentBooks_.prepend(book);
+    while (recentBooks_.size() > kRecentBooks)
+        recentBooks_.removeLast();
+}
+
+bool WindowSettings::Save() const
+{
+    // No key of ours survives in a file that size; it goes, so that the
+    // next Load reads what is written now.
+    if (Oversized(path_) && !QFile::remove(path_))
+        return false;
+    QSettings file(path_, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return false;
+    if (recentBooks_.isEmpty())
+        file.remove(kRecentKey);
+    else
+        file.setValue(kRecentKey, recentBooks_);
+    if (lastBook_.isEmpty())
+        file.remove(kLastKey);
+    else
+        file.setValue(kLastKey, lastBook_);
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+}  // namespace kongju
