@@ -143,7 +143,6 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
     : QMainWindow(parent), book_(std::move(book)), environment_(std::move(environment)), folder_(QDir::homePath())
 {
     setObjectName(QStringLiteral("BookWindow"));
-    setWindowTitle(QStringLiteral("比赛记录"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
     {
         // The tables read the book as they are made, and all again below.
@@ -159,21 +158,20 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
-        auto* where = new QLabel(
-            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
-        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        statusBar()->addPermanentWidget(where);
-        if (book_->readOnly())
-            ShowReadOnly();
+        bookPlace_ = new QLabel;
+        bookPlace_->setObjectName(QStringLiteral("bookPlace"));
+        bookPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addPermanentWidget(bookPlace_);
+        ShowBook();
         resize(1040, 660);
         Run(&BookWindow::RefreshAll);
     }
     ReportGathered();
+    Remember();
 }
 
 void BookWindow::ShowReadOnly()
 {
-    setWindowTitle(QStringLiteral("比赛记录（只读）"));
     readOnlyNote_ = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
                                              "要修改，请先把它改为可写，再打开"));
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
@@ -251,6 +249,7 @@ void BookWindow::BuildActions()
                                &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
+    BuildBookActions();
 }
 
 void BookWindow::BuildTabs()
@@ -400,6 +399,7 @@ void BookWindow::NameParts()
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    AddBookItems(file);
     file->addActions({importPlacesAction_, importEntriesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
     file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
@@ -412,6 +412,7 @@ void BookWindow::BuildMenus()
     edit->addActions({clockCheckAction_, removeClockAction_});
     edit->addSeparator();
     edit->addAction(refreshAction_);
+    AddSettingsMenu();
 }
 
 void BookWindow::Connect()
@@ -461,8 +462,19 @@ void BookWindow::Connect()
 
 void BookWindow::Run(void (BookWindow::*handler)())
 {
-    const QScopedValueRollback busy(handling_, true);
-    Guarded(report_, [this, handler] { (this->*handler)(); });
+    Run([this, handler] { (this->*handler)(); });
+}
+
+void BookWindow::Run(const std::function<void()>& handler)
+{
+    {
+        const QScopedValueRollback busy(handling_, true);
+        // No other book while a handler (an import under its progress
+        // dialog) holds this one.
+        ShowBookActions();
+        Guarded(report_, handler);
+    }
+    ShowBookActions();
 }
 
 void BookWindow::Status(const QString& message)
@@ -1008,23 +1020,29 @@ void BookWindow::RemoveClockCheck()
 void BookWindow::closeEvent(QCloseEvent* event)
 {
     // An editor still open is saved as leaving its cell would save it.
+    if (!MayLeaveBook(QStringLiteral("关闭"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool BookWindow::MayLeaveBook(const QString& leaving)
+{
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->FinishEditing();
     const int placeCells = places_->UnsavedCells();
-    if (const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells(); unsaved > 0) {
-        tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
-        const int answer =
-            Ask(QStringLiteral("比赛记录"),
-                QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
-                               "关闭后这些内容会丢掉。")
-                    .arg(unsaved),
-                {QStringLiteral("关闭"), QStringLiteral("返回修改")});
-        if (answer != 0) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells();
+    if (unsaved == 0)
+        return true;
+    tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
+    return Ask(QStringLiteral("比赛记录"),
+               QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
+                              "%2后这些内容会丢掉。")
+                   .arg(unsaved)
+                   .arg(leaving),
+               {leaving, QStringLiteral("返回修改")})
+           == 0;
 }
 
 void BookWindow::changeEvent(QEvent* event)

@@ -33,6 +33,12 @@ QString SameFileKey(const QString& path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+QString RememberedBook(const QString& path)
+{
+    const QString book = WindowSettings::Load(path).lastBook();
+    return !book.isEmpty() && QFileInfo(book).isFile() ? book : QString();
+}
+
 QString WindowSettings::DefaultPath()
 {
     // Beside set.ini, whose folder follows the XDG rules as the calculator

@@ -48,6 +48,10 @@ private:
     QString lastBook_;
 };
 
+// The book the window last opened (the lastBook of the settings in
+// `path`) while it is still a file; "" otherwise. Reads, never writes.
+QString RememberedBook(const QString& path = WindowSettings::DefaultPath());
+
 // The file a path names, the same however it is spelt: the canonical path
 // of a file that is there, else the clean absolute path.
 QString SameFileKey(const QString& path);
