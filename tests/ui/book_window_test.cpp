@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -1751,6 +1752,23 @@ private slots:
             QCOMPARE(recent, QStringList());
             QVERIFY(QFileInfo(file).isDir());
         }
+    }
+
+    // The window writes its own keys and leaves the others (a later
+    // version's, or another part's) as they were.
+    void settingsKeepKeysTheWindowDoesNotKnow()
+    {
+        {
+            QFile out(SettingsFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("[window]\nsize=@Size(1200 700)\n[books]\nlast=/nowhere/gone.sqlite\n");
+        }
+        BookWindow* window = OpenAsked();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QSettings written(SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("window/size")).toSize(), QSize(1200, 700));
+        QCOMPARE(written.value(QStringLiteral("books/last")).toString(), fixture_->path);
+        QCOMPARE(RecentItems(window), QStringList{fixture_->path});
     }
 
     // 设置 → 距离精度: the book's precision, the results worked out again at
