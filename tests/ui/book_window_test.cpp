@@ -1518,6 +1518,40 @@ private slots:
         Settle();
     }
 
+    // Typed text the book did not take is asked about before another book
+    // takes the window, as before closing it; the book itself is no other.
+    void unsavedCellsAskedAboutBeforeAnotherBook()
+    {
+        const QString other = OtherBook();
+        BookWindow* window = Open();
+        fileToOpen_ = fixture_->path;
+        Action(window, "openBookAction")->trigger();
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已经打开着")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(asked_.size(), 0);
+
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kLongitude, QStringLiteral("117°W"));
+        fileToOpen_ = other;
+        answer_ = 1;  // 返回修改
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("换书库后")), qPrintable(asked_[0]));
+        QCOMPARE(window->book().path(), fixture_->path);
+        QCOMPARE(Places(window)->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°W"));
+        answer_ = 0;  // 换书库
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(window->book().path(), other);
+        QCOMPARE(Places(window)->UnsavedCells(), 0);
+        // Nothing is asked on closing: what was typed went with its book.
+        QVERIFY(window->close());
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->longitude.degrees,
+                 QStringLiteral("116"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // What is no book is refused in one line, and the window stays on its
     // own book, which is written to as before; the file is left as it was.
     void refusedBookLeavesTheWindowOnItsOwn_data()
