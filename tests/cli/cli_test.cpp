@@ -934,6 +934,8 @@ TEST_F(Cli, BookOptionAndHelp)
     const QString help = Ok({"--help"});
     for (const char* command : {"places", "race", "sun", "arrivals", "results", "distance", "settings"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << command;
+    for (const char* command : {"arrivals add", "arrivals edit", "arrivals remove", "arrivals changes"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << "help_left_out_" << command;
 }
 
 // The PDF needs fonts but never a display: the fixture's environment has no
