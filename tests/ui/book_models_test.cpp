@@ -323,7 +323,9 @@ private slots:
         box.setText(QStringLiteral("大明"));
         QCOMPARE(Shown(table, PlaceModel::kName), QStringList{"王家"});
         table.selectAll();
-        QCOMPARE(table.SelectedText(), QStringLiteral("王家\t鸽舍\t王大明\t3\t116°23′17″\t39°54′27″"));
+        // Whole rows (Ctrl+A) come with their header line.
+        QCOMPARE(table.SelectedText(),
+                 QStringLiteral("名称\t类型\t鸽主\t棚号\t经度\t纬度\n王家\t鸽舍\t王大明\t3\t116°23′17″\t39°54′27″"));
         QVERIFY(reports_.isEmpty());
     }
 

@@ -36,6 +36,7 @@
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QCompleter>
@@ -142,6 +143,9 @@ class BookWindowTest : public QObject {
 
 private:
     std::unique_ptr<BookFixture> fixture_;
+    // Where the windows keep their layout: apart from the book's folder,
+    // whose files some tests count.
+    std::unique_ptr<QTemporaryDir> config_;
     QStringList reports_;
     QStringList asked_;
     int answer_ = 0;
@@ -168,10 +172,14 @@ private:
             return answer_;
         };
         environment.progressDelayMs = 0;
+        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
+        environment.layoutPath = LayoutPath();
         return environment;
     }
 
     BookWindow* Open() { return ShowBookWindow(fixture_->path, Environment()); }
+
+    QString LayoutPath() const { return config_->filePath(QStringLiteral("book-window.ini")); }
 
     // The window with its own question boxes, active, so that keys reach it.
     BookWindow* OpenAsked()
@@ -243,6 +251,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
+        config_ = std::make_unique<QTemporaryDir>();
         reports_.clear();
         asked_.clear();
         answer_ = 0;
