@@ -26,8 +26,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -269,6 +271,35 @@ private slots:
                 window->close();
         Settle();
         fixture_.reset();
+    }
+
+    // The window's smallest size within the room a 1366×768 screen leaves
+    // under a 40 px panel, as it is and at QT_SCALE_FACTOR=2 (half the
+    // logical pixels); shown, it lies inside the screen's available room.
+    void fitsSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::newRow("laptop_1366x768") << QSize(1366, 728);
+        QTest::newRow("scale_2_was_1774_wide") << QSize(683, 364);
+    }
+    void fitsSmallScreens()
+    {
+        QFETCH(QSize, room);
+        BookWindow* window = Open();
+        for (int tab = 0; tab < Tabs(window)->count(); ++tab) {
+            Tabs(window)->setCurrentIndex(tab);
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                     qPrintable(QStringLiteral("tab %1: %2×%3").arg(tab).arg(least.width()).arg(least.height())));
+            for (QWidget* page : {Tabs(window)->widget(tab), static_cast<QWidget*>(window->statusBar()),
+                                  static_cast<QWidget*>(window->menuBar())})
+                QVERIFY2(page->minimumSizeHint().width() <= room.width(),
+                         qPrintable(QStringLiteral("%1 %2").arg(page->metaObject()->className()).arg(page->minimumSizeHint().width())));
+        }
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
     }
 
     void oneWindowAtATime()

@@ -18,3 +18,28 @@ struct BookCounts {
 QString BookCountsText(const BookCounts& counts, const QLocale& numbers);
 
 }  // namespace kongju
+
+#include <QLabel>
+
+namespace kongju {
+
+// A line of the status bar that gives way when the window is narrow: it is
+// shortened with "…" (where `mode` says) rather than widening the window,
+// and shows in full as its tooltip.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString full_;
+    Qt::TextElideMode mode_;
+};
+
+}  // namespace kongju

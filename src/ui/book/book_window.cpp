@@ -47,6 +47,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,17 +84,23 @@ QToolButton* Button(QAction* action)
     return button;
 }
 
-// A row of buttons, then the filter box at the right.
+// A row of buttons, then the filter box at the right. The buttons are a
+// tool bar's: in a narrow window (a small screen, a large scale) those that
+// do not fit wait behind its » button instead of widening the window.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, QLineEdit* filter)
 {
     auto* row = new QHBoxLayout;
+    auto* bar = new QToolBar;
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QWidget* widget : left) {
         if (widget)
-            row->addWidget(widget);
+            bar->addWidget(widget);
         else
-            row->addSpacing(12);
+            bar->addSeparator();
     }
-    row->addStretch(1);
+    row->addWidget(bar, 1);
     if (filter) {
         row->addWidget(new QLabel(QStringLiteral("筛选：")));
         row->addWidget(filter);
@@ -167,8 +174,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
-        auto* where = new QLabel(
-            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
+        auto* where = new ElidedLabel(
+            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())),
+            Qt::ElideMiddle);
         where->setTextInteractionFlags(Qt::TextSelectableByMouse);
         counts_ = new QLabel;
         counts_->setObjectName(QStringLiteral("bookCounts"));
@@ -233,8 +241,9 @@ void BookWindow::ShowCounts()
 void BookWindow::ShowReadOnly()
 {
     setWindowTitle(QStringLiteral("比赛记录（只读）"));
-    readOnlyNote_ = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
-                                             "要修改，请先把它改为可写，再打开"));
+    readOnlyNote_ = new ElidedLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                                   "要修改，请先把它改为可写，再打开"),
+                                    Qt::ElideRight);
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
     readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
     statusBar()->addWidget(readOnlyNote_, 1);
@@ -414,6 +423,11 @@ void BookWindow::BuildTabs()
     resultLayout->addWidget(resultSummary_);
     resultLayout->addWidget(resultSplit_);
     tabs_->addTab(resultPage, QStringLiteral("成绩"));
+
+    // Narrow margins around each page: the window's rows and columns go
+    // to the tables on a small screen.
+    for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
+        layout->setContentsMargins(6, 4, 6, 4);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
@@ -1153,6 +1167,9 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
             return nullptr;
         open = new BookWindow(std::move(book), std::move(environment));
         open->setAttribute(Qt::WA_DeleteOnClose);
+        open->show();
+        // Its frame is known once it is shown: the whole of it on the screen.
+        KeepOnScreen(open);
     }
     open->show();
     open->raise();
