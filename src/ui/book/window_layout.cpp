@@ -40,9 +40,10 @@ WindowLayout ReadWindowLayout(const QString& path)
     WindowLayout layout;
     layout.geometry = file.value(kGeometry).toByteArray();
     layout.resultSplitter = file.value(kResultSplitter).toByteArray();
-    const QVariant shown = file.value(kChartsShown);
-    if (shown.typeId() == QMetaType::QString && (shown == QStringLiteral("true") || shown == QStringLiteral("false")))
-        layout.chartsShown = shown.toBool();
+    // Only the words QSettings writes: anything else is no answer.
+    const QString shown = file.value(kChartsShown).toString();
+    if (shown == QStringLiteral("true") || shown == QStringLiteral("false"))
+        layout.chartsShown = shown == QStringLiteral("true");
     bool number = false;
     const int tab = file.value(kTab).toString().toInt(&number);
     if (number && tab >= 0)
