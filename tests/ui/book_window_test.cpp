@@ -551,6 +551,38 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // The 成绩 tab's race chooser lists the races by name in the user's
+    // order: pinyin under zh_CN, character code under C.
+    void raceChooserInTheLocalesOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("zh_CN_pinyin") << "zh_CN" << QStringList{"安阳赛", "五一赛", "郑州赛"};
+        QTest::newRow("C_character_code") << "C" << QStringList{"五一赛", "安阳赛", "郑州赛"};
+    }
+    void raceChooserInTheLocalesOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, order);
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+            for (const char* name : {"郑州赛", "安阳赛"}) {
+                race.name = QString::fromUtf8(name);
+                book->NewRace(race);
+            }
+        }
+        BookWindowEnvironment environment = Environment();
+        environment.readLocale = [locale] { return LocaleFormats::FromLocale(QLocale(locale)); };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        auto* choice = Find<QComboBox>(window, "raceChoice");
+        QStringList listed;
+        for (int i = 0; i < choice->count(); ++i)
+            listed.append(choice->itemText(i));
+        QCOMPARE(listed, order);
+        QCOMPARE(choice->currentText(), window->currentRace());
+    }
+
     // Ctrl+C on whole rows copies the header line with them; on a block of
     // cells, the cells alone.
     void copyTakesTheHeaderWithWholeRows_data()
