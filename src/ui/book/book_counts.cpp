@@ -1,6 +1,8 @@
 #include "ui/book/book_counts.hpp"
 
-#include <QResizeEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace kongju {
 
@@ -15,27 +17,26 @@ QString BookCountsText(const BookCounts& counts, const QLocale& numbers)
 
 namespace kongju {
 
-ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(text, parent), full_(text), mode_(mode)
-{
-    setToolTip(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {}
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("书库：/…/")) + 8, QLabel::minimumSizeHint().height()};
+    return {std::min(QLabel::minimumSizeHint().width(), fontMetrics().averageCharWidth() * 14),
+            QLabel::minimumSizeHint().height()};
 }
 
-QSize ElidedLabel::sizeHint() const
+void ElidedLabel::paintEvent(QPaintEvent* event)
 {
-    return {fontMetrics().horizontalAdvance(full_) + 8, QLabel::sizeHint().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::setText(fontMetrics().elidedText(full_, mode_, contentsRect().width()));
-    QLabel::resizeEvent(event);
+    const QRect room = contentsRect();
+    const bool fits = fontMetrics().horizontalAdvance(text()) <= room.width();
+    setToolTip(fits ? QString() : text());
+    if (fits) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(room, int(alignment()), fontMetrics().elidedText(text(), mode_, room.width()));
 }
 
 }  // namespace kongju

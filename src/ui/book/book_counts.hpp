@@ -23,22 +23,21 @@ QString BookCountsText(const BookCounts& counts, const QLocale& numbers);
 
 namespace kongju {
 
-// A line of the status bar that gives way when the window is narrow: it is
-// shortened with "…" (where `mode` says) rather than widening the window,
-// and shows in full as its tooltip.
+// A line of the status bar that gives way when the window is narrow: too
+// long, it is painted shortened with "…" (where `mode` says) rather than
+// widening the window, and shows in full as its tooltip. Its text() stays
+// whole.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString full_;
     Qt::TextElideMode mode_;
 };
 

@@ -21,6 +21,7 @@
 #include "ui/book/result_model.hpp"
 #include "ui/book/tab_keys.hpp"
 #include "ui/book/window_layout.hpp"
+#include "ui/book/window_settings.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -153,9 +154,7 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
     : QMainWindow(parent), book_(std::move(book)), environment_(std::move(environment)), folder_(QDir::homePath())
 {
     locale_ = (environment_.readLocale ? environment_.readLocale() : LocaleFormats::System()).locale;
-    layoutPath_ = environment_.layoutPath.isEmpty() ? WindowLayoutPath() : environment_.layoutPath;
     setObjectName(QStringLiteral("BookWindow"));
-    setWindowTitle(QStringLiteral("比赛记录"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
     {
         // The tables read the book as they are made, and all again below.
@@ -174,26 +173,25 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
-        auto* where = new ElidedLabel(
-            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())),
-            Qt::ElideMiddle);
-        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
         counts_ = new QLabel;
         counts_->setObjectName(QStringLiteral("bookCounts"));
         statusBar()->addPermanentWidget(counts_);
-        statusBar()->addPermanentWidget(where);
-        if (book_->readOnly())
-            ShowReadOnly();
+        bookPlace_ = new ElidedLabel(Qt::ElideMiddle);
+        bookPlace_->setObjectName(QStringLiteral("bookPlace"));
+        bookPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addPermanentWidget(bookPlace_);
+        ShowBook();
         resize(1040, 660);
         RestoreLayout();
         Run(&BookWindow::RefreshAll);
     }
     ReportGathered();
+    Remember();
 }
 
 void BookWindow::RestoreLayout()
 {
-    const WindowLayout layout = ReadWindowLayout(layoutPath_);
+    const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
     PlaceWindow(this, layout.geometry);
     resultSplit_->restoreState(layout.resultSplitter);
     ShowCharts(layout.chartsShown);
@@ -208,8 +206,10 @@ void BookWindow::SaveLayout()
     layout.resultSplitter = resultSplit_->saveState();
     layout.chartsShown = showChartsAction_->isChecked();
     layout.tab = tabs_->currentIndex();
+    WindowSettings settings = WindowSettings::Load(SettingsPath());
+    settings.SetLayout(layout);
     // A window that cannot keep its layout still closes: it opens as new.
-    WriteWindowLayout(layoutPath_, layout);
+    settings.Save();
 }
 
 void BookWindow::ShowCharts(bool shown)
@@ -240,10 +240,9 @@ void BookWindow::ShowCounts()
 
 void BookWindow::ShowReadOnly()
 {
-    setWindowTitle(QStringLiteral("比赛记录（只读）"));
-    readOnlyNote_ = new ElidedLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
-                                                   "要修改，请先把它改为可写，再打开"),
-                                    Qt::ElideRight);
+    readOnlyNote_ = new ElidedLabel(Qt::ElideRight);
+    readOnlyNote_->setText(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                          "要修改，请先把它改为可写，再打开"));
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
     readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
     statusBar()->addWidget(readOnlyNote_, 1);
@@ -325,6 +324,7 @@ void BookWindow::BuildActions()
     showChartsAction_->setShortcut(QKeySequence(Qt::Key_F8));
     showChartsAction_->setStatusTip(QStringLiteral("在成绩表下面显示归巢进度和分速分布图；不显示时成绩表占满"));
     connect(showChartsAction_, &QAction::toggled, this, &BookWindow::ShowCharts);
+    BuildBookActions();
 }
 
 void BookWindow::BuildTabs()
@@ -485,6 +485,7 @@ void BookWindow::NameParts()
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    AddBookItems(file);
     file->addActions({importPlacesAction_, importEntriesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
     file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
@@ -499,6 +500,7 @@ void BookWindow::BuildMenus()
     edit->addAction(refreshAction_);
     QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
     view->addAction(showChartsAction_);
+    AddSettingsMenu();
 }
 
 void BookWindow::Connect()
@@ -560,8 +562,19 @@ void BookWindow::Connect()
 
 void BookWindow::Run(void (BookWindow::*handler)())
 {
-    const QScopedValueRollback busy(handling_, true);
-    Guarded(report_, [this, handler] { (this->*handler)(); });
+    Run([this, handler] { (this->*handler)(); });
+}
+
+void BookWindow::Run(const std::function<void()>& handler)
+{
+    {
+        const QScopedValueRollback busy(handling_, true);
+        // No other book while a handler (an import under its progress
+        // dialog) holds this one.
+        ShowBookActions();
+        Guarded(report_, handler);
+    }
+    ShowBookActions();
 }
 
 void BookWindow::Status(const QString& message)
@@ -1104,24 +1117,29 @@ void BookWindow::RemoveClockCheck()
 void BookWindow::closeEvent(QCloseEvent* event)
 {
     // An editor still open is saved as leaving its cell would save it.
-    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
-        table->FinishEditing();
-    const int placeCells = places_->UnsavedCells();
-    if (const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells(); unsaved > 0) {
-        tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
-        const int answer =
-            Ask(QStringLiteral("比赛记录"),
-                QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
-                               "关闭后这些内容会丢掉。")
-                    .arg(Count(unsaved)),
-                {QStringLiteral("关闭"), QStringLiteral("返回修改")});
-        if (answer != 0) {
-            event->ignore();
-            return;
-        }
+    if (!MayLeaveBook(QStringLiteral("关闭"))) {
+        event->ignore();
+        return;
     }
     SaveLayout();
     event->accept();
+}
+
+bool BookWindow::MayLeaveBook(const QString& leaving)
+{
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
+        table->FinishEditing();
+    const int placeCells = places_->UnsavedCells();
+    const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells();
+    if (unsaved == 0)
+        return true;
+    tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
+    return Ask(QStringLiteral("比赛记录"),
+               QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
+                              "%2后这些内容会丢掉。")
+                   .arg(Count(unsaved), leaving),
+               {leaving, QStringLiteral("返回修改")})
+           == 0;
 }
 
 void BookWindow::changeEvent(QEvent* event)

@@ -8,7 +8,7 @@
 namespace kongju {
 
 BookTableModel::BookTableModel(Book& book, ErrorReporter report, QStringList headers, QObject* parent)
-    : QAbstractTableModel(parent), book_(book), report_(std::move(report)), headers_(std::move(headers))
+    : QAbstractTableModel(parent), book_(&book), report_(std::move(report)), headers_(std::move(headers))
 {
     SetCollation(QLocale());
 }

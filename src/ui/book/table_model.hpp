@@ -44,6 +44,13 @@ public:
     const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Reads `book` from now on (the window has opened another), dropping
+    // what was typed for the old one; the caller refreshes.
+    void SetBook(Book& book)
+    {
+        book_ = &book;
+        unsaved_.clear();
+    }
 
 signals:
     // This table has written to the book; the others may show something new.
@@ -74,7 +81,7 @@ protected:
     std::optional<QVariant> UnsavedData(int row, int column, int role) const;
     void RowChanged(int row);
 
-    Book& book() const { return book_; }
+    Book& book() const { return *book_; }
     const ErrorReporter& report() const { return report_; }
     // Runs `write` through the guard; true when it went through, in which
     // case `then` brings the table up to date and edited() follows, so that
@@ -90,7 +97,7 @@ protected:
 private:
     using CellKey = std::pair<QString, int>;  // row key, column
 
-    Book& book_;
+    Book* book_;
     ErrorReporter report_;
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;

@@ -1,12 +1,7 @@
 #include "ui/book/window_layout.hpp"
 
-#include "store/settings_file.hpp"
-
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QWidget>
 
 #include <algorithm>
@@ -14,11 +9,6 @@
 namespace kongju {
 
 namespace {
-
-const QString kGeometry = QStringLiteral("window/geometry");
-const QString kResultSplitter = QStringLiteral("window/resultSplitter");
-const QString kChartsShown = QStringLiteral("window/chartsShown");
-const QString kTab = QStringLiteral("window/tab");
 
 QScreen* ScreenOf(const QWidget* window)
 {
@@ -28,39 +18,6 @@ QScreen* ScreenOf(const QWidget* window)
 }
 
 }  // namespace
-
-QString WindowLayoutPath()
-{
-    return QFileInfo(SettingsPath()).absoluteDir().filePath(QStringLiteral("book-window.ini"));
-}
-
-WindowLayout ReadWindowLayout(const QString& path)
-{
-    const QSettings file(path, QSettings::IniFormat);
-    WindowLayout layout;
-    layout.geometry = file.value(kGeometry).toByteArray();
-    layout.resultSplitter = file.value(kResultSplitter).toByteArray();
-    // Only the words QSettings writes: anything else is no answer.
-    const QString shown = file.value(kChartsShown).toString();
-    if (shown == QStringLiteral("true") || shown == QStringLiteral("false"))
-        layout.chartsShown = shown == QStringLiteral("true");
-    bool number = false;
-    const int tab = file.value(kTab).toString().toInt(&number);
-    if (number && tab >= 0)
-        layout.tab = tab;
-    return layout;
-}
-
-bool WriteWindowLayout(const QString& path, const WindowLayout& layout)
-{
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue(kGeometry, layout.geometry);
-    file.setValue(kResultSplitter, layout.resultSplitter);
-    file.setValue(kChartsShown, layout.chartsShown);
-    file.setValue(kTab, layout.tab);
-    file.sync();
-    return file.status() == QSettings::NoError;
-}
 
 void PlaceWindow(QWidget* window, const QByteArray& geometry)
 {
