@@ -94,7 +94,8 @@ xdotool windowfocus --sync "$question" 2>/dev/null || true
 sleep 0.3
 xdotool key --clearmodifiers Return
 gone "$question" || fail "the question 新建书库 stayed open"
-main=$(window_named 比赛记录) || fail "no mapped window titled 比赛记录 within 15 s"
+# The title names the book.
+main=$(window_named "比赛记录 — $(basename "$book")") || fail "no mapped window titled 比赛记录 — $(basename "$book") within 15 s"
 echo "book window $main"
 sleep 0.5
 

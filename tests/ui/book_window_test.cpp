@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -1890,6 +1891,40 @@ private slots:
         Settle();
     }
 
+    // Typed text the book did not take is asked about before another book
+    // takes the window, as before closing it; the book itself is no other.
+    void unsavedCellsAskedAboutBeforeAnotherBook()
+    {
+        const QString other = OtherBook();
+        BookWindow* window = Open();
+        fileToOpen_ = fixture_->path;
+        Action(window, "openBookAction")->trigger();
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已经打开着")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(asked_.size(), 0);
+
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kLongitude, QStringLiteral("117°W"));
+        fileToOpen_ = other;
+        answer_ = 1;  // 返回修改
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("换书库后")), qPrintable(asked_[0]));
+        QCOMPARE(window->book().path(), fixture_->path);
+        QCOMPARE(Places(window)->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°W"));
+        answer_ = 0;  // 换书库
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(window->book().path(), other);
+        QCOMPARE(Places(window)->UnsavedCells(), 0);
+        // Nothing is asked on closing: what was typed went with its book.
+        QVERIFY(window->close());
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->longitude.degrees,
+                 QStringLiteral("116"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // What is no book is refused in one line, and the window stays on its
     // own book, which is written to as before; the file is left as it was.
     void refusedBookLeavesTheWindowOnItsOwn_data()
@@ -2124,6 +2159,23 @@ private slots:
             QCOMPARE(recent, QStringList());
             QVERIFY(QFileInfo(file).isDir());
         }
+    }
+
+    // The window writes its own keys and leaves the others (a later
+    // version's, or another part's) as they were.
+    void settingsKeepKeysTheWindowDoesNotKnow()
+    {
+        {
+            QFile out(SettingsFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("[window]\nsize=@Size(1200 700)\n[books]\nlast=/nowhere/gone.sqlite\n");
+        }
+        BookWindow* window = OpenAsked();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QSettings written(SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("window/size")).toSize(), QSize(1200, 700));
+        QCOMPARE(written.value(QStringLiteral("books/last")).toString(), fixture_->path);
+        QCOMPARE(RecentItems(window), QStringList{fixture_->path});
     }
 
     // 设置 → 距离精度: the book's precision, the results worked out again at
