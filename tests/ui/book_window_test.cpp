@@ -13,13 +13,19 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "ui/book/book_counts.hpp"
+#include "ui/book/window_layout.hpp"
 #include "ui/book/window_settings.hpp"
+#include "text/race_words.hpp"
 
 #include <xlsxwriter.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -27,8 +33,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
@@ -38,6 +46,7 @@
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QCompleter>
@@ -177,6 +186,7 @@ private:
             return answer_;
         };
         environment.progressDelayMs = 0;
+        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
         environment.settingsPath = SettingsFile();
         return environment;
     }
@@ -368,6 +378,369 @@ private slots:
                 window->close();
         Settle();
         fixture_.reset();
+    }
+
+    // The window's smallest size within the room a 1366×768 screen leaves
+    // under a 40 px panel, as it is and at QT_SCALE_FACTOR=2 (half the
+    // logical pixels); shown, it lies inside the screen's available room.
+    void fitsSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::newRow("laptop_1366x768") << QSize(1366, 728);
+        QTest::newRow("scale_2_was_1774_wide") << QSize(683, 364);
+    }
+    void fitsSmallScreens()
+    {
+        QFETCH(QSize, room);
+        BookWindow* window = Open();
+        for (int tab = 0; tab < Tabs(window)->count(); ++tab) {
+            Tabs(window)->setCurrentIndex(tab);
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                     qPrintable(QStringLiteral("tab %1: %2×%3").arg(tab).arg(least.width()).arg(least.height())));
+            for (QWidget* page : {Tabs(window)->widget(tab), static_cast<QWidget*>(window->statusBar()),
+                                  static_cast<QWidget*>(window->menuBar())})
+                QVERIFY2(page->minimumSizeHint().width() <= room.width(),
+                         qPrintable(QStringLiteral("%1 %2").arg(page->metaObject()->className()).arg(page->minimumSizeHint().width())));
+        }
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+    }
+
+    // What the window remembers goes through its settings file to the
+    // next window: size, the results' splitter, the charts put away or not,
+    // the tab.
+    void layoutIsRememberedForTheNextWindow_data()
+    {
+        QTest::addColumn<bool>("charts");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("charts_and_their_share_on_the_results_tab") << true << 2;
+        QTest::newRow("charts_put_away_on_the_races_tab") << false << 1;
+    }
+    void layoutIsRememberedForTheNextWindow()
+    {
+        QFETCH(bool, charts);
+        QFETCH(int, tab);
+        BookWindow* window = Open();
+        window->resize(700, 450);
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        split->setSizes({250, 70});
+        const QList<int> sizes = split->sizes();
+        if (!charts)
+            Action(window, "showChartsAction")->trigger();
+        Tabs(window)->setCurrentIndex(tab);
+        QVERIFY(window->close());
+        Settle();
+        QVERIFY(QFileInfo::exists(SettingsFile()));
+
+        window = Open();
+        QCOMPARE(window->size(), QSize(700, 450));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        QCOMPARE(Action(window, "showChartsAction")->isChecked(), charts);
+        QCOMPARE(Find<QWidget>(window, "charts")->isVisibleTo(window), charts);
+        if (charts) {
+            Tabs(window)->setCurrentIndex(2);
+            QTRY_COMPARE(Find<QSplitter>(window, "resultSplit")->sizes(), sizes);
+        }
+        // Nothing of it went into the calculator's settings.
+        QVERIFY(!QFileInfo::exists(settings_->filePath(QStringLiteral("set.ini"))));
+    }
+
+    // A settings file damaged, from another screen or no INI at all: the
+    // window opens on the screen, as new where the file makes no sense.
+    void damagedLayoutOpensTheWindowOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // "far" for a geometry far off the screen
+        QTest::newRow("garbage_geometry_and_values")
+            << QByteArray("[window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3garbage)\nresultSplitter=nonsense\n"
+                          "chartsShown=banana\ntab=-3\n");
+        QTest::newRow("tab_past_the_last") << QByteArray("[window]\ntab=99\n");
+        QTest::newRow("geometry_far_off_and_bigger_than_the_screen") << QByteArray("far");
+        QTest::newRow("not_an_ini_file") << QByteArray::fromHex("fffe00015b5b5b3d0a80810a");
+        QTest::newRow("empty_file") << QByteArray();
+    }
+    void damagedLayoutOpensTheWindowOnTheScreen()
+    {
+        QFETCH(QByteArray, file);
+        if (file == "far") {
+            QWidget elsewhere;
+            elsewhere.setGeometry(5000, 4000, 3000, 2000);
+            WindowLayout far;
+            far.geometry = elsewhere.saveGeometry();
+            WindowSettings settings = WindowSettings::Load(SettingsFile());
+            settings.SetLayout(far);
+            QVERIFY(settings.Save());
+        } else {
+            QFile out(SettingsFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        BookWindow* window = Open();
+        QVERIFY(window);
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QCOMPARE(Tabs(window)->currentIndex(), 0);
+        QVERIFY(Action(window, "showChartsAction")->isChecked());
+        QVERIFY(reports_.isEmpty());
+        QVERIFY(window->close());
+        // Written afresh as the window was.
+        const WindowLayout kept = WindowSettings::Load(SettingsFile()).layout();
+        QCOMPARE(kept.tab, 0);
+        QVERIFY(kept.chartsShown);
+        QVERIFY(!kept.geometry.isEmpty());
+    }
+
+    // 视图 → 显示图表 inside the running event loop puts the charts away and
+    // brings them back; dragged shut, the item is unticked.
+    void chartsPutAwayFromTheViewMenu()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        auto* charts = Find<QWidget>(window, "charts");
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(charts->isVisible());
+        QVERIFY2(split->sizes().value(0) > split->sizes().value(1), "the table has the room");
+        QCOMPARE(TakeFromMenu(window, Qt::Key_V, QStringLiteral("显示图表")), QStringLiteral("显示图表"));
+        QVERIFY(!charts->isVisible());
+        QVERIFY(!Action(window, "showChartsAction")->isChecked());
+        // The menu closed, the window has the keys again.
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        QCOMPARE(TakeFromMenu(window, Qt::Key_V, QStringLiteral("显示图表")), QStringLiteral("显示图表"));
+        QVERIFY(charts->isVisible());
+        QTRY_VERIFY(split->sizes().value(1) > 0);
+        // Dragged shut by its handle, as a hand would.
+        QSplitterHandle* handle = split->handle(1);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, handle->height() / 2));
+        QTest::mouseMove(handle, QPoint(handle->width() / 2, split->height() - handle->y() + 50));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, split->height() - handle->y() + 50));
+        QTRY_COMPARE(split->sizes().value(1), 0);
+        QVERIFY(!Action(window, "showChartsAction")->isChecked());
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The status bar's counts after every change, with the locale's
+    // thousands separator where a count has one.
+    void statusBarCountsFollowEveryChange()
+    {
+        BookWindow* window = Open();
+        auto* counts = Find<QLabel>(window, "bookCounts");
+        QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 0，排名 0"));
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
+        Action(window, "importArrivalsAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 5，排名 3"));
+        QByteArray many("名称,类型,经度,纬度\n");
+        for (int i = 0; i < 1234; ++i)
+            many += "鸽舍" + QByteArray::number(i) + ",鸽舍,116." + QByteArray::number(i % 1000) + ",39.5\n";
+        fileToOpen_ = fixture_->Write(QStringLiteral("many.csv"), many);
+        Action(window, "importPlacesAction")->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("导入 1,234 个地点：新增 1,234，更新 0"));
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 1，本场归巢 5，排名 3"));
+        Action(window, "addPlaceAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,240，比赛 1，本场归巢 5，排名 3"));
+        PlaceTable(window)->FinishEditing();
+        PlaceTable(window)->selectRow(PlaceTable(window)->currentIndex().row());
+        Action(window, "removePlacesAction")->trigger();
+        QCOMPARE(asked_.last().left(9), QStringLiteral("删除 1 个地点："));
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 1，本场归巢 5，排名 3"));
+        Action(window, "removeRaceAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 0，本场归巢 0，排名 0"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The counts as each locale writes them; the command line's words keep
+    // their plain digits.
+    void countsWithTheLocalesSeparator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("homed");
+        QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("地点 2,000,000，比赛 12，本场归巢 1,313，排名 900")
+                               << QStringLiteral("参赛 2,000,000 羽，归巢 1,313 羽（归巢率 0.1 %）");
+        QTest::newRow("de_DE") << "de_DE" << QStringLiteral("地点 2.000.000，比赛 12，本场归巢 1.313，排名 900")
+                               << QStringLiteral("参赛 2.000.000 羽，归巢 1.313 羽（归巢率 0.1 %）");
+        QTest::newRow("C_as_the_command_line") << "C" << QStringLiteral("地点 2000000，比赛 12，本场归巢 1313，排名 900")
+                                               << QStringLiteral("参赛 2000000 羽，归巢 1313 羽（归巢率 0.1 %）");
+    }
+    void countsWithTheLocalesSeparator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, counts);
+        QFETCH(QString, homed);
+        const QLocale numbers = LocaleFormats::FromLocale(QLocale(locale)).locale;
+        QCOMPARE(BookCountsText({2000000, 12, 1313, 900}, numbers), counts);
+        RaceSummary summary;
+        summary.entered = 2000000;
+        summary.homed = 1313;
+        summary.homedPermille = 1;
+        QCOMPARE(HomedWords(summary, numbers), homed);
+        QCOMPARE(HomedWords(summary), QStringLiteral("参赛 2000000 羽，归巢 1313 羽（归巢率 0.1 %）"));
+    }
+
+    // Down the left of every table its rows are numbered as shown, 1 at the
+    // top whatever the order, the header wide enough for the last number.
+    void rowsAreNumberedAsShown()
+    {
+        BookWindow* window = Open();
+        BookTable* table = PlaceTable(window);
+        QTRY_VERIFY(table->verticalHeader()->isVisible());
+        table->sortByColumn(PlaceModel::kName, Qt::DescendingOrder);
+        const QAbstractItemModel* shown = table->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            QCOMPARE(shown->headerData(row, Qt::Vertical).toInt(), row + 1);
+        table->sortByColumn(PlaceModel::kName, Qt::AscendingOrder);
+        QCOMPARE(shown->headerData(0, Qt::Vertical).toInt(), 1);
+        QVERIFY(table->verticalHeader()->width()
+                >= table->verticalHeader()->fontMetrics().horizontalAdvance(QString::number(shown->rowCount())));
+    }
+
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp sent to the focused
+    // table or its open cell editor, inside the running event loop: the
+    // tabs move, round the ends.
+    void tabKeysWorkFromInsideATable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("ctrl_tab_was_eaten_by_the_table") << int(Qt::Key_Tab) << ctrl << false << 0 << 1;
+        QTest::newRow("ctrl_shift_tab_wraps_to_the_last") << int(Qt::Key_Backtab) << ctrlShift << false << 0 << 2;
+        QTest::newRow("ctrl_pgdn_was_a_page_down") << int(Qt::Key_PageDown) << ctrl << false << 1 << 2;
+        QTest::newRow("ctrl_pgdn_wraps_to_the_first") << int(Qt::Key_PageDown) << ctrl << false << 2 << 0;
+        QTest::newRow("ctrl_pgup_from_the_results") << int(Qt::Key_PageUp) << ctrl << false << 2 << 1;
+        QTest::newRow("ctrl_tab_from_a_cell_editor") << int(Qt::Key_Tab) << ctrl << true << 0 << 1;
+        QTest::newRow("ctrl_pgup_from_a_cell_editor_wraps") << int(Qt::Key_PageUp) << ctrl << true << 0 << 2;
+    }
+    void tabKeysWorkFromInsideATable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, editing);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(from);
+        BookTable* table = from == 0 ? PlaceTable(window) : from == 1 ? RaceTable(window) : ResultTable(window);
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        if (editing) {
+            table->edit(table->currentIndex());
+            QVERIFY(table->openEditor());
+            table->openEditor()->setFocus();
+        }
+        QTRY_VERIFY(QApplication::focusWidget() == (editing ? table->openEditor() : table));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(Tabs(window)->currentIndex(), to);
+        // The cell itself was not changed by the key.
+        QCOMPARE(table->currentIndex().row(), 0);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The 成绩 tab's race chooser lists the races by name in the user's
+    // order: pinyin under zh_CN, character code under C.
+    void raceChooserInTheLocalesOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("zh_CN_pinyin") << "zh_CN" << QStringList{"安阳赛", "五一赛", "郑州赛"};
+        QTest::newRow("C_character_code") << "C" << QStringList{"五一赛", "安阳赛", "郑州赛"};
+    }
+    void raceChooserInTheLocalesOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, order);
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+            for (const char* name : {"郑州赛", "安阳赛"}) {
+                race.name = QString::fromUtf8(name);
+                book->NewRace(race);
+            }
+        }
+        BookWindowEnvironment environment = Environment();
+        environment.readLocale = [locale] { return LocaleFormats::FromLocale(QLocale(locale)); };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        auto* choice = Find<QComboBox>(window, "raceChoice");
+        QStringList listed;
+        for (int i = 0; i < choice->count(); ++i)
+            listed.append(choice->itemText(i));
+        QCOMPARE(listed, order);
+        QCOMPARE(choice->currentText(), window->currentRace());
+    }
+
+    // Ctrl+C on whole rows copies the header line with them; on a block of
+    // cells, the cells alone.
+    void copyTakesTheHeaderWithWholeRows_data()
+    {
+        QTest::addColumn<bool>("wholeRows");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("whole_rows_with_their_header")
+            << true << QStringLiteral("名称\t类型\t鸽主\t棚号\t经度\t纬度\n济南\t司放地\t\t\t117°\t36°40′");
+        QTest::newRow("block_of_cells_alone") << false << QStringLiteral("济南\t司放地");
+    }
+    void copyTakesTheHeaderWithWholeRows()
+    {
+        QFETCH(bool, wholeRows);
+        QFETCH(QString, copied);
+        BookWindow* window = OpenAsked();
+        BookTable* table = PlaceTable(window);
+        table->setFocus();
+        const QAbstractItemModel* shown = table->model();
+        table->setCurrentIndex(shown->index(0, 0));
+        if (wholeRows)
+            table->selectRow(0);
+        else
+            table->selectionModel()->select(QItemSelection(shown->index(0, 0), shown->index(0, 1)),
+                                            QItemSelectionModel::ClearAndSelect);
+        QApplication::clipboard()->clear();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    }
+
+    // The user's box says what to do first in one Chinese sentence: it
+    // ends with 。, never with the "." English messages get.
+    void errorBoxEndsWithAChineseStop()
+    {
+        BookWindowEnvironment environment = Environment();
+        environment.reportError = nullptr;
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        QString shown;
+        BoxAnswer read([&](QMessageBox* box) {
+            shown = box->text();
+            box->accept();
+        });
+        PlaceTable(window)->clearSelection();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            Action(window, "removePlacesAction")->trigger();
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(read.seen, 1);
+        QCOMPARE(shown, QStringLiteral("先在“地点”页选中要删除的地点。"));
     }
 
     void oneWindowAtATime()

@@ -7,6 +7,7 @@
 // handler runs through the error guard.
 
 #include "book/book.hpp"
+#include "text/locale_formats.hpp"
 #include "ui/error_box.hpp"
 
 #include <QMainWindow>
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPrinter;
+class QSplitter;
 class QTabWidget;
 
 namespace kongju {
@@ -58,6 +60,9 @@ struct BookWindowEnvironment {
     std::function<Place(const QString& name)> savedOrigin;
     // How long an import runs before its progress dialog shows.
     int progressDelayMs = 400;
+    // The user's conventions: counts with the thousands separator, names
+    // in the language's order. Empty: LocaleFormats::System.
+    std::function<LocaleFormats()> readLocale;
     // What the window remembers (WindowSettings); empty: its default file.
     QString settingsPath;
 };
@@ -141,6 +146,15 @@ private:
     QString SettingsPath() const;
     // False when the user would rather stay with unsaved cells.
     bool MayLeaveBook(const QString& leaving);
+    // The size, splitter, charts and tab the window had when it was last
+    // closed, within the screen; and keeping them.
+    void RestoreLayout();
+    void SaveLayout();
+    // 显示图表: the charts under the results, or the table alone.
+    void ShowCharts(bool shown);
+    // The counts in the status bar, as the tables are now.
+    void ShowCounts();
+    QString Count(qint64 count) const { return locale_.toString(count); }
     // No editing, no action that writes, and the note that says why.
     void ShowReadOnly();
     QList<QAction*> WriteActions() const;
@@ -197,6 +211,9 @@ private:
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
+    QWidget* charts_;
+    QSplitter* resultSplit_;
+    QLabel* counts_;
     QAction *importPlacesAction_, *importArrivalsAction_, *importEntriesAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *newBookAction_, *openBookAction_, *saveCopyAction_, *compactAction_, *clearRecentAction_,
@@ -205,10 +222,12 @@ private:
     QLabel* bookPlace_ = nullptr;  // "书库：…" in the status bar
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
+    QAction* showChartsAction_;
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;
     ErrorReporter report_;
+    QLocale locale_;
     QString currentRace_;
     QString folder_;          // where the last file was chosen
     qint64 seenVersion_ = 0;  // the book's data version the tables show

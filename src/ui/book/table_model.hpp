@@ -8,6 +8,7 @@
 #include "ui/error_box.hpp"
 
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -36,6 +37,11 @@ public:
 
     // Reads the book again.
     virtual void Refresh() = 0;
+    // How names sort: as `locale` orders them (pinyin under zh_CN), case
+    // aside. The table's own order changes at the next Refresh; until this
+    // is called, the default locale's.
+    void SetCollation(const QLocale& locale);
+    const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
     // Reads `book` from now on (the window has opened another), dropping
@@ -95,6 +101,7 @@ private:
     ErrorReporter report_;
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;
+    QCollator collator_;
 };
 
 // "新地点", or "新地点2", "新地点3"... whichever `taken` does not hold.

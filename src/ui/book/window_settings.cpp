@@ -13,6 +13,10 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("books/recent");
 const QString kLastKey = QStringLiteral("books/last");
+const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kResultSplitterKey = QStringLiteral("window/resultSplitter");
+const QString kChartsShownKey = QStringLiteral("window/chartsShown");
+const QString kTabKey = QStringLiteral("window/tab");
 
 // A settings file of ours holds a few paths; one this size is something
 // else, and QSettings would read the whole of it into memory first.
@@ -67,6 +71,17 @@ WindowSettings WindowSettings::Load(const QString& path)
     const QVariant last = file.value(kLastKey);
     if (last.typeId() == QMetaType::QString)
         settings.lastBook_ = last.toString();
+    // Garbage here is put right by the window (restoreGeometry and
+    // restoreState refuse it, the window is kept on the screen).
+    settings.layout_.geometry = file.value(kGeometryKey).toByteArray();
+    settings.layout_.resultSplitter = file.value(kResultSplitterKey).toByteArray();
+    const QString shown = file.value(kChartsShownKey).toString();
+    if (shown == QStringLiteral("true") || shown == QStringLiteral("false"))
+        settings.layout_.chartsShown = shown == QStringLiteral("true");
+    bool number = false;
+    const int tab = file.value(kTabKey).toString().toInt(&number);
+    if (number && tab >= 0)
+        settings.layout_.tab = tab;
     return settings;
 }
 
@@ -96,6 +111,12 @@ bool WindowSettings::Save() const
         file.remove(kLastKey);
     else
         file.setValue(kLastKey, lastBook_);
+    if (layoutSet_) {
+        file.setValue(kGeometryKey, layout_.geometry);
+        file.setValue(kResultSplitterKey, layout_.resultSplitter);
+        file.setValue(kChartsShownKey, layout_.chartsShown);
+        file.setValue(kTabKey, layout_.tab);
+    }
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -6,6 +6,8 @@
 // defaults: what the window remembers is a convenience, never a reason not
 // to open.
 
+#include "ui/book/window_layout.hpp"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,17 @@ public:
     const QString& lastBook() const { return lastBook_; }
     void SetLastBook(const QString& book) { lastBook_ = book; }
 
-    // Writes these keys, leaving any others in the file as they are. False
+    // How the window was laid out when it was last closed; what the file
+    // lacks, or holds as garbage, is the default.
+    const WindowLayout& layout() const { return layout_; }
+    void SetLayout(const WindowLayout& layout)
+    {
+        layout_ = layout;
+        layoutSet_ = true;
+    }
+
+    // Writes these keys (the layout's once it has been set), leaving any
+    // others in the file as they are. False
     // when the file could not be written; the window goes on without.
     bool Save() const;
 
@@ -46,6 +58,8 @@ private:
     QString path_;
     QStringList recentBooks_;
     QString lastBook_;
+    WindowLayout layout_;
+    bool layoutSet_ = false;
 };
 
 // The book the window last opened (the lastBook of the settings in
