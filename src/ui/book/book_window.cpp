@@ -3,6 +3,7 @@
 #include "ui/book/encoding_dialog.hpp"
 
 #include "book/book_error.hpp"
+#include "book/place_rows.hpp"
 #include "book/import_summary.hpp"
 #include "book/results_csv.hpp"
 #include "book/results_xlsx.hpp"
@@ -20,6 +21,9 @@
 #include "ui/book/result_model.hpp"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUndoStack>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -189,7 +193,7 @@ QList<QAction*> BookWindow::WriteActions() const
 {
     return {importPlacesAction_, importArrivalsAction_, importEntriesAction_, importOriginAction_, addPlaceAction_,
             removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_,
-            clockCheckAction_,   removeClockAction_};
+            clockCheckAction_,   removeClockAction_,    pasteAction_,        deleteAction_};
 }
 
 BookWindow::~BookWindow() = default;
@@ -251,6 +255,26 @@ void BookWindow::BuildActions()
                                &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
+
+    // Qt's stack keeps the menu's words ("撤销 修改 北京 的经度") and whether
+    // there is a step; the step itself is taken by our handler, through the
+    // guard, so that a refusal is said and the stack cleared.
+    undo_ = new QUndoStack(this);
+    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销"));
+    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做"));
+    for (QAction* step : {undoAction_, redoAction_})
+        disconnect(step, &QAction::triggered, undo_, nullptr);
+    connect(undoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Undo); });
+    connect(redoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Redo); });
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    pasteAction_ = action(QStringLiteral("粘贴地点"), QKeySequence::Paste,
+                         QStringLiteral("把从电子表格复制的地点（名称、类型、经度、纬度，可有鸽主、棚号）粘贴进书库，"
+                                        "像导入一样全部写入或一个也不写"),
+                         &BookWindow::PastePlaces);
+    deleteAction_ = action(QStringLiteral("删除所选"), QKeySequence::Delete,
+                          QStringLiteral("删除所选的地点、比赛或时钟核对（先问一声，可以撤销）"),
+                          &BookWindow::DeleteSelected);
 }
 
 void BookWindow::BuildTabs()
@@ -392,6 +416,11 @@ void BookWindow::NameParts()
         {removeRaceAction_, "removeRaceAction"},
         {useComputedAction_, "useComputedAction"},
         {refreshAction_, "refreshAction"},
+        {undoAction_, "undoAction"},
+        {redoAction_, "redoAction"},
+        {pasteAction_, "pasteAction"},
+        {deleteAction_, "deleteAction"},
+        {undo_, "undoStack"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1StringView(name));
@@ -406,6 +435,10 @@ void BookWindow::BuildMenus()
     file->addSeparator();
     file->addAction(closeAction_);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    edit->addActions({undoAction_, redoAction_});
+    edit->addSeparator();
+    edit->addActions({pasteAction_, deleteAction_});
+    edit->addSeparator();
     edit->addActions({addPlaceAction_, removePlacesAction_});
     edit->addSeparator();
     edit->addActions({addRaceAction_, removeRaceAction_, useComputedAction_});
@@ -416,6 +449,8 @@ void BookWindow::BuildMenus()
 
 void BookWindow::Connect()
 {
+    for (BookTableModel* model : std::initializer_list<BookTableModel*>{places_, races_, days_, clocks_})
+        model->SetRecorder([this](UndoStep step) { Record(std::move(step)); });
     places_->SetConfirm([this](const QString& question) {
         return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
     });
@@ -558,7 +593,11 @@ void BookWindow::RefreshAll()
     {
         const QScopedValueRollback gather(gathering_, true);
         Guarded([this](const QString& message) { Report(message); }, [this] {
-            seenVersion_ = book_->DataVersion();
+            // Another program has written: the steps would undo over it.
+            if (const qint64 version = book_->DataVersion(); version != seenVersion_) {
+                ClearUndo();
+                seenVersion_ = version;
+            }
             places_->Refresh();
             races_->Refresh();
             QString race = currentRace_;
@@ -668,6 +707,9 @@ std::optional<ImportSummary> BookWindow::Import(
                 // results of a big race take a while, and nothing may be
                 // clicked meanwhile.
                 importing_ = false;
+                // An import is no step, and what it replaced no step may
+                // put back.
+                ClearUndo();
                 RefreshAll();
                 tabs_->setCurrentIndex(tab);
             });
@@ -782,9 +824,12 @@ void BookWindow::ImportOrigin()
             question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(use.races).arg(use.arrivals);
         if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
             return;
+        const Place before = places_->place(existing);
         book_->UpdatePlace(name, origin);
+        Record(PlaceEdited(*book_, before, name, QStringLiteral("坐标")));
     } else {
         book_->AddPlace(origin);
+        Record(PlaceAdded(*book_, name));
     }
     Status(QStringLiteral("%1“%2”：%3，%4")
                .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
@@ -1003,6 +1048,107 @@ void BookWindow::RemoveClockCheck()
         return;
     if (clocks_->Remove(row))
         Status(QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(loft));
+}
+
+void BookWindow::ClearUndo()
+{
+    undo_->clear();
+}
+
+void BookWindow::Record(UndoStep step)
+{
+    // A step that withdraws the last one merges with it, and both go.
+    undo_->push(new BookCommand([this]() -> Book& { return *book_; }, std::move(step), undoFailure_));
+}
+
+void BookWindow::TakeStep(bool again)
+{
+    // Text still being typed is saved first, as leaving the cell would: it
+    // is then the step taken back.
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
+        table->FinishEditing();
+    const int at = again ? undo_->index() : undo_->index() - 1;
+    if (at < 0 || at >= undo_->count())
+        return;
+    const UndoStep& step = static_cast<const BookCommand*>(undo_->command(at))->step();
+    const QString text = step.text;
+    const QString race = again ? step.raceAfterRedo : step.raceAfterUndo;
+    const QString verb = again ? QStringLiteral("重做") : QStringLiteral("撤销");
+    undoFailure_.clear();
+    if (again)
+        undo_->redo();
+    else
+        undo_->undo();
+    const QString failure = std::exchange(undoFailure_, QString());
+    if (!failure.isEmpty())
+        ClearUndo();
+    else if (!race.isEmpty())
+        currentRace_ = race;
+    RefreshAll();
+    if (!failure.isEmpty())
+        throw WindowRefusal(
+            QStringLiteral("不能%1“%2”：%3；书库没有改动，撤销记录已清空").arg(verb, text, failure));
+    Status(QStringLiteral("已%1：%2").arg(verb, text));
+}
+
+void BookWindow::PastePlaces()
+{
+    tabs_->setCurrentIndex(kPlacesTab);
+    placeTable_->FinishEditing();
+    const QString text = QGuiApplication::clipboard()->text();
+    // As much as an import reads from a file, and no more.
+    constexpr qsizetype kMostPasted = 64 * 1024 * 1024;
+    if (text.size() > kMostPasted)
+        throw WindowRefusal(QStringLiteral("剪贴板里的内容太大（超过 64 MiB），请存成 CSV 文件后用“导入地点…”"));
+    const auto refused = [](const ImportError& error) {
+        QString where;
+        if (error.line() > 0)
+            where = QStringLiteral("第 %1 行").arg(error.line());
+        if (!error.column().isEmpty())
+            where += QStringLiteral("“%1”列").arg(error.column());
+        return WindowRefusal(QStringLiteral("粘贴的地点%1%2%3，一个也没有写入")
+                                 .arg(where, where.isEmpty() ? QString() : QStringLiteral("："), error.reason()));
+    };
+    std::vector<PlaceRow> rows;
+    try {
+        rows = ReadPastedPlaceRows(text);
+    } catch (const ImportError& error) {
+        throw refused(error);
+    }
+    if (rows.empty())
+        throw WindowRefusal(QStringLiteral("剪贴板里没有地点：先在电子表格里选中名称、类型、经度、纬度几列的行，复制后再粘贴"));
+    ImportSummary summary;
+    try {
+        summary = places_->PutPlaces(rows);
+    } catch (const ImportError& error) {
+        throw refused(error);
+    }
+    Status(QStringLiteral("粘贴 %1 个地点：新增 %2，更新 %3")
+               .arg(summary.added + summary.updated)
+               .arg(summary.added)
+               .arg(summary.updated));
+    if (const int at = places_->RowOf(rows.front().place.name); at >= 0)
+        placeTable_->GoTo(at, PlaceModel::kName);
+}
+
+void BookWindow::DeleteSelected()
+{
+    switch (tabs_->currentIndex()) {
+    case kPlacesTab:
+        RemovePlaces();
+        return;
+    case kRacesTab:
+        if (clockTable_->hasFocus())
+            RemoveClockCheck();
+        else if (dayTable_->hasFocus())
+            UseComputed();
+        else
+            RemoveRace();
+        return;
+    default:
+        Status(QStringLiteral("成绩页的行由归巢记录算出，不能在这里删除"));
+        return;
+    }
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 // handler runs through the error guard.
 
 #include "book/book.hpp"
+#include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
 
 #include <QMainWindow>
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPrinter;
 class QTabWidget;
+class QUndoStack;
 
 namespace kongju {
 
@@ -75,6 +77,11 @@ public:
     // Shows `race` on the 比赛 and 成绩 tabs; `again` works its results out
     // afresh even when it is shown already.
     void SelectRace(const QString& race, bool again = false);
+    // Forgets every undo step: for when the book the steps were taken on is
+    // no longer the one shown (read again after outside changes, another
+    // book opened, an import that replaced what a step would put back).
+    void ClearUndo();
+    QUndoStack* undoStack() const { return undo_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +110,12 @@ private:
     void UseComputed();
     void EditClockCheck();
     void RemoveClockCheck();
+    void Undo() { TakeStep(false); }
+    void Redo() { TakeStep(true); }
+    // Rows copied from a spreadsheet into 地点, as its import reads them.
+    void PastePlaces();
+    // The selected rows of the table in front, after asking.
+    void DeleteSelected();
 
     void BuildActions();
     void BuildTabs();
@@ -125,6 +138,9 @@ private:
     void PrintSheet(SheetPrint how);
     void PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath);
     void Status(const QString& message);
+    // Undo steps: kept from the tables' writes, taken back or done again.
+    void Record(UndoStep step);
+    void TakeStep(bool again);
     // What the tables report. While the whole book is being read (the
     // window being made, RefreshAll) only the first failure is kept, for
     // ReportGathered: a damaged book fails every table alike, and one box
@@ -169,6 +185,9 @@ private:
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
+    QAction *undoAction_, *redoAction_, *pasteAction_, *deleteAction_;
+    QUndoStack* undo_;
+    QString undoFailure_;  // why the step just taken was refused
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

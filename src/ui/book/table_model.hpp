@@ -5,6 +5,7 @@
 // error box and never unwinds through Qt.
 
 #include "book/book.hpp"
+#include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
 
 #include <QAbstractTableModel>
@@ -38,6 +39,8 @@ public:
     virtual void Refresh() = 0;
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Where each write of this table goes as an undo step.
+    void SetRecorder(UndoRecorder recorder) { recorder_ = std::move(recorder); }
 
 signals:
     // This table has written to the book; the others may show something new.
@@ -78,6 +81,13 @@ protected:
     // leaves the text in the cell marked red with the reason.
     bool WriteTyped(int row, int column, const QString& text, const std::function<void()>& write,
                     const std::function<void()>& then = {});
+    // Hands a write's step to the recorder, if there is one.
+    void Record(std::optional<UndoStep> step) const
+    {
+        if (step && recorder_)
+            recorder_(std::move(*step));
+    }
+    bool recording() const { return static_cast<bool>(recorder_); }
     // Reads `read` through the guard, for a refresh that may fail.
     bool Read(const std::function<void()>& read);
 
@@ -88,6 +98,7 @@ private:
     ErrorReporter report_;
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;
+    UndoRecorder recorder_;
 };
 
 // "新地点", or "新地点2", "新地点3"... whichever `taken` does not hold.
