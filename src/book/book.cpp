@@ -4,6 +4,8 @@
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/results.hpp"
+#include "book/utf8_text.hpp"
+#include "book/whole_file.hpp"
 #include "calc/flight_time.hpp"
 #include "text/race_words.hpp"
 
@@ -13,10 +15,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <list>
 #include <cstddef>
 #include <optional>
@@ -351,6 +361,43 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
             race.slowestSpeed ? QVariant(*race.slowestSpeed) : QVariant(),
             race.tieBreak == TieBreak::LongerDistance ? kTiesDistanceKey : kTiesArrivalKey,
             race.closesAfterFirstMs ? QVariant(*race.closesAfterFirstMs) : QVariant()};
+}
+
+// A race's clock checks by loft. A loft whose clock was checked can be
+// corrected only between its set and check times; a bird clocked outside
+// them would stop the race's results, so it is refused where it comes in
+// (an import, a hand change) as the clock check itself refuses it.
+class LoftChecks {
+public:
+    LoftChecks(SqlConnection& db, const StoredRace& race)
+    {
+        for (const LoftClockCheck& check : ClockChecksOf(db, race.id, race.setup.zone))
+            byLoft_.emplace(check.loft.toStdString(), RaceClock(check));
+    }
+
+    bool empty() const { return byLoft_.empty(); }
+    // The check of `loft` (UTF-8), or nullptr when its clock was not checked.
+    const ClockCheck* Find(std::string_view loft) const
+    {
+        const auto found = byLoft_.find(std::string(loft));
+        return found == byLoft_.end() ? nullptr : &found->second;
+    }
+    // Why `ring` cannot have been clocked at `at` by the clock `check`;
+    // empty when it can.
+    static QString Outside(const ClockCheck& check, std::string_view ring, EpochMs at)
+    {
+        if (at >= check.set && at <= check.checked)
+            return {};
+        return RuleFaultWords(RaceRuleError(RuleFault::ClockedOutsideCheck, check.loft, std::string(ring)));
+    }
+
+private:
+    std::unordered_map<std::string, ClockCheck> byLoft_;
+};
+
+std::string_view View(QByteArrayView utf8)
+{
+    return {utf8.data(), static_cast<std::size_t>(utf8.size())};
 }
 
 // Tells an import's caller of every row written; throws ImportCancelled
@@ -906,26 +953,14 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
         if (!places.contains(row.loft))
             ++summary.unknownLofts;
 
-    // A loft whose clock was checked can be corrected only between its set
-    // and check times; a bird clocked outside them would stop the race's
-    // results, so it is refused here as the clock check refuses it.
-    const std::vector<LoftClockCheck> checks = ClockChecksOf(db(), stored.id, stored.setup.zone);
+    const LoftChecks checks(db(), stored);
     if (!checks.empty()) {
-        std::unordered_map<std::string, ClockCheck> byLoft;
-        for (const LoftClockCheck& check : checks)
-            byLoft.emplace(check.loft.toStdString(), RaceClock(check));
         ZoneClock clock(stored.setup.zone);
-        for (const ArrivalFile::Row& row : rows) {
-            const auto found = byLoft.find(std::string(row.loft.data(), static_cast<std::size_t>(row.loft.size())));
-            if (found == byLoft.end())
-                continue;
-            const EpochMs at = clock.Instant(row.arrival);
-            if (at < found->second.set || at > found->second.checked)
-                throw ImportError(row.line, file.arrivalHeader(),
-                                  RuleFaultWords(RaceRuleError(RuleFault::ClockedOutsideCheck, found->first,
-                                                               std::string(row.ring.data(),
-                                                                           static_cast<std::size_t>(row.ring.size())))));
-        }
+        for (const ArrivalFile::Row& row : rows)
+            if (const ClockCheck* check = checks.Find(View(row.loft)))
+                if (const QString fault = LoftChecks::Outside(*check, View(row.ring), clock.Instant(row.arrival));
+                    !fault.isEmpty())
+                    throw ImportError(row.line, file.arrivalHeader(), fault);
     }
 
     // The results list birds they cannot tell apart in the order they came.
@@ -1087,6 +1122,239 @@ bool Book::RemoveClockCheck(const QString& race, const QString& loft)
     return removed.numRowsAffected() > 0;
 }
 
+namespace {
+
+// An arrival as the arrivals table holds it.
+struct StoredArrival {
+    QString loft;
+    QString arrival;  // local, in the stored form
+};
+
+std::optional<StoredArrival> ClockedArrival(SqlConnection& db, qint64 race, const QString& ring)
+{
+    QSqlQuery query =
+        db.Run(QStringLiteral("SELECT loft, arrival_local FROM arrivals WHERE race = ? AND ring = ?"), {race, ring});
+    if (!query.next())
+        return std::nullopt;
+    return StoredArrival{query.value(0).toString(), query.value(1).toString()};
+}
+
+StoredArrival ClockedArrivalOrRefuse(SqlConnection& db, const StoredRace& race, const QString& ring)
+{
+    if (std::optional<StoredArrival> arrival = ClockedArrival(db, race.id, ring))
+        return std::move(*arrival);
+    throw BookError(QStringLiteral("比赛“%1”没有环号“%2”的归巢记录").arg(race.setup.name, ring));
+}
+
+QString HandRing(const QString& ring)
+{
+    return BookName(ring, QStringLiteral("环号"));
+}
+
+QString HandLoft(const QString& loft)
+{
+    return BookName(loft, QStringLiteral("鸽舍名称"));
+}
+
+// A time typed for the race, in the stored form, read back by the reader an
+// arrivals file goes through: a hand time is kept as a clock's file would
+// have it, a time the zone skips refused alike.
+LocalStamp HandTime(const StoredRace& race, const QDateTime& arrival)
+{
+    if (!arrival.isValid())
+        throw BookError(QStringLiteral("归巢时间无效；请写成 yyyy-MM-dd HH:mm:ss"));
+    return ReadLocalStamp(LocalDateTimeText(arrival.toTimeZone(race.setup.zone)).toUtf8());
+}
+
+// Checks `ring` clocked at `loft` at the local `time` against the race, as
+// an import checks its rows, and against the release: a bird typed in
+// before the release is a mistyped time, not a bird to list as unranked.
+void CheckHandArrival(SqlConnection& db, const StoredRace& race, const QString& ring, const QString& loft,
+                      const LocalStamp& time)
+{
+    ZoneClock clock(race.setup.zone);
+    const EpochMs at = clock.Instant(time);
+    if (at < race.setup.release.toMSecsSinceEpoch())
+        throw BookError(QStringLiteral("归巢时间 %1 早于比赛“%2”的司放时间 %3；请检查归巢时间")
+                            .arg(Utf8String(time.text.utf8()), race.setup.name, LocalDateTimeText(race.setup.release)));
+    const LoftChecks checks(db, race);
+    if (const ClockCheck* check = checks.Find(loft.toStdString()))
+        if (const QString fault = LoftChecks::Outside(*check, ring.toStdString(), at); !fault.isEmpty())
+            throw BookError(fault);
+}
+
+// Adds a hand change to the race's log, on `when` (any zone).
+void LogChange(SqlConnection& db, qint64 race, const QDateTime& when, const QString& ring,
+               const std::optional<StoredArrival>& before, const std::optional<StoredArrival>& after,
+               const QString& reason)
+{
+    const qint64 seq =
+        db.Value(QStringLiteral("SELECT coalesce(max(seq), 0) + 1 FROM arrival_changes WHERE race = ?"), {race})
+            ->toLongLong();
+    const auto loft = [](const std::optional<StoredArrival>& side) {
+        return side ? QVariant(side->loft) : QVariant();
+    };
+    const auto arrival = [](const std::optional<StoredArrival>& side) {
+        return side ? QVariant(side->arrival) : QVariant();
+    };
+    db.Run(QStringLiteral("INSERT INTO arrival_changes (race, seq, changed_utc, ring, old_loft, old_arrival_local, "
+                          "new_loft, new_arrival_local, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {race, seq, when.toUTC().toString(Qt::ISODateWithMs), ring, loft(before), arrival(before), loft(after),
+            arrival(after), reason});
+}
+
+std::vector<ArrivalChange> ChangesOf(SqlConnection& db, const StoredRace& race)
+{
+    QSqlQuery query = db.Run(QStringLiteral("SELECT changed_utc, ring, old_loft, old_arrival_local, new_loft, "
+                                            "new_arrival_local, reason FROM arrival_changes WHERE race = ? "
+                                            "ORDER BY seq"),
+                             {race.id});
+    const auto loft = [&query](int column) {
+        return query.value(column).isNull() ? std::nullopt : std::optional(query.value(column).toString());
+    };
+    const auto arrival = [&query, &race](int column) {
+        return query.value(column).isNull()
+                   ? std::nullopt
+                   : std::optional(ReadLocalDateTime(query.value(column).toString(), race.setup.zone));
+    };
+    std::vector<ArrivalChange> changes;
+    while (query.next()) {
+        ArrivalChange& change = changes.emplace_back();
+        change.changed = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs).toUTC();
+        change.ring = query.value(1).toString();
+        change.oldLoft = loft(2);
+        change.oldArrival = arrival(3);
+        change.newLoft = loft(4);
+        change.newArrival = arrival(5);
+        change.reason = query.value(6).toString();
+    }
+    return changes;
+}
+
+}  // namespace
+
+void Book::AddArrival(const QString& race, const QString& typedRing, const QString& typedLoft,
+                      const QDateTime& arrival, const QString& typedReason)
+{
+    const QString reason = ChangeReason(typedReason);
+    const QString ring = HandRing(typedRing);
+    const QString loft = HandLoft(typedLoft);
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    if (ClockedArrival(db(), stored.id, ring))
+        throw BookError(QStringLiteral("比赛“%1”已有环号“%2”的归巢记录；要改它请更正，不要再添加")
+                            .arg(stored.setup.name, ring));
+    const LocalStamp time = HandTime(stored, arrival);
+    CheckHandArrival(db(), stored, ring, loft, time);
+    const StoredArrival added{loft, Utf8String(time.text.utf8())};
+    // After every bird there is, as a bird in a later file would come.
+    db().Run(QStringLiteral("INSERT INTO arrivals (race, ring, import_order, loft, arrival_local) "
+                            "SELECT ?, ?, coalesce(max(import_order), 0) + 1, ?, ? FROM arrivals WHERE race = ?"),
+             {stored.id, ring, added.loft, added.arrival, stored.id});
+    LogChange(db(), stored.id, clock_(), ring, std::nullopt, added, reason);
+    transaction.Commit();
+}
+
+void Book::EditArrival(const QString& race, const QString& typedRing, const std::optional<QString>& typedLoft,
+                       const std::optional<QDateTime>& arrival, const QString& typedReason)
+{
+    const QString reason = ChangeReason(typedReason);
+    const QString ring = HandRing(typedRing);
+    const std::optional<QString> loft = typedLoft ? std::optional(HandLoft(*typedLoft)) : std::nullopt;
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
+    const LocalStamp time = arrival ? HandTime(stored, *arrival) : ReadLocalStamp(before.arrival.toUtf8());
+    const StoredArrival after{loft ? *loft : before.loft, Utf8String(time.text.utf8())};
+    if (after.loft == before.loft && after.arrival == before.arrival)
+        throw BookError(QStringLiteral("环号“%1”的鸽舍和归巢时间都和原来一样，没有改动").arg(ring));
+    CheckHandArrival(db(), stored, ring, after.loft, time);
+    db().Run(QStringLiteral("UPDATE arrivals SET loft = ?, arrival_local = ? WHERE race = ? AND ring = ?"),
+             {after.loft, after.arrival, stored.id, ring});
+    LogChange(db(), stored.id, clock_(), ring, before, after, reason);
+    transaction.Commit();
+}
+
+void Book::RemoveArrival(const QString& race, const QString& typedRing, const QString& typedReason)
+{
+    const QString reason = ChangeReason(typedReason);
+    const QString ring = HandRing(typedRing);
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), race);
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
+    db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ? AND ring = ?"), {stored.id, ring});
+    LogChange(db(), stored.id, clock_(), ring, before, std::nullopt, reason);
+    transaction.Commit();
+}
+
+std::vector<ArrivalChange> Book::ArrivalChanges(const QString& race)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    return ChangesOf(db(), RaceNamed(db(), race));
+}
+
+std::optional<ArrivalRow> Book::ArrivalOf(const QString& race, const QString& ring)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    const StoredRace stored = RaceNamed(db(), race);
+    const QString kept = ring.trimmed();
+    const std::optional<StoredArrival> arrival = ClockedArrival(db(), stored.id, kept);
+    if (!arrival)
+        return std::nullopt;
+    return ArrivalRow{0, kept, arrival->loft, ReadLocalDateTime(arrival->arrival, stored.setup.zone)};
+}
+
+void Book::CopyTo(const QString& target)
+{
+    CheckOutputFile(target, path_);
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    const auto refuse = [&target](const QString& why) {
+        throw BookError(QStringLiteral("不能复制到 %1：%2").arg(QDir::toNativeSeparators(target), why));
+    };
+    if (!folder.isDir())
+        refuse(QStringLiteral("文件夹不存在"));
+    // The book's own rule for a folder: one its owner may not write is not
+    // written, even by root.
+    if (!folder.isWritable() || !folder.permission(QFileDevice::WriteOwner))
+        refuse(QStringLiteral("文件夹不可写，请换一个文件夹"));
+    // Beside the target, so that the rename is one step on one disk; gone
+    // again unless the copy is whole.
+    QTemporaryFile copy(folder.absoluteFilePath() + QStringLiteral("/.kongju-copy-XXXXXX"));
+    if (!copy.open())
+        refuse(SystemReason(errno));
+    copy.close();
+    // A snapshot of the book as one read transaction sees it, into the
+    // empty file VACUUM INTO accepts.
+    db().Run(QStringLiteral("VACUUM INTO ?"), {copy.fileName()});
+    const QByteArray copyName = QFile::encodeName(copy.fileName());
+    const QByteArray targetName = QFile::encodeName(target);
+    const auto failed = [&refuse] { refuse(SystemReason(errno)); };
+    {
+        // On the disk before it takes the target's name: a crash then
+        // leaves the old file or the whole new one.
+        QFile written(copy.fileName());
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            failed();
+    }
+    // A copy written over a file keeps that file's mode, as an export does.
+    struct stat old {};
+    if (::stat(targetName.constData(), &old) == 0 && ::chmod(copyName.constData(), old.st_mode & 07777) != 0)
+        failed();
+    if (std::rename(copyName.constData(), targetName.constData()) != 0)
+        failed();
+    copy.setAutoRemove(false);
+}
+
+void Book::Compact()
+{
+    if (db().readOnly())
+        db().Raise(SQLITE_READONLY);
+    db().Run(QStringLiteral("VACUUM"));
+    // Into the file now, not at the next checkpoint: the space is given
+    // back when the user asks for it.
+    db().Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 DistancePrecision Book::Precision()
 {
     Transaction transaction(db(), Transaction::Kind::Read);
@@ -1145,8 +1413,13 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
     while (lofts.next())
         record.lofts.push_back(PlaceAt(lofts));
 
+    std::vector<ArrivalChange> changes = ChangesOf(db(), stored);
+
     const SunSource sun = computed ? *computed : ComputedSunTimes(record.reference, stored.setup.zone);
-    return AssembleResults(std::move(record), sun);
+    ResultSheet sheet = AssembleResults(std::move(record), sun);
+    sheet.changes = QList<ArrivalChange>(std::make_move_iterator(changes.begin()),
+                                         std::make_move_iterator(changes.end()));
+    return sheet;
 }
 
 qint64 Book::DataVersion()

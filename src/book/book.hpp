@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kongju {
@@ -104,6 +105,9 @@ struct ImportSummary {
 // called with 0 before any). Returning false cancels the import: it throws
 // ImportCancelled and nothing it wrote stays.
 using ImportProgress = std::function<bool(int done, int total)>;
+
+// The time a hand change is logged at; a test pins it.
+using BookClock = std::function<QDateTime()>;
 
 class Book {
 public:
@@ -216,6 +220,39 @@ public:
     // Whether there was a check to remove.
     bool RemoveClockCheck(const QString& race, const QString& loft);
 
+    // Arrivals by hand: a bird the clock missed, a loft or time misread off
+    // a slip, a bird clocked by mistake. Each change is logged with the
+    // reason given (ArrivalChanges) and the time on clock(); the log only
+    // grows. The ring, loft and time are checked as an arrivals import
+    // checks them (a loft not in the book is taken, and stays unranked),
+    // and a time before the release or outside the loft's clock check is
+    // refused. The reason is kept as ChangeReason keeps it. `arrival` is
+    // taken in the race's zone, to the millisecond.
+    void AddArrival(const QString& race, const QString& ring, const QString& loft, const QDateTime& arrival,
+                    const QString& reason);
+    // Changes the loft, the time or both; an edit that changes nothing is
+    // refused ("没有改动"), and so is a ring the race has not clocked.
+    void EditArrival(const QString& race, const QString& ring, const std::optional<QString>& loft,
+                     const std::optional<QDateTime>& arrival, const QString& reason);
+    void RemoveArrival(const QString& race, const QString& ring, const QString& reason);
+    // The race's hand changes, in the order made.
+    std::vector<ArrivalChange> ArrivalChanges(const QString& race);
+    // The ring's arrival as stored (its line 0), empty when the race has not
+    // clocked it: what a window shows to be corrected.
+    std::optional<ArrivalRow> ArrivalOf(const QString& race, const QString& ring);
+    // When hand changes are logged: by default the system's time.
+    void SetClock(BookClock clock) { clock_ = std::move(clock); }
+
+    // A consistent copy of the whole book at `target`, taken while it is
+    // open: written beside the target and renamed over it, so a failure
+    // leaves no partial file. Refused onto the book itself (or one of its
+    // side files) by any name or link, onto a folder or anything else that
+    // is no regular file, and into a folder that may not be written.
+    void CopyTo(const QString& target);
+    // Gives the space of what was removed back to the system; refused on a
+    // read-only book.
+    void Compact();
+
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);
 
@@ -237,6 +274,7 @@ private:
     OpenMode mode_;
     std::vector<SchemaStep> schema_;
     std::optional<SqlConnection> db_;
+    BookClock clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 }  // namespace kongju

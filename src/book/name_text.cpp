@@ -34,9 +34,9 @@ QString ControlFault(uint c)
         .arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
 }
 
-QString LengthFault(qsizetype characters)
+QString LengthFault(qsizetype characters, int most = kMostNameCharacters)
 {
-    return QStringLiteral("有 %1 个字，最多 %2 个").arg(characters).arg(kMostNameCharacters);
+    return QStringLiteral("有 %1 个字，最多 %2 个").arg(characters).arg(most);
 }
 
 QString EmptyFault()
@@ -76,7 +76,9 @@ QString NameFault(QByteArrayView utf8)
     return characters > kMostNameCharacters ? LengthFault(characters) : QString();
 }
 
-QString NameFault(QStringView text)
+namespace {
+
+QString TextFault(QStringView text, int most)
 {
     if (text.isEmpty())
         return EmptyFault();
@@ -88,7 +90,14 @@ QString NameFault(QStringView text)
             return InvisibleFault(c);
         ++characters;
     }
-    return characters > kMostNameCharacters ? LengthFault(characters) : QString();
+    return characters > most ? LengthFault(characters, most) : QString();
+}
+
+}  // namespace
+
+QString NameFault(QStringView text)
+{
+    return TextFault(text, kMostNameCharacters);
 }
 
 QString BookName(QStringView text, const QString& what)
@@ -96,6 +105,16 @@ QString BookName(QStringView text, const QString& what)
     const QStringView trimmed = text.trimmed();
     if (const QString fault = NameFault(trimmed); !fault.isEmpty())
         throw BookError(what + fault);
+    return trimmed.toString();
+}
+
+QString ChangeReason(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        throw BookError(QStringLiteral("须写明更正原因"));
+    if (const QString fault = TextFault(trimmed, kMostReasonCharacters); !fault.isEmpty())
+        throw BookError(QStringLiteral("更正原因") + fault);
     return trimmed.toString();
 }
 

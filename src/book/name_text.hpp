@@ -29,4 +29,13 @@ QString NameFault(QStringView text);
 // "<what><fault>" for a name NameFault refuses.
 QString BookName(QStringView text, const QString& what);
 
+// The most characters the reason for a hand change of an arrival may have:
+// a sentence or two, as a slip of paper would say why.
+inline constexpr int kMostReasonCharacters = 200;
+
+// `text` as the book keeps the reason for a hand change: NameFault's rule,
+// trimmed the same way, but up to kMostReasonCharacters. Throws BookError
+// in one line, asking for a reason when there is none.
+QString ChangeReason(QStringView text);
+
 }  // namespace kongju

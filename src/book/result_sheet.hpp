@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -51,6 +52,17 @@ struct SheetRow {
     QString speedText;    // ranked rows only, 4 decimals
 };
 
+// One arrival added, corrected or removed by hand, as the book logs it.
+// An edit keeps both the loft and the time before and after, whichever it
+// changed.
+struct ArrivalChange {
+    QDateTime changed;  // when, in UTC, to the millisecond
+    QString ring;
+    std::optional<QString> oldLoft, newLoft;          // empty old: added; empty new: removed
+    std::optional<QDateTime> oldArrival, newArrival;  // local, in the race's zone, to the ms
+    QString reason;
+};
+
 struct ResultSheet {
     QString race;
     QString releasePlace;
@@ -70,6 +82,7 @@ struct ResultSheet {
     QList<SheetRow> unranked;   // in arrival order, each with its reason
     RaceSummary summary;        // entered, homed and prize counts
     PrizeRule prizes;           // the race's prize rule, for the summary's words
+    QList<ArrivalChange> changes;  // the race's hand changes, in the order made
 };
 
 // The flying windows of a multi-day race's days, as the race layer counts
@@ -79,6 +92,13 @@ std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days);
 // A time of the race as the sheet's columns show it: with ".zzz" on a sheet
 // with milliseconds, to the second otherwise.
 QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time);
+
+// The cells of a hand change's row under the sheet's 更正记录, in the
+// order of ChangeLogHeaders: when (local time of this computer, to the
+// second), the ring, the value before and after ("王家鸽舍 2024-05-01
+// 11:15:42", with ".zzz" when the time has milliseconds; "—" for none) and
+// the reason.
+QStringList ChangeCells(const ArrivalChange& change);
 
 // Metres as the sheet prints them: whole, or one decimal under Decimetre.
 QString MetresText(long double metres, DistancePrecision precision);

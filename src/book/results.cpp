@@ -309,6 +309,17 @@ QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time)
     return LocalDateTimeText(time, sheet.milliseconds ? Fraction::Always : Fraction::Never);
 }
 
+QStringList ChangeCells(const ArrivalChange& change)
+{
+    const auto value = [](const std::optional<QString>& loft, const std::optional<QDateTime>& arrival) -> QString {
+        if (!loft || !arrival)
+            return NoValueWords();
+        return *loft + u' ' + LocalDateTimeText(*arrival);
+    };
+    return {change.changed.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), change.ring,
+            value(change.oldLoft, change.oldArrival), value(change.newLoft, change.newArrival), change.reason};
+}
+
 QString MetresText(long double metres, DistancePrecision precision)
 {
     // The race layer has rounded already, so the shortest form shows exactly

@@ -110,7 +110,28 @@ const SchemaStep kVersion3{{
     )"),
 }};
 
-const std::array kSteps{kVersion1, kVersion2, kVersion3};
+// Arrivals added, corrected or removed by hand, each with its reason: the
+// log a club shows to prove its published results were not quietly
+// altered. It only grows, and goes with its race. seq counts a race's
+// changes from 1 in the order made; changed_utc is ISO 8601 in UTC to the
+// millisecond; the loft and local arrival before (NULL: added) and after
+// (NULL: removed) the change, the arrival in the stored form of arrivals.
+const SchemaStep kVersion4{{
+    QStringLiteral(R"(CREATE TABLE arrival_changes (
+        race INTEGER NOT NULL REFERENCES races (id) ON DELETE CASCADE,
+        seq INTEGER NOT NULL,
+        changed_utc TEXT NOT NULL,
+        ring TEXT NOT NULL,
+        old_loft TEXT,
+        old_arrival_local TEXT,
+        new_loft TEXT,
+        new_arrival_local TEXT,
+        reason TEXT NOT NULL,
+        PRIMARY KEY (race, seq)) WITHOUT ROWID
+    )"),
+}};
+
+const std::array kSteps{kVersion1, kVersion2, kVersion3, kVersion4};
 
 }  // namespace
 

@@ -75,6 +75,10 @@ CsvEncoding FileEncoding(const std::string& encoding);
 // file as well as the line.
 ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import);
 
+// A race's hand changes as a table for the terminal, header first: what
+// `arrivals changes` prints, and `results` under its table.
+QStringList ChangeLogLines(const QList<ArrivalChange>& changes);
+
 // The subcommand groups, in the order --help lists them.
 void SetupPlaces(CLI::App& app, Session& session);
 void SetupRace(CLI::App& app, Session& session);

@@ -59,6 +59,13 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
             rows.append(cells);
         }
     PrintLines(out, AlignColumns(rows));
+    // Hand changes under the table they changed, so that nobody reads the
+    // results without seeing them.
+    if (!sheet.changes.isEmpty()) {
+        Print(out, QString());
+        Print(out, ChangeLogHeading());
+        PrintLines(out, ChangeLogLines(sheet.changes));
+    }
 }
 
 void RunResults(Session& session, const ResultsOptions& options, const PdfMaker& makePdf)

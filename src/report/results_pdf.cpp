@@ -168,6 +168,7 @@ public:
         AddCharts();
         AddRanked();
         AddUnranked();
+        AddChanges();
     }
 
     const Fonts& fonts() const { return fonts_; }
@@ -387,6 +388,25 @@ private:
             // The reason, and the clock's correction where there was one.
             default: return Elided(line.remark);
             }
+        });
+    }
+
+    // The arrivals added, corrected or removed by hand, after the results
+    // they changed; a sheet without any has no such section.
+    void AddChanges()
+    {
+        if (sheet_.changes.isEmpty())
+            return;
+        AddHeading(QStringLiteral("%1（%2 条）").arg(ChangeLogHeading()).arg(sheet_.changes.size()));
+        // The time and the ring whole, as in the tables above; a value
+        // wraps between its loft and its time, the reason between words.
+        std::vector<Column> columns;
+        const QStringList headers = ChangeLogHeaders();
+        for (qsizetype at = 0; at < headers.size(); ++at)
+            columns.push_back({headers[at], Qt::AlignLeft, at > 1});
+        AddTable(std::move(columns), static_cast<int>(sheet_.changes.size()), [this](int row, int column) {
+            const QString cell = ChangeCells(sheet_.changes[row])[column];
+            return column == 1 ? Elided(cell) : cell;
         });
     }
 

@@ -127,4 +127,20 @@ QString WindowMarginWords()
     return QStringLiteral("%1 分钟").arg(kWindowMarginMs / kMinuteMs);
 }
 
+QString ChangeLogHeading()
+{
+    return QStringLiteral("更正记录");
+}
+
+QStringList ChangeLogHeaders()
+{
+    return {QStringLiteral("时间"), QStringLiteral("环号"), QStringLiteral("原值"), QStringLiteral("新值"),
+            QStringLiteral("原因")};
+}
+
+QString NoValueWords()
+{
+    return QStringLiteral("—");
+}
+
 }  // namespace kongju

@@ -6,6 +6,7 @@
 #include "race/race.hpp"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -37,5 +38,13 @@ QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule);
 // The margin of a multi-day race's flying window before sunrise and after
 // sunset, as "30 分钟".
 QString WindowMarginWords();
+
+// The arrivals added, corrected or removed by hand, under a sheet and in
+// their own list: the heading "更正记录", the columns of a change's row (时间,
+// 环号, 原值, 新值, 原因), and what stands for the value an added bird had
+// before, or a removed one after: "—".
+QString ChangeLogHeading();
+QStringList ChangeLogHeaders();
+QString NoValueWords();
 
 }  // namespace kongju

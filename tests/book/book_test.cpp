@@ -1378,6 +1378,428 @@ TEST_F(BookTest, AnotherProgramsImportBlocksNoReader)
 // only read (Read), those that write (Create) and the window (AsAllowed).
 // Tests run as root, whom file modes do not stop: a book is read-only when
 // its owner's mode says so, whoever opens it.
+// Arrivals by hand. Each change shows in the results and in the log with
+// what the bird had before and after, the reason and the pinned time.
+const QDateTime kLoggedAt(QDate(2024, 5, 2), QTime(1, 2, 3, 456), Qt::UTC);
+
+struct HandChange {
+    const char* name;
+    std::function<void(Book& book, const QString& race)> change;
+    const char* ring;
+    std::optional<std::pair<const char*, const char*>> result;  // loft, arrival text; empty: not in the results
+    std::optional<std::pair<const char*, QDateTime>> before, after;
+    const char* reason = "纸条上的时间抄错了";
+};
+
+void PrintTo(const HandChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class HandChanges : public BookTest, public testing::WithParamInterface<HandChange> {
+protected:
+    // 甲舍's A1 imported at 07:00; 乙舍 in the book too.
+    QString Race()
+    {
+        Seed();
+        book_->AddPlace(Loft("乙舍", "102", "0"));
+        AddRace();
+        const QString race = QStringLiteral("春季赛");
+        book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
+        book_->SetClock([] { return kLoggedAt; });
+        return race;
+    }
+};
+
+TEST_P(HandChanges, ShowInTheResultsAndTheLog)
+{
+    const HandChange& c = GetParam();
+    const QString race = Race();
+    c.change(*book_, race);
+    // What another kongju reads from the file.
+    book_.reset();
+    Open();
+    const ResultSheet sheet = book_->Results(race);
+    std::optional<SheetRow> found;
+    for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
+        for (const SheetRow& row : *rows)
+            if (row.ring == QString::fromUtf8(c.ring))
+                found = row;
+    ASSERT_EQ(found.has_value(), c.result.has_value());
+    if (found) {
+        EXPECT_EQ(found->loft, QString::fromUtf8(c.result->first));
+        EXPECT_EQ(found->arrivalText, QString::fromUtf8(c.result->second));
+    }
+    const std::vector<ArrivalChange> log = book_->ArrivalChanges(race);
+    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(sheet.changes.size(), 1);
+    for (const ArrivalChange& change : {log[0], sheet.changes[0]}) {
+        EXPECT_EQ(change.changed, kLoggedAt);
+        EXPECT_EQ(change.changed.timeSpec(), Qt::UTC);
+        EXPECT_EQ(change.ring, QString::fromUtf8(c.ring));
+        EXPECT_EQ(change.reason, QString::fromUtf8(c.reason).trimmed());
+        EXPECT_EQ(change.oldLoft.has_value(), c.before.has_value());
+        EXPECT_EQ(change.oldArrival.has_value(), c.before.has_value());
+        if (c.before && change.oldLoft && change.oldArrival) {
+            EXPECT_EQ(*change.oldLoft, QString::fromUtf8(c.before->first));
+            EXPECT_EQ(*change.oldArrival, c.before->second);
+            EXPECT_EQ(change.oldArrival->time().msec(), c.before->second.time().msec());
+        }
+        EXPECT_EQ(change.newLoft.has_value(), c.after.has_value());
+        EXPECT_EQ(change.newArrival.has_value(), c.after.has_value());
+        if (c.after && change.newLoft && change.newArrival) {
+            EXPECT_EQ(*change.newLoft, QString::fromUtf8(c.after->first));
+            EXPECT_EQ(*change.newArrival, c.after->second);
+            EXPECT_EQ(change.newArrival->time().msec(), c.after->second.time().msec());
+        }
+    }
+    // ArrivalOf gives the window what the results give.
+    const std::optional<ArrivalRow> stored = book_->ArrivalOf(race, QString::fromUtf8(c.ring));
+    ASSERT_EQ(stored.has_value(), c.after.has_value());
+    if (stored) {
+        EXPECT_EQ(stored->loft, QString::fromUtf8(c.after->first));
+        EXPECT_EQ(stored->arrival, c.after->second);
+    }
+}
+
+QDateTime LocalMs(int hour, int minute, int second, int ms)
+{
+    return {QDate(2024, 5, 1), QTime(hour, minute, second, ms), kShanghai};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandChanges,
+    testing::Values(
+        HandChange{"added_with_ms",
+                   [](Book& book, const QString& race) {
+                       book.AddArrival(race, QStringLiteral(" B2 "), QStringLiteral("乙舍"), LocalMs(8, 0, 0, 250),
+                                       QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "B2", std::pair("乙舍", "2024-05-01 08:00:00.250"), std::nullopt,
+                   std::pair("乙舍", LocalMs(8, 0, 0, 250))},
+        HandChange{"added_at_a_loft_not_in_the_book_stays_unranked",
+                   [](Book& book, const QString& race) {
+                       book.AddArrival(race, QStringLiteral("C3"), QStringLiteral("外来舍"), Local(1, 9, 0),
+                                       QStringLiteral("  纸条上的时间抄错了 "));
+                   },
+                   "C3", std::pair("外来舍", "2024-05-01 09:00:00"), std::nullopt,
+                   std::pair("外来舍", Local(1, 9, 0)), " 纸条上的时间抄错了 "},
+        HandChange{"added_in_another_zone_is_kept_in_the_races",
+                   [](Book& book, const QString& race) {
+                       book.AddArrival(race, QStringLiteral("B2"), QStringLiteral("乙舍"),
+                                       QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC),
+                                       QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "B2", std::pair("乙舍", "2024-05-01 08:30:00"), std::nullopt,
+                   std::pair("乙舍", Local(1, 8, 30))},
+        HandChange{"edit_loft",
+                   [](Book& book, const QString& race) {
+                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("乙舍"), std::nullopt,
+                                        QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "A1", std::pair("乙舍", "2024-05-01 07:00:00"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("乙舍", Local(1, 7, 0))},
+        HandChange{"edit_time_with_ms",
+                   [](Book& book, const QString& race) {
+                       book.EditArrival(race, QStringLiteral("A1"), std::nullopt, LocalMs(7, 0, 0, 123),
+                                        QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "A1", std::pair("甲舍", "2024-05-01 07:00:00.123"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("甲舍", LocalMs(7, 0, 0, 123))},
+        HandChange{"edit_both",
+                   [](Book& book, const QString& race) {
+                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral(" 乙舍"), Local(1, 7, 30),
+                                        QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "A1", std::pair("乙舍", "2024-05-01 07:30:00"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("乙舍", Local(1, 7, 30))},
+        HandChange{"edit_giving_the_same_loft_and_a_new_time",
+                   [](Book& book, const QString& race) {
+                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 1),
+                                        QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "A1", std::pair("甲舍", "2024-05-01 07:01:00"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("甲舍", Local(1, 7, 1))},
+        HandChange{"removed",
+                   [](Book& book, const QString& race) {
+                       book.RemoveArrival(race, QStringLiteral("A1"), QStringLiteral("纸条上的时间抄错了"));
+                   },
+                   "A1", std::nullopt, std::pair("甲舍", Local(1, 7, 0)), std::nullopt}),
+    [](const testing::TestParamInfo<HandChange>& info) { return std::string(info.param.name); });
+
+// The log keeps every change in the order made, across the three kinds;
+// removing the race takes it along.
+TEST_F(BookTest, ArrivalChangesGrowInTheOrderMadeAndGoWithTheirRace)
+{
+    Seed();
+    AddRace();
+    AddRace("秋季赛");
+    const QString race = QStringLiteral("春季赛");
+    int tick = 0;
+    book_->SetClock([&tick] { return kLoggedAt.addMSecs(++tick); });
+    const QString why = QStringLiteral("漏记");
+    book_->AddArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 0), why);
+    book_->EditArrival(race, QStringLiteral("A1"), std::nullopt, Local(1, 7, 5), why);
+    book_->AddArrival(QStringLiteral("秋季赛"), QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 0), why);
+    book_->RemoveArrival(race, QStringLiteral("A1"), why);
+    book_->AddArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 9), why);
+    const std::vector<ArrivalChange> log = book_->ArrivalChanges(race);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].changed, kLoggedAt.addMSecs(1));
+    EXPECT_EQ(log[1].changed, kLoggedAt.addMSecs(2));
+    EXPECT_EQ(log[2].changed, kLoggedAt.addMSecs(4));
+    EXPECT_FALSE(log[2].newLoft);
+    EXPECT_EQ(log[3].newArrival, Local(1, 7, 9));
+    EXPECT_EQ(book_->ArrivalChanges(QStringLiteral("秋季赛")).size(), 1u);
+    // A bird added by hand comes after the imported ones, as a later file's would.
+    book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nZ9,外来舍,2024-05-01 07:00:00\n", false);
+    book_->AddArrival(QStringLiteral("秋季赛"), QStringLiteral("Y8"), QStringLiteral("外来舍"), Local(1, 7, 0), why);
+    const ResultSheet autumn = book_->Results(QStringLiteral("秋季赛"));
+    ASSERT_EQ(autumn.unranked.size(), 2);
+    EXPECT_EQ(autumn.unranked[0].ring, QStringLiteral("Z9"));
+    EXPECT_EQ(autumn.unranked[1].ring, QStringLiteral("Y8"));
+    EXPECT_THROW(book_->ArrivalChanges(QStringLiteral("没有这场")), BookError);
+    book_->RemoveRace(race);
+    EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM arrival_changes"), QStringLiteral("2"));
+}
+
+// A hand change the book cannot take is refused in one line and changes
+// nothing, the log included.
+TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00.500\n", false);
+    book_->SetClockCheck(race, {QStringLiteral("甲舍"), Local(1, 5, 0), Local(1, 12, 0), 1400});
+    book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("乙舍"), Local(1, 7, 0), QStringLiteral("漏记"));
+    const QByteArray before = ClosedBytes();
+    Open();
+    const QString why = QStringLiteral("漏记");
+    const QString ring = QStringLiteral("A1");
+    const QString loft = QStringLiteral("甲舍");
+    struct Case {
+        const char* name;
+        std::function<void(Book&)> change;
+        const char* words;  // the whole line, or nullptr where only its being one line is checked
+    };
+    const Case refused[] = {
+        {"no_reason", [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), loft, Local(1, 8, 0), {}); },
+         "须写明更正原因"},
+        {"blank_reason",
+         [&](Book& book) { book.RemoveArrival(race, ring, QStringLiteral(" \u3000 ")); }, "须写明更正原因"},
+        {"reason_with_a_line_break",
+         [&](Book& book) { book.RemoveArrival(race, ring, QStringLiteral("漏记\n第二行")); },
+         "更正原因有控制字符 U+000A（换行、制表符之类不能用）"},
+        {"reason_with_an_escape",
+         [&](Book& book) { book.EditArrival(race, ring, std::nullopt, Local(1, 8, 0), QStringLiteral("\x1b[2J")); },
+         "更正原因有控制字符 U+001B（换行、制表符之类不能用）"},
+        {"reason_of_201_characters",
+         [&](Book& book) { book.RemoveArrival(race, ring, QString(201, u'因')); }, "更正原因有 201 个字，最多 200 个"},
+        {"edit_of_a_ring_not_clocked",
+         [&](Book& book) { book.EditArrival(race, QStringLiteral("Z9"), loft, std::nullopt, why); },
+         "比赛“春季赛”没有环号“Z9”的归巢记录"},
+        {"remove_of_a_ring_not_clocked",
+         [&](Book& book) { book.RemoveArrival(race, QStringLiteral("Z9"), why); },
+         "比赛“春季赛”没有环号“Z9”的归巢记录"},
+        {"add_of_a_ring_already_clocked",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral(" A1"), loft, Local(1, 8, 0), why); },
+         "比赛“春季赛”已有环号“A1”的归巢记录；要改它请更正，不要再添加"},
+        {"add_before_the_release",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), loft, Local(1, 5, 59, 59), why); },
+         "归巢时间 2024-05-01 05:59:59 早于比赛“春季赛”的司放时间 2024-05-01 06:00:00；请检查归巢时间"},
+        {"edit_to_before_the_release",
+         [&](Book& book) { book.EditArrival(race, QStringLiteral("B1"), std::nullopt, Local(1, 5, 0), why); },
+         "归巢时间 2024-05-01 05:00:00 早于比赛“春季赛”的司放时间 2024-05-01 06:00:00；请检查归巢时间"},
+        {"add_outside_the_lofts_clock_check",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), loft, Local(1, 12, 0, 1), why); },
+         "鸽舍“甲舍”的 C1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
+        {"edit_onto_a_loft_whose_check_the_time_is_outside",
+         [&](Book& book) { book.EditArrival(race, QStringLiteral("B1"), loft, Local(1, 13, 0), why); },
+         "鸽舍“甲舍”的 B1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
+        {"unknown_race",
+         [&](Book& book) { book.AddArrival(QStringLiteral("没有这场"), QStringLiteral("C1"), loft, Local(1, 8, 0), why); },
+         "没有比赛“没有这场”"},
+        {"edit_with_no_change",
+         [&](Book& book) { book.EditArrival(race, ring, QStringLiteral(" 甲舍 "), LocalMs(7, 0, 0, 500), why); },
+         "环号“A1”的鸽舍和归巢时间都和原来一样，没有改动"},
+        {"edit_with_nothing_given",
+         [&](Book& book) { book.EditArrival(race, ring, std::nullopt, std::nullopt, why); },
+         "环号“A1”的鸽舍和归巢时间都和原来一样，没有改动"},
+        {"ring_with_a_control_character",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("C\t1"), loft, Local(1, 8, 0), why); },
+         "环号有控制字符 U+0009（换行、制表符之类不能用）"},
+        {"empty_loft",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), QStringLiteral("  "), Local(1, 8, 0), why); },
+         "鸽舍名称是空的"},
+        {"loft_of_65_characters",
+         [&](Book& book) { book.EditArrival(race, ring, QString(65, u'舍'), std::nullopt, why); },
+         "鸽舍名称有 65 个字，最多 64 个"},
+        {"invalid_time",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), loft, QDateTime(), why); },
+         "归巢时间无效；请写成 yyyy-MM-dd HH:mm:ss"},
+        {"year_beyond_what_a_time_is_read_as", [&](Book& book) {
+             book.AddArrival(race, QStringLiteral("C1"), loft, QDateTime(QDate(12024, 5, 1), QTime(7, 0), kShanghai), why);
+         }, nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.change(*book_);
+            ADD_FAILURE() << "taken";
+        } catch (const BookError& error) {
+            const QString said = QString::fromUtf8(error.what());
+            EXPECT_FALSE(said.contains(u'\n')) << error.what();
+            if (c.words) {
+                EXPECT_EQ(said, QString::fromUtf8(c.words));
+            }
+        }
+    }
+    // Two hundred characters is a reason.
+    EXPECT_EQ(book_->ArrivalChanges(race).size(), 1u);
+    EXPECT_EQ(ClosedBytes(), before);
+    Open();
+    book_->RemoveArrival(race, ring, QString(200, u'因'));
+    EXPECT_EQ(book_->ArrivalChanges(race).back().reason.size(), 200);
+
+    // A read-only book: every hand change refused, and compacting it too.
+    book_.reset();
+    const QByteArray readOnlyBefore = ClosedBytes();
+    ASSERT_TRUE(QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    {
+        Book readOnly(path_, OpenMode::AsAllowed);
+        ASSERT_TRUE(readOnly.readOnly());
+        const QString refusal =
+            QStringLiteral("书库 %1 是只读的，不能修改：请把它和它所在的文件夹改为可写，再试一次").arg(path_);
+        const std::function<void()> writes[] = {
+            [&] { readOnly.AddArrival(race, QStringLiteral("C1"), loft, Local(1, 8, 0), why); },
+            [&] { readOnly.EditArrival(race, QStringLiteral("B1"), loft, std::nullopt, why); },
+            [&] { readOnly.RemoveArrival(race, QStringLiteral("B1"), why); },
+            [&] { readOnly.Compact(); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write();
+                ADD_FAILURE() << "wrote to a read-only book";
+            } catch (const BookError& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
+            }
+        }
+        EXPECT_EQ(readOnly.ArrivalChanges(race).size(), 2u);
+        EXPECT_TRUE(readOnly.ArrivalOf(race, QStringLiteral("B1")));
+    }
+    EXPECT_EQ(ClosedBytes(), readOnlyBefore);
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Every file in `folder` by name.
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::Dirs);
+}
+
+// A copy taken while the book is open is a whole book with the same
+// results; a copy that cannot be made leaves nothing behind.
+TEST_F(BookTest, CopyIsAWholeBookOrNothing)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00.250\n", false);
+    book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
+    const QString copy = dir_.filePath(QStringLiteral("副本.sqlite"));
+    // Over a file that was there, keeping its mode.
+    WriteWholeFile(copy, "old");
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    book_->CopyTo(copy);
+    const auto texts = [](const ResultSheet& sheet) {
+        QStringList rows;
+        for (const SheetRow& row : sheet.ranked)
+            rows << row.ring + u' ' + row.arrivalText + u' ' + row.speedText;
+        for (const ArrivalChange& change : sheet.changes)
+            rows << ChangeCells(change).join(u'|');
+        return rows;
+    };
+    {
+        Book copied(copy, OpenMode::Read);
+        EXPECT_EQ(texts(copied.Results(race)), texts(book_->Results(race)));
+        EXPECT_EQ(copied.Results(race).ranked.size(), 2);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    const QString sub = dir_.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString readOnlyFolder = dir_.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(readOnlyFolder));
+    ASSERT_TRUE(QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString link = dir_.filePath(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(path_, link));
+    const struct {
+        const char* name;
+        QString target;
+        const char* has;
+    } refused[] = {
+        {"the_book_itself", path_, "那是书库"},
+        {"the_book_through_a_link", link, "那是书库"},
+        {"the_book_spelled_with_dots", dir_.path() + QStringLiteral("/./folder/../book.sqlite"), "那是书库"},
+        {"the_books_write_ahead_log", path_ + QStringLiteral("-wal"), "预写日志"},
+        {"a_folder", sub, "文件夹"},
+        {"a_read_only_folder", readOnlyFolder + QStringLiteral("/副本.sqlite"), "文件夹不可写"},
+        {"a_folder_not_there", dir_.filePath(QStringLiteral("没有/副本.sqlite")), "文件夹不存在"},
+        {"a_place_the_system_lets_nobody_write", QStringLiteral("/proc/kongju-副本.sqlite"), "不能"},
+        {"no_name", QString(), "没有给输出文件名"},
+    };
+    book_.reset();
+    const QByteArray bookBefore = ClosedBytes();
+    Open();
+    const QStringList files = FilesIn(dir_.path());
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            book_->CopyTo(c.target);
+            ADD_FAILURE() << "copied";
+        } catch (const BookError& error) {
+            const QString said = QString::fromUtf8(error.what());
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.has))) << error.what();
+            EXPECT_FALSE(said.contains(u'\n'));
+        }
+        EXPECT_EQ(FilesIn(dir_.path()), files);
+        EXPECT_TRUE(FilesIn(readOnlyFolder).isEmpty());
+    }
+    QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ClosedBytes(), bookBefore);
+}
+
+// A big race removed leaves its pages free in the file until the book is
+// compacted; the other races keep their results.
+TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
+{
+    Seed();
+    AddRace();
+    AddRace("大赛");
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
+    book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
+    QByteArray csv = "ring,loft,arrival\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "CHN2024-01-" + QByteArray::number(100000 + i) + ",某个很远的鸽舍,2024-05-01 09:00:00\n";
+    book_->ImportArrivals(QStringLiteral("大赛"), csv, false);
+    book_->RemoveRace(QStringLiteral("大赛"));
+    const ResultSheet sheet = book_->Results(race);
+    const qint64 removed = ClosedBytes().size();
+    Open();
+    book_->Compact();
+    const qint64 compacted = ClosedBytes().size();
+    EXPECT_LT(compacted * 2, removed) << compacted << " of " << removed;
+    Open();
+    const ResultSheet after = book_->Results(race);
+    ASSERT_EQ(after.ranked.size(), sheet.ranked.size());
+    EXPECT_EQ(after.ranked[1].arrivalText, sheet.ranked[1].arrivalText);
+    EXPECT_EQ(after.changes.size(), 1);
+}
+
 struct Opening {
     const char* name;
     enum class Disk { Nothing, EmptyFile, Book, ReadOnlyBook, BookInReadOnlyFolder } disk;

@@ -133,6 +133,52 @@ TEST_F(Schema, VersionOneBookKeepsItsArrivals)
                  BookError);
 }
 
+// A book written before hand changes were logged: everything it holds
+// stays, and the log starts empty.
+TEST_F(Schema, VersionThreeBookKeepsEverythingAndStartsAnEmptyLog)
+{
+    {
+        SqlConnection db(path_);
+        Migrate(db, BookSchema().first(3));
+        db.Run(QStringLiteral("INSERT INTO places (name, kind, lon_degrees, lon_minutes, lon_seconds, lat_degrees, "
+                              "lat_minutes, lat_seconds, owner) VALUES ('司放地', 'release', '100', '0', '0', '0', "
+                              "'0', '0', NULL), ('甲舍', 'loft', '101', '0', '0', '0', '0', '0', '张三')"));
+        db.Run(QStringLiteral("INSERT INTO races (name, release_place, release_local, prize_kind, prize_value) "
+                              "VALUES ('赛', 1, '2024-05-01 06:00:00', 'count', 1)"));
+        db.Run(QStringLiteral("INSERT INTO arrivals (race, ring, import_order, loft, arrival_local) VALUES "
+                              "(1, 'A', 1, '甲舍', '2024-05-01 07:00:00.250'), "
+                              "(1, 'B', 2, '甲舍', '2024-05-01 07:30:00')"));
+        db.Run(QStringLiteral("INSERT INTO entries (race, ring, import_order, loft) VALUES (1, 'A', 1, '甲舍'), "
+                              "(1, 'B', 2, '甲舍')"));
+        db.Run(QStringLiteral("INSERT INTO clock_checks (race, loft, set_local, check_local, fast_ms) VALUES "
+                              "(1, '甲舍', '2024-05-01 05:00:00', '2024-05-01 12:00:00', 1000)"));
+    }
+    Book book(path_);
+    EXPECT_EQ(book.schemaVersion(), kReleased);
+    const QString race = QStringLiteral("赛");
+    ResultSheet sheet = book.Results(race);
+    ASSERT_EQ(sheet.ranked.size(), 2);
+    EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A"));
+    EXPECT_EQ(sheet.ranked[0].owner, QStringLiteral("张三"));
+    EXPECT_TRUE(sheet.ranked[0].prize);
+    EXPECT_NE(sheet.ranked[0].correctionMs, 0);
+    EXPECT_EQ(sheet.summary.entered, 2u);
+    EXPECT_TRUE(sheet.changes.isEmpty());
+    EXPECT_TRUE(book.ArrivalChanges(race).empty());
+
+    book.EditArrival(race, QStringLiteral("B"), std::nullopt, QDateTime(QDate(2024, 5, 1), QTime(7, 31),
+                                                                          QTimeZone(QByteArrayLiteral("Asia/Shanghai"))),
+                     QStringLiteral("抄错了"));
+    EXPECT_EQ(book.ArrivalChanges(race).size(), 1u);
+    SqlConnection db(path_);
+    EXPECT_EQ(db.Value(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+    EXPECT_FALSE(db.Value(QStringLiteral("PRAGMA foreign_key_check")));
+    // One change per race and number.
+    EXPECT_THROW(db.Run(QStringLiteral("INSERT INTO arrival_changes (race, seq, changed_utc, ring, reason) "
+                                       "VALUES (1, 1, '2024-05-02T00:00:00.000Z', 'B', 'x')")),
+                 BookError);
+}
+
 TEST_F(Schema, FailingStepLeavesTheFileAsItWas)
 {
     {

@@ -208,6 +208,65 @@ TEST(ResultsPdf, PrizeRowsAreMarkedAndRemarksShowTheClockCorrection)
     EXPECT_TRUE(page.contains(QStringLiteral("鸽舍没有坐标；时钟修正 +0.250 秒"))) << page.toStdString();
 }
 
+// Hand changes follow the results, one row each: when (local time), the
+// ring, the value before and after ("—" for none) and the reason. A sheet
+// without any has no such section.
+TEST(ResultsPdf, HandChangesFollowTheResultsOnlyWhenThereAreAny)
+{
+    ResultSheet sheet = Sheet(3);
+    EXPECT_FALSE(PdfPages(ResultsPdf(sheet)).join(u'\f').contains(QStringLiteral("更正记录")));
+
+    const QDateTime at(QDate(2024, 5, 2), QTime(9, 15, 30, 789), Qt::LocalTime);
+    ArrivalChange added;
+    added.changed = at.toUTC();
+    added.ring = sheet.ranked[1].ring;
+    added.newLoft = sheet.ranked[1].loft;
+    added.newArrival = Shanghai(1, 10, 30, 14);
+    added.reason = QStringLiteral("电子钟漏记，据纸条补记");
+    ArrivalChange edited = added;
+    edited.changed = at.addSecs(60).toUTC();
+    edited.oldLoft = edited.newLoft;
+    edited.oldArrival = edited.newArrival;
+    edited.newArrival = Shanghai(1, 10, 30, 14).addMSecs(250);
+    edited.reason = QStringLiteral("按电子钟更正到毫秒");
+    ArrivalChange removed;
+    removed.changed = at.addSecs(120).toUTC();
+    removed.ring = QStringLiteral("CHN2024-09-0000002");
+    removed.oldLoft = QStringLiteral("误记鸽舍");
+    removed.oldArrival = Shanghai(1, 11, 0);
+    removed.reason = QStringLiteral("环号抄错");
+    sheet.changes = {added, edited, removed};
+    const QString text = PdfPages(ResultsPdf(sheet)).join(u'\f');
+    EXPECT_TRUE(text.contains(QStringLiteral("更正记录（3 条）"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("时间 +环号 +原值 +新值 +原因"))));
+    // A row's first line: its time and ring whole, then the start of each
+    // value and of the reason (a value wraps between its loft and its time).
+    const auto row = [](const QStringList& cells) {
+        QStringList escaped;
+        for (const QString& cell : cells)
+            escaped << QRegularExpression::escape(cell);
+        return QRegularExpression(QStringLiteral("^ *%1 +%2 +%3.* +%4.* +%5").arg(escaped[0], escaped[1], escaped[2],
+                                                                                 escaped[3], escaped[4]),
+                                  QRegularExpression::MultilineOption);
+    };
+    const QString ring = sheet.ranked[1].ring;
+    const QString loft = sheet.ranked[1].loft;
+    EXPECT_TRUE(text.contains(row({QStringLiteral("2024-05-02 09:15:30"), ring, QStringLiteral("—"), loft,
+                                   QStringLiteral("电子钟漏记")})))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(row({QStringLiteral("2024-05-02 09:16:30"), ring, loft, loft,
+                                   QStringLiteral("按电子钟更正")})))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(row({QStringLiteral("2024-05-02 09:17:30"), removed.ring, QStringLiteral("误记鸽舍"),
+                                   QStringLiteral("—"), QStringLiteral("环号抄错")})))
+        << text.toStdString();
+    // The times to the millisecond where they have any.
+    EXPECT_TRUE(text.contains(QStringLiteral("10:30:14.250")));
+    EXPECT_TRUE(text.contains(QStringLiteral("11:00:00")));
+    // After the results, not among them.
+    EXPECT_GT(text.indexOf(QStringLiteral("更正记录")), text.indexOf(QStringLiteral("不计名次")));
+}
+
 // A book written before names had a limit may hold a ring of megabytes;
 // laid out whole it took minutes and gigabytes. The sheet shows its start.
 TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)
