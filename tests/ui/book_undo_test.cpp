@@ -4,17 +4,23 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
+#include "book/local_time.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
+#include "ui/book/result_model.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QStandardItemModel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -592,12 +598,144 @@ private slots:
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
+    // Arrivals by hand from the 编辑 menu, each with its reason: the change
+    // is in the book, its 更正记录 and the sheet; taking it back and doing it
+    // again are logged hand changes too.
+    void handArrivals_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("loft");    // typed in the dialog
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("accept");     // Enter, else Esc
+        QTest::addColumn<QString>("refusal");  // said while the dialog stays open
+        QTest::addColumn<QString>("step");     // the menu's words of the step; "" for none
+        const QString add = QStringLiteral("添加归巢…"), edit = QStringLiteral("更正归巢…"),
+                      remove = QStringLiteral("删除归巢…");
+        QTest::newRow("added_with_milliseconds") << add << "李家" << "2024-05-01 11:40:00.250" << "鸽钟漏记" << true
+                                                 << "" << "添加归巢 R-555";
+        QTest::newRow("add_cancelled") << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << false << ""
+                                       << "";
+        QTest::newRow("corrected_time") << edit << "王家" << "2024-05-01 11:15:40" << "记录单抄错" << true << ""
+                                        << "更正归巢 R-123";
+        QTest::newRow("corrected_loft") << edit << "张家" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << ""
+                                        << "更正归巢 R-123";
+        QTest::newRow("correction_without_reason_refused")
+            << edit << "王家" << "2024-05-01 11:15:40" << "" << true << "填上原因" << "";
+        QTest::newRow("time_unreadable_refused") << edit << "王家" << "昨天" << "抄错" << true << "昨天" << "";
+        QTest::newRow("removed") << remove << "" << "" << "误记" << true << "" << "删除归巢 R-123";
+        QTest::newRow("remove_cancelled") << remove << "" << "" << "误记" << false << "" << "";
+    }
+    void handArrivals()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, loft);
+        QFETCH(QString, time);
+        QFETCH(QString, reason);
+        QFETCH(bool, accept);
+        QFETCH(QString, refusal);
+        QFETCH(QString, step);
+        fixture_->Reopened()->ImportArrivals(kRace, kFixtureArrivals, false);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(2);
+        auto* results = Find<ResultModel>(window, "results");
+        for (int row = 0; row < results->rowCount(); ++row)
+            if (results->row(row).ring == QLatin1StringView("R-123"))
+                Table(window, "resultTable")->GoTo(row, 0);
+        const QString before = Dump();
+
+        int dialogs = 0;
+        bool stayedOpen = false;
+        QString ringShown;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ArrivalDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            ++dialogs;
+            if (item == QStringLiteral("添加归巢…"))
+                dialog->ring->setText(QStringLiteral("R-555"));
+            ringShown = dialog->ring->text();
+            if (!loft.isEmpty()) {
+                dialog->loft->setCurrentText(loft);
+                dialog->time->setText(time);
+            }
+            dialog->reason->setText(reason);
+            dialog->reason->setFocus();
+            QTest::keyClick(dialog->reason, accept ? Qt::Key_Return : Qt::Key_Escape);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                QTest::keyClick(dialog->reason, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, item), item);
+        answer.stop();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(stayedOpen, !refusal.isEmpty());
+        if (item != QStringLiteral("添加归巢…"))
+            QCOMPARE(ringShown, QStringLiteral("R-123"));
+        if (step.isEmpty()) {
+            if (refusal.isEmpty()) {
+                QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+            } else {
+                QCOMPARE(reports_.size(), 1);
+                QVERIFY2(reports_[0].contains(refusal), qPrintable(reports_[0]));
+            }
+            QCOMPARE(Dump(), before);
+            QCOMPARE(Steps(window)->count(), 0);
+            return;
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QString ring = item == QStringLiteral("添加归巢…") ? QStringLiteral("R-555") : QStringLiteral("R-123");
+        const auto changes = [&] { return fixture_->Reopened()->ArrivalChanges(kRace); };
+        const auto shown = [&](int row, int column) {
+            return Find<QStandardItemModel>(window, "changeLog")->index(row, column).data().toString();
+        };
+        QCOMPARE(changes().size(), 1u);
+        QCOMPARE(changes()[0].ring, ring);
+        QCOMPARE(changes()[0].reason, reason);
+        QCOMPARE(fixture_->Reopened()->Results(kRace).changes.size(), 1);
+        // The window's 更正记录 is the sheet's: time, 环号, 原值, 新值, 原因.
+        QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 1);
+        QCOMPARE(shown(0, 1), ring);
+        QCOMPARE(shown(0, 4), reason);
+        const std::optional<ArrivalRow> made = fixture_->Reopened()->ArrivalOf(kRace, ring);
+        if (item == QStringLiteral("删除归巢…")) {
+            QVERIFY(!made);
+        } else {
+            QVERIFY(made);
+            QCOMPARE(made->loft, loft);
+            QCOMPARE(made->arrival, ReadLocalDateTime(time, made->arrival.timeZone()));
+        }
+
+        const QString undo = QStringLiteral("撤销 ") + step;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, undo), undo);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const std::optional<ArrivalRow> back = fixture_->Reopened()->ArrivalOf(kRace, ring);
+        QCOMPARE(back.has_value(), item != QStringLiteral("添加归巢…"));
+        if (back)
+            QCOMPARE(back->loft, QStringLiteral("王家"));
+        QCOMPARE(changes().size(), 2u);
+        QCOMPARE(changes()[1].reason, QStringLiteral("撤销：") + reason);
+        QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 2);
+        Press(window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(changes().size(), 3u);
+        QCOMPARE(changes()[2].reason, QStringLiteral("重做：") + reason);
+        QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, ring).has_value(), made.has_value());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // A read-only book has nothing to undo and nothing to paste or delete.
     void readOnlyBookOffersNoSteps()
     {
         QVERIFY(QFile::setPermissions(fixture_->path, QFile::ReadOwner));
         BookWindow* window = Open();
-        for (const char* name : {"undoAction", "redoAction", "pasteAction", "deleteAction"})
+        for (const char* name : {"undoAction", "redoAction", "pasteAction", "deleteAction", "addArrivalAction",
+                                 "editArrivalAction", "removeArrivalAction"})
             QVERIFY2(!Find<QAction>(window, name)->isEnabled(), name);
     }
 };

@@ -10,6 +10,7 @@
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
 #include "report/results_pdf.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
 #include "ui/book/clock_model.hpp"
@@ -46,8 +47,10 @@
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -193,7 +196,8 @@ QList<QAction*> BookWindow::WriteActions() const
 {
     return {importPlacesAction_, importArrivalsAction_, importEntriesAction_, importOriginAction_, addPlaceAction_,
             removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_,
-            clockCheckAction_,   removeClockAction_,    pasteAction_,        deleteAction_};
+            clockCheckAction_,   removeClockAction_,    pasteAction_,        deleteAction_,
+            addArrivalAction_,   editArrivalAction_,    removeArrivalAction_};
 }
 
 BookWindow::~BookWindow() = default;
@@ -272,6 +276,15 @@ void BookWindow::BuildActions()
                          QStringLiteral("把从电子表格复制的地点（名称、类型、经度、纬度，可有鸽主、棚号）粘贴进书库，"
                                         "像导入一样全部写入或一个也不写"),
                          &BookWindow::PastePlaces);
+    addArrivalAction_ = action(QStringLiteral("添加归巢…"), QKeySequence(),
+                              QStringLiteral("手工补录一羽鸽子的归巢（鸽钟漏记），写明原因，记入更正记录"),
+                              &BookWindow::AddArrival);
+    editArrivalAction_ = action(QStringLiteral("更正归巢…"), QKeySequence(),
+                               QStringLiteral("更正所选鸽子的鸽舍或归巢时间，写明原因，记入更正记录"),
+                               &BookWindow::EditArrival);
+    removeArrivalAction_ = action(QStringLiteral("删除归巢…"), QKeySequence(),
+                                 QStringLiteral("删除所选鸽子的归巢记录（误记），写明原因，记入更正记录"),
+                                 &BookWindow::RemoveArrival);
     deleteAction_ = action(QStringLiteral("删除所选"), QKeySequence::Delete,
                           QStringLiteral("删除所选的地点、比赛或时钟核对（先问一声，可以撤销）"),
                           &BookWindow::DeleteSelected);
@@ -358,13 +371,27 @@ void BookWindow::BuildTabs()
     auto* resultSplit = new QSplitter(Qt::Vertical);
     resultSplit->addWidget(resultTable_);
     resultSplit->addWidget(charts);
+    // The race's hand changes under its results, folded away when unticked.
+    changeLog_ = new QStandardItemModel(this);
+    auto* changeTable = new QTableView;
+    changeTable->setObjectName(QStringLiteral("changeLogTable"));
+    changeTable->setModel(changeLog_);
+    changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changeTable->horizontalHeader()->setStretchLastSection(true);
+    changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
+    changeLogBox_->setCheckable(true);
+    auto* changeLayout = new QVBoxLayout(changeLogBox_);
+    changeLayout->addWidget(changeTable);
+    connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
+    resultSplit->addWidget(changeLogBox_);
     resultSplit->setStretchFactor(0, 3);
     resultSplit->setStretchFactor(1, 2);
     resultSplit->setChildrenCollapsible(true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importEntriesAction_), Button(importArrivalsAction_), Button(exportCsvAction_),
+                                       Button(importEntriesAction_), Button(importArrivalsAction_),
+                                       Button(addArrivalAction_), Button(editArrivalAction_), Button(removeArrivalAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
@@ -421,6 +448,11 @@ void BookWindow::NameParts()
         {pasteAction_, "pasteAction"},
         {deleteAction_, "deleteAction"},
         {undo_, "undoStack"},
+        {addArrivalAction_, "addArrivalAction"},
+        {editArrivalAction_, "editArrivalAction"},
+        {removeArrivalAction_, "removeArrivalAction"},
+        {changeLogBox_, "changeLogBox"},
+        {changeLog_, "changeLog"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1StringView(name));
@@ -443,6 +475,8 @@ void BookWindow::BuildMenus()
     edit->addSeparator();
     edit->addActions({addRaceAction_, removeRaceAction_, useComputedAction_});
     edit->addActions({clockCheckAction_, removeClockAction_});
+    edit->addSeparator();
+    edit->addActions({addArrivalAction_, editArrivalAction_, removeArrivalAction_});
     edit->addSeparator();
     edit->addAction(refreshAction_);
 }
@@ -560,6 +594,12 @@ void BookWindow::ShowResultsState()
         action->setEnabled(sheet.has_value());
     importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    for (QAction* hand : {addArrivalAction_, editArrivalAction_, removeArrivalAction_})
+        hand->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    FillChangeLog(*changeLog_, sheet ? &*sheet : nullptr);
+    changeLogBox_->setTitle(sheet && !sheet->changes.isEmpty()
+                                ? QStringLiteral("更正记录（%1 条）").arg(sheet->changes.size())
+                                : QStringLiteral("更正记录"));
     if (!sheet) {
         arrivalChart_->SetPainting(nullptr);
         speedChart_->SetPainting(nullptr);
@@ -1146,9 +1186,78 @@ void BookWindow::DeleteSelected()
             RemoveRace();
         return;
     default:
-        Status(QStringLiteral("成绩页的行由归巢记录算出，不能在这里删除"));
+        RemoveArrival();
         return;
     }
+}
+
+void BookWindow::AddArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Add));
+}
+
+void BookWindow::EditArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Edit));
+}
+
+void BookWindow::RemoveArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Remove));
+}
+
+void BookWindow::ChangeArrival(int which)
+{
+    if (readOnlyNote_)
+        return;
+    const auto kind = static_cast<ArrivalDialog::Kind>(which);
+    const QString race = currentRace_;
+    if (race.isEmpty())
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再改它的归巢记录"));
+    tabs_->setCurrentIndex(kResultsTab);
+    std::optional<ArrivalRow> shown;
+    if (kind != ArrivalDialog::Kind::Add) {
+        const int row = resultTable_->CurrentRow();
+        if (row < 0)
+            throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
+        shown = book_->ArrivalOf(race, results_->row(row).ring);
+        if (!shown)
+            throw WindowRefusal(QStringLiteral("环号“%1”已不在这场比赛的归巢记录里：按 F5 刷新后再选")
+                                    .arg(results_->row(row).ring));
+    }
+    QStringList lofts;
+    for (int row = 0; row < places_->rowCount(); ++row)
+        if (places_->place(row).kind == PlaceKind::Loft)
+            lofts.append(places_->place(row).name);
+    QString done;
+    ArrivalDialog dialog(this, kind, race, lofts, book_->Race(race).setup.zone, shown, report_,
+                         [&](const HandArrival& typed) {
+                             const std::optional<ArrivalRow> before = book_->ArrivalOf(race, typed.ring);
+                             if (kind == ArrivalDialog::Kind::Add) {
+                                 book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
+                             } else if (kind == ArrivalDialog::Kind::Remove) {
+                                 book_->RemoveArrival(race, typed.ring, typed.reason);
+                             } else {
+                                 // Only what was changed is given: an edit that changes
+                                 // nothing is the book's to refuse.
+                                 const bool loft = !before || before->loft != typed.loft;
+                                 const bool time = !before || before->arrival != typed.arrival;
+                                 book_->EditArrival(race, typed.ring,
+                                                    loft || !time ? std::optional(typed.loft) : std::nullopt,
+                                                    time || !loft ? std::optional(typed.arrival) : std::nullopt,
+                                                    typed.reason);
+                             }
+                             Record(ArrivalChanged(race, typed.ring, before, book_->ArrivalOf(race, typed.ring),
+                                                   typed.reason));
+                             done = typed.ring;
+                         });
+    if (dialog.exec() != QDialog::Accepted || done.isEmpty())
+        return;
+    SelectRace(race, true);
+    const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
+                         : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
+                                                             : QStringLiteral("删除");
+    Status(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)

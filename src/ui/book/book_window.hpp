@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPrinter;
 class QTabWidget;
+class QStandardItemModel;
 class QUndoStack;
 
 namespace kongju {
@@ -116,6 +117,11 @@ private:
     void PastePlaces();
     // The selected rows of the table in front, after asking.
     void DeleteSelected();
+    // Arrivals by hand, in their dialog, each with its reason.
+    void AddArrival();
+    void EditArrival();
+    void RemoveArrival();
+    void ChangeArrival(int kind);
 
     void BuildActions();
     void BuildTabs();
@@ -186,6 +192,9 @@ private:
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
     QAction *undoAction_, *redoAction_, *pasteAction_, *deleteAction_;
+    QAction *addArrivalAction_, *editArrivalAction_, *removeArrivalAction_;
+    QGroupBox* changeLogBox_;
+    QStandardItemModel* changeLog_;
     QUndoStack* undo_;
     QString undoFailure_;  // why the step just taken was refused
 

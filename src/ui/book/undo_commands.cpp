@@ -103,6 +103,26 @@ void PutClockCheck(Book& book, const QString& race, const QString& loft, const s
         book.RemoveClockCheck(race, loft);
 }
 
+bool SameArrival(const std::optional<ArrivalRow>& a, const std::optional<ArrivalRow>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->loft == b->loft && a->arrival == b->arrival;
+}
+
+// Makes the ring's arrival `to` where it is `from`, as one hand change.
+void PutArrival(Book& book, const QString& race, const QString& ring, const std::optional<ArrivalRow>& from,
+                const std::optional<ArrivalRow>& to, const QString& reason)
+{
+    if (!from && to)
+        book.AddArrival(race, ring, to->loft, to->arrival, reason);
+    else if (from && !to)
+        book.RemoveArrival(race, ring, reason);
+    else if (from && to)
+        book.EditArrival(race, ring, from->loft != to->loft ? std::optional(to->loft) : std::nullopt,
+                         from->arrival != to->arrival ? std::optional(to->arrival) : std::nullopt, reason);
+}
+
 }  // namespace
 
 std::optional<Place> StoredPlace(Book& book, const QString& name)
@@ -307,6 +327,28 @@ UndoStep ClockCheckChanged(const QString& race, const QString& loft, const std::
             [=](Book& book) {
                 check(book, before);
                 PutClockCheck(book, race, loft, after);
+            },
+            race, race};
+}
+
+UndoStep ArrivalChanged(const QString& race, const QString& ring, const std::optional<ArrivalRow>& before,
+                        const std::optional<ArrivalRow>& after, const QString& reason)
+{
+    const QString text = !before  ? QStringLiteral("添加归巢 %1").arg(ring)
+                         : !after ? QStringLiteral("删除归巢 %1").arg(ring)
+                                  : QStringLiteral("更正归巢 %1").arg(ring);
+    const auto check = [race, ring](Book& book, const std::optional<ArrivalRow>& expected) {
+        if (!SameArrival(book.ArrivalOf(race, ring), expected))
+            MovedOn(QStringLiteral("比赛“%1”中环号“%2”的归巢记录").arg(race, ring));
+    };
+    return {text,
+            [=](Book& book) {
+                check(book, after);
+                PutArrival(book, race, ring, after, before, QStringLiteral("撤销：") + reason);
+            },
+            [=](Book& book) {
+                check(book, before);
+                PutArrival(book, race, ring, before, after, QStringLiteral("重做：") + reason);
             },
             race, race};
 }

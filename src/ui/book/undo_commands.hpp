@@ -59,6 +59,13 @@ UndoStep SunTimesChanged(const QString& race, QDate date, const std::optional<Of
 UndoStep ClockCheckChanged(const QString& race, const QString& loft, const std::optional<LoftClockCheck>& before,
                            const std::optional<LoftClockCheck>& after);
 
+// A hand change of the race's arrival of `ring`, made for `reason`: it was
+// `before` and is `after` (nothing: not clocked). Taking it back and doing
+// it again are hand changes too, logged with the reason after "撤销：" and
+// "重做：": the log only grows.
+UndoStep ArrivalChanged(const QString& race, const QString& ring, const std::optional<ArrivalRow>& before,
+                        const std::optional<ArrivalRow>& after, const QString& reason);
+
 // A step on the window's QUndoStack. It is pushed after the change is made,
 // so the first redo() does nothing. A refusal is left in `failure` for the
 // window, which says it and clears the stack: Qt's stack has moved past the
