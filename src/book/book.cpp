@@ -1336,9 +1336,18 @@ void Book::CopyTo(const QString& target)
         if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
             failed();
     }
-    // A copy written over a file keeps that file's mode, as an export does.
+    // A copy written over a file keeps that file's mode, as an export does;
+    // a new one gets a new file's, not the private mode of a temporary one.
     struct stat old {};
-    if (::stat(targetName.constData(), &old) == 0 && ::chmod(copyName.constData(), old.st_mode & 07777) != 0)
+    mode_t mode = 0;
+    if (::stat(targetName.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::chmod(copyName.constData(), mode) != 0)
         failed();
     if (std::rename(copyName.constData(), targetName.constData()) != 0)
         failed();

@@ -160,6 +160,10 @@ constexpr char kFooter[] = R"(命令一览：
   kongju sun set RACE DATE SUNRISE SUNSET         官方日出日落（优先于计算值）
   kongju arrivals import RACE FILE [--replace] [--encoding E]
                                                   从 CSV 导入归巢记录（环号,鸽舍,归巢时间）
+  kongju arrivals add RACE RING --loft L --time 'yyyy-MM-dd HH:mm:ss[.zzz]' --reason TEXT
+  kongju arrivals edit RACE RING [--loft L] [--time T] --reason TEXT
+  kongju arrivals remove RACE RING --reason TEXT  手工添加、更正、删除一羽，连同原因记入更正记录
+  kongju arrivals changes RACE                    更正记录
   kongju clock RACE LOFT --set T --check T --fast SECONDS | --remove
                                                   鸽舍时钟核对（快为正、慢为负），成绩按此修正
   kongju results RACE [--csv FILE] [--pdf FILE]   成绩

@@ -1687,6 +1687,12 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
         }
         EXPECT_EQ(readOnly.ArrivalChanges(race).size(), 2u);
         EXPECT_TRUE(readOnly.ArrivalOf(race, QStringLiteral("B1")));
+        // A read-only book can still be copied, to a book that may be written.
+        const QString copy = dir_.filePath(QStringLiteral("可写副本.sqlite"));
+        readOnly.CopyTo(copy);
+        Book copied(copy);
+        EXPECT_EQ(copied.ArrivalChanges(race).size(), 2u);
+        copied.RemoveArrival(race, QStringLiteral("B1"), why);
     }
     EXPECT_EQ(ClosedBytes(), readOnlyBefore);
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
@@ -1708,7 +1714,15 @@ TEST_F(BookTest, CopyIsAWholeBookOrNothing)
     book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00.250\n", false);
     book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
     const QString copy = dir_.filePath(QStringLiteral("副本.sqlite"));
-    // Over a file that was there, keeping its mode.
+    // A new file gets a new file's mode; one that was there keeps its own.
+    const QString fresh = dir_.filePath(QStringLiteral("新副本.sqlite"));
+    const mode_t mask = ::umask(022);
+    book_->CopyTo(fresh);
+    ::umask(mask);
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0644u) << "copy_kept_the_private_mode_of_its_temporary_file";
+    QFile::remove(fresh);
     WriteWholeFile(copy, "old");
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     book_->CopyTo(copy);

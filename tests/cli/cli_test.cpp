@@ -333,6 +333,111 @@ TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
     EXPECT_TRUE(table.contains(QStringLiteral("2024-05-01 07:32:46.312  5566.312"))) << table.toStdString();
 }
 
+// Arrivals by hand from the command line: each change shows in the results
+// and under them in the correction log; a bad command line (exit 2) or
+// bad data (exit 1) leaves the book byte for byte as it was.
+TEST_F(Cli, HandArrivalsRoundTripWithTheirCorrectionLog)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n乙舍,鸽舍,102,0\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 07:32:46\nC3,甲舍,2024-05-01 07:40:00\n");
+    Ok({"places", "import", "places.csv"});
+    Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"arrivals", "import", "赛", "arrivals.csv"});
+    EXPECT_EQ(Ok({"arrivals", "changes", "赛"}), QStringLiteral("比赛“赛”没有更正记录\n"));
+    EXPECT_FALSE(Ok({"results", "赛"}).contains(QStringLiteral("更正记录")));
+
+    EXPECT_EQ(Ok({"arrivals", "add", "赛", "B2", "--loft", "乙舍", "--time", "2024-05-01 08:00:00.5", "--reason",
+                  "电子钟漏记，据纸条补记"}),
+              QStringLiteral("已添加环号“B2”的归巢记录\n"));
+    EXPECT_EQ(Ok({"arrivals", "edit", "赛", "A1", "--loft", "乙舍", "--reason", "鸽舍抄错"}),
+              QStringLiteral("已更正环号“A1”的归巢记录\n"));
+    Ok({"arrivals", "edit", "赛", "B2", "--time", "2024/5/1 8:01:02", "--reason", "  时间抄错 "});
+    EXPECT_EQ(Ok({"arrivals", "remove", "赛", "C3", "--reason", "环号不是这场的"}),
+              QStringLiteral("已删除环号“C3”的归巢记录\n"));
+
+    const QString log = Ok({"arrivals", "changes", "赛"});
+    const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << log.toStdString();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral("^时间 +环号 +原值 +新值 +原因$"))));
+    const QString when = QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +");
+    const std::pair<int, const char*> rows[] = {
+        {1, "B2 +— +乙舍 2024-05-01 08:00:00\\.500 +电子钟漏记，据纸条补记$"},
+        {2, "A1 +甲舍 2024-05-01 07:32:46 +乙舍 2024-05-01 07:32:46 +鸽舍抄错$"},
+        {3, "B2 +乙舍 2024-05-01 08:00:00\\.500 +乙舍 2024-05-01 08:01:02 +时间抄错$"},
+        {4, "C3 +甲舍 2024-05-01 07:40:00 +— +环号不是这场的$"},
+    };
+    for (const auto& [at, pattern] : rows)
+        EXPECT_TRUE(lines[at].contains(QRegularExpression(when + QString::fromUtf8(pattern)))) << lines[at].toStdString();
+
+    // The terminal's results end with the same log; the CSV keeps its columns.
+    const QString table = Ok({"results", "赛"});
+    const qsizetype heading = table.indexOf(QStringLiteral("\n\n更正记录\n"));
+    ASSERT_GT(heading, table.indexOf(QStringLiteral("A1"))) << table.toStdString();
+    EXPECT_TRUE(table.endsWith(log)) << table.toStdString();
+    EXPECT_TRUE(table.contains(QRegularExpression(QStringLiteral("^2 +B2 +乙舍 +222640 +2024-05-01 08:01:02"),
+                                                  QRegularExpression::MultilineOption)))
+        << table.toStdString();
+    EXPECT_FALSE(table.contains(QRegularExpression(QStringLiteral("^—? *C3"), QRegularExpression::MultilineOption)));
+    Ok({"results", "赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")).toStdString(),
+              std::string("\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,A1,,乙舍,222640,2024-05-01 07:32:46,5566,2400.0000,,\r\n"
+              "2,B2,,乙舍,222640,2024-05-01 08:01:02,7262,1839.4933,,\r\n"));
+
+    const QString book = QStringLiteral("data/kongju/book.sqlite");
+    const QByteArray before = Read(book);
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int code;
+        const char* errorHas;
+    };
+    const Case refused[] = {
+        {"add_without_a_reason", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--time", "2024-05-01 08:00"},
+         kExitUsage, "缺少选项 --reason"},
+        {"remove_without_a_reason", {"arrivals", "remove", "赛", "A1"}, kExitUsage, "缺少选项 --reason"},
+        {"edit_without_a_reason", {"arrivals", "edit", "赛", "A1", "--loft", "甲舍"}, kExitUsage, "缺少选项 --reason"},
+        {"edit_without_loft_or_time", {"arrivals", "edit", "赛", "A1", "--reason", "x"}, kExitUsage,
+         "至少要给 --loft 或 --time 之一"},
+        {"add_without_a_time", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--reason", "x"}, kExitUsage,
+         "缺少选项 --time"},
+        {"reason_without_its_text", {"arrivals", "remove", "赛", "A1", "--reason"}, kExitUsage, "--reason 后面缺少值"},
+        {"changes_of_no_race", {"arrivals", "changes"}, kExitUsage, "缺少"},
+        {"blank_reason", {"arrivals", "remove", "赛", "A1", "--reason", "  "}, kExitData, "须写明更正原因"},
+        {"reason_with_a_line_break", {"arrivals", "remove", "赛", "A1", "--reason", "误记\n二"}, kExitData,
+         "更正原因有控制字符 U+000A"},
+        {"reason_of_201_characters", {"arrivals", "remove", "赛", "A1", "--reason", QString(201, u'因')}, kExitData,
+         "最多 200 个"},
+        {"unknown_race", {"arrivals", "add", "没有这场", "D4", "--loft", "甲舍", "--time", "2024-05-01 08:00",
+                          "--reason", "x"}, kExitData, "没有比赛“没有这场”"},
+        {"ring_not_clocked", {"arrivals", "edit", "赛", "Z9", "--loft", "甲舍", "--reason", "x"}, kExitData,
+         "没有环号“Z9”的归巢记录"},
+        {"ring_already_clocked", {"arrivals", "add", "赛", "A1", "--loft", "甲舍", "--time", "2024-05-01 08:00",
+                                  "--reason", "x"}, kExitData, "已有环号“A1”的归巢记录"},
+        {"time_before_the_release", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--time", "2024-05-01 05:00",
+                                     "--reason", "x"}, kExitData, "早于比赛“赛”的司放时间"},
+        {"time_that_does_not_read", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--time", "2024-05-01 25:00",
+                                     "--reason", "x"}, kExitData, "2024-05-01 25:00"},
+        {"time_with_a_fourth_digit", {"arrivals", "edit", "赛", "A1", "--time", "2024-05-01 08:00:00.1234",
+                                      "--reason", "x"}, kExitData, "小数点后最多 3 位"},
+        {"edit_that_changes_nothing", {"arrivals", "edit", "赛", "A1", "--loft", "乙舍", "--reason", "x"}, kExitData,
+         "没有改动"},
+        {"loft_with_an_escape", {"arrivals", "edit", "赛", "A1", "--loft", "\x1b[2J", "--reason", "x"}, kExitData,
+         "U+001B"},
+    };
+    for (const Case& c : refused) {
+        const Outcome run = Kongju(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.name;
+        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": "
+                                                                             << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.name;
+        EXPECT_EQ(Read(book), before) << c.name;
+    }
+    EXPECT_EQ(Ok({"arrivals", "changes", "赛"}), log);
+}
+
 // A club's rules and a loft's clock check from the command line to the
 // CSV. 甲舍 is 111320 m from the release point, 乙舍 222640 m, 丙舍 55660 m:
 // A1 at 02:46:40 and B1 at 05:33:20 both fly 667.92 m/min exactly.
@@ -829,6 +934,8 @@ TEST_F(Cli, BookOptionAndHelp)
     const QString help = Ok({"--help"});
     for (const char* command : {"places", "race", "sun", "arrivals", "results", "distance", "settings"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << command;
+    for (const char* command : {"arrivals add", "arrivals edit", "arrivals remove", "arrivals changes"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << "help_left_out_" << command;
 }
 
 // The PDF needs fonts but never a display: the fixture's environment has no
