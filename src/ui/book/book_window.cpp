@@ -391,7 +391,8 @@ void BookWindow::BuildTabs()
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
                                        Button(importEntriesAction_), Button(importArrivalsAction_),
-                                       Button(addArrivalAction_), Button(editArrivalAction_), Button(removeArrivalAction_), Button(exportCsvAction_),
+                                       Button(addArrivalAction_), Button(editArrivalAction_),
+                                       Button(removeArrivalAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
@@ -1136,7 +1137,8 @@ void BookWindow::PastePlaces()
     tabs_->setCurrentIndex(kPlacesTab);
     placeTable_->FinishEditing();
     const QString text = QGuiApplication::clipboard()->text();
-    // As much as an import reads from a file, and no more.
+    // A selection out of a spreadsheet; more than this is a file for
+    // 导入地点, with its progress and its cancel.
     constexpr qsizetype kMostPasted = 64 * 1024 * 1024;
     if (text.size() > kMostPasted)
         throw WindowRefusal(QStringLiteral("剪贴板里的内容太大（超过 64 MiB），请存成 CSV 文件后用“导入地点…”"));
