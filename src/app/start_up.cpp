@@ -2,6 +2,7 @@
 
 #include "ui/artwork.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/window_settings.hpp"
 #include "ui/error_box.hpp"
 #include "ui/unit1.hpp"
 
@@ -9,7 +10,10 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
+#include <QTranslator>
 
 #include <cfenv>
 
@@ -36,6 +40,24 @@ void SetUpApplication(QApplication& app)
     QApplication::setApplicationName(ApplicationTitle(QApplication::applicationFilePath()));
     QApplication::setDesktopFileName(QStringLiteral("kongju"));
     app.setWindowIcon(WindowIcon());
+    LoadQtTranslations(app);
+}
+
+void LoadQtTranslations(QApplication& app)
+{
+    // Once per application, however often it is set up.
+    const QString name = QStringLiteral("qtTranslations");
+    if (app.findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* translator = new QTranslator(&app);
+    translator->setObjectName(name);
+    // Without the package's file for the user's language Qt's own English
+    // stays: nothing to say.
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 FormEnvironment MainWindowEnvironment()
@@ -43,6 +65,8 @@ FormEnvironment MainWindowEnvironment()
     FormEnvironment environment;
     // It reports a book it cannot open itself.
     environment.openRaceBook = [](const QString& path) { ShowBookWindow(path); };
+    // The doors follow the book window: the book last opened there.
+    environment.rememberedBook = [] { return RememberedBook(); };
     return environment;
 }
 

@@ -14,8 +14,14 @@ struct FormEnvironment;
 // build time.
 QIcon WindowIcon();
 
-// Names the application after its executable, gives it the dove icon.
+// Names the application after its executable, gives it the dove icon and
+// Qt's own translations.
 void SetUpApplication(QApplication& app);
+
+// Qt's words for the user's language (QLocale()), from Debian's
+// qt6-translations-l10n: the file dialogs and the standard buttons (取消,
+// 确定) speak as the rest of the program does.
+void LoadQtTranslations(QApplication& app);
 
 // What the program gives the calculator window: its 比赛记录… item opens the
 // one race book window, on the book the window's doors use.

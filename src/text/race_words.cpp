@@ -101,23 +101,23 @@ QString PrizeRuleWords(const PrizeRule& rule)
     return {};
 }
 
-QString HomedWords(const RaceSummary& summary)
+QString HomedWords(const RaceSummary& summary, const QLocale& numbers)
 {
     if (!summary.homedPermille)
         return {};
     const std::int64_t permille = *summary.homedPermille;
     return QStringLiteral("参赛 %1 羽，归巢 %2 羽（归巢率 %3.%4 %）")
-        .arg(summary.entered)
-        .arg(summary.homed)
+        .arg(numbers.toString(qlonglong(summary.entered)))
+        .arg(numbers.toString(qlonglong(summary.homed)))
         .arg(permille / 10)
         .arg(permille % 10);
 }
 
-QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule)
+QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule, const QLocale& numbers)
 {
     if (rule.kind == PrizeRule::Kind::None)
         return {};
-    return QStringLiteral("入赏 %1 羽（%2）").arg(summary.prizeRows).arg(PrizeRuleWords(rule));
+    return QStringLiteral("入赏 %1 羽（%2）").arg(numbers.toString(qlonglong(summary.prizeRows)), PrizeRuleWords(rule));
 }
 
 QString WindowMarginWords()

@@ -5,6 +5,7 @@
 
 #include "race/race.hpp"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,10 @@ QString PrizeRuleWords(const PrizeRule& rule);
 
 // The counts under a sheet: "参赛 1313 羽，归巢 900 羽（归巢率 68.5 %）" for
 // a race with entries, empty without; and "入赏 262 羽（20 %）", empty
-// without a prize rule.
-QString HomedWords(const RaceSummary& summary);
-QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule);
+// without a prize rule. Counts as `numbers` writes them: the C locale's
+// plain digits unless the window asks for the user's.
+QString HomedWords(const RaceSummary& summary, const QLocale& numbers = QLocale::c());
+QString PrizeWords(const RaceSummary& summary, const PrizeRule& rule, const QLocale& numbers = QLocale::c());
 
 // The margin of a multi-day race's flying window before sunrise and after
 // sunset, as "30 分钟".

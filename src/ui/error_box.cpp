@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kongju {
 
 QString ApplicationTitle(const QString& executablePath)
@@ -15,9 +17,35 @@ QString ApplicationTitle(const QString& executablePath)
     return name.front() + name.mid(1).toLower();
 }
 
+namespace {
+
+bool IsHan(char32_t c)
+{
+    return QChar::script(c) == QChar::Script_Han;
+}
+
+// The marks a Chinese sentence may already end with.
+bool EndsChineseSentence(QChar c)
+{
+    return QStringView(u"。！？…").contains(c);
+}
+
+}  // namespace
+
 QString ErrorBoxText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > u'.')
+    if (message.isEmpty())
+        return message;
+    // A Chinese message ends as Chinese does, whatever its last word is (a
+    // path, a number): an ASCII stop after Chinese text reads as a typo.
+    const QList<uint> letters = message.toUcs4();
+    if (std::any_of(letters.begin(), letters.end(), [](uint c) { return IsHan(c); })) {
+        QString shown = message;
+        while (!shown.isEmpty() && (shown.back() == u'.' || shown.back().isSpace()))
+            shown.chop(1);
+        return shown.isEmpty() || EndsChineseSentence(shown.back()) ? shown : shown + u'。';
+    }
+    if (message.back() > u'.')
         return message + u'.';
     return message;
 }

@@ -16,8 +16,10 @@ namespace kongju {
 // character after the first lower-cased: the caption of every error box.
 QString ApplicationTitle(const QString& executablePath);
 
-// The message as shown: a "." is appended unless it already ends in a
-// character no higher than ".".
+// The message as shown. A Chinese one (any Han character in it) ends with
+// "。" unless it ends with 。！？ or …, never with an ASCII "." (one it has
+// is taken off); any other gets a "." unless it already ends in a character
+// no higher than ".".
 QString ErrorBoxText(const QString& message);
 
 // Stop icon, OK button only, application-modal.

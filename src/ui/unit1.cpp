@@ -368,7 +368,10 @@ void TForm1::tmr1Timer()
 
 QString TForm1::bookPath() const
 {
-    return environment_.bookPath.isEmpty() ? Book::DefaultPath() : environment_.bookPath;
+    if (!environment_.bookPath.isEmpty())
+        return environment_.bookPath;
+    const QString remembered = environment_.rememberedBook ? environment_.rememberedBook() : QString();
+    return remembered.isEmpty() ? Book::DefaultPath() : remembered;
 }
 
 void TForm1::OpenRaceBook()

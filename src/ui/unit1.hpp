@@ -34,9 +34,13 @@ struct FormEnvironment {
     std::function<std::unique_ptr<SettingsFile>(QChar decimalSeparator)> openSettings = &OpenSettings;
     // Empty: a modal error box over the window.
     ErrorReporter reportError;
-    // The race book the window's doors use; empty: Book::DefaultPath(). It
+    // The race book the window's doors use; empty: the remembered book. It
     // is opened only when a door is used.
     QString bookPath;
+    // The book the race book window last opened, asked each time a door is
+    // used; "" (or no function) when there is none or it has gone:
+    // Book::DefaultPath().
+    std::function<QString()> rememberedBook;
     // Opens the race book window (one for the program) on `bookPath`; empty:
     // the window's menu offers no race book.
     std::function<void(const QString& bookPath)> openRaceBook;

@@ -65,15 +65,21 @@ keys() {
   xdotool key --clearmodifiers "$@"
 }
 
-# Answers the file dialog titled $1 with the path $2.
+# Answers the file dialog titled $1 with the path $2. On a loaded machine
+# the dialog may map before its file name field takes keys, and what was
+# typed is lost: when it is still open 15 s later, type it again, as a
+# user would.
 choose_file() {
   dialog=$(window_named "$1") || fail "no file dialog titled $1"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$2"
-  xdotool key --clearmodifiers Return
-  gone "$dialog" || fail "the dialog $1 stayed open"
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep "0.$((attempt * 3))"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool key --clearmodifiers Return
+    gone "$dialog" && return 0
+  done
+  fail "the dialog $1 stayed open"
 }
 
 # Waits until the command prints something matching $2 (a grep pattern).
@@ -94,7 +100,8 @@ xdotool windowfocus --sync "$question" 2>/dev/null || true
 sleep 0.3
 xdotool key --clearmodifiers Return
 gone "$question" || fail "the question 新建书库 stayed open"
-main=$(window_named 比赛记录) || fail "no mapped window titled 比赛记录 within 15 s"
+# The title names the book.
+main=$(window_named "比赛记录 — $(basename "$book")") || fail "no mapped window titled 比赛记录 — $(basename "$book") within 15 s"
 echo "book window $main"
 sleep 0.5
 

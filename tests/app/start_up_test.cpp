@@ -4,19 +4,76 @@
 
 #include "ui/artwork.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/window_settings.hpp"
 #include "ui/unit1.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QIcon>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 class StartUpTest : public QObject {
     Q_OBJECT
 
+    // Where the book window remembers its books: never the user's own.
+    QTemporaryDir config_;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    }
+
+    // Qt's own buttons and file dialogs speak the user's language.
+    void qtSpeaksChineseUnderAChineseLocale()
+    {
+        const QString file =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+        if (!QFileInfo::exists(file))
+            QSKIP("qt6-translations-l10n is not installed (scripts/install-deps installs it)");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        kongju::SetUpApplication(*qApp);
+        kongju::SetUpApplication(*qApp);  // once is enough, twice does no harm
+        QCOMPARE(qApp->findChildren<QTranslator*>().size(), 1);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QLocale::setDefault(before);
+    }
+
+    // The calculator's doors open the book the book window opened last,
+    // and the default book once that has gone; the calculator alone writes
+    // nothing there.
+    void doorsFollowTheBookLastOpenedInTheWindow()
+    {
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("俱乐部.sqlite"));
+        kongju::Book(book).AddPlace({QStringLiteral("甲舍"), kongju::PlaceKind::Loft, std::nullopt});
+        const kongju::FormEnvironment environment = kongju::MainWindowEnvironment();
+        QVERIFY(environment.rememberedBook);
+        QCOMPARE(environment.rememberedBook(), QString());
+        QVERIFY(!QFileInfo::exists(kongju::WindowSettings::DefaultPath()));
+        QCOMPARE(kongju::WindowSettings::DefaultPath(),
+                 config_.filePath(QStringLiteral("kongju/book-window.ini")));
+
+        kongju::WindowSettings settings = kongju::WindowSettings::Load();
+        settings.SetLastBook(book);
+        QVERIFY(settings.Save());
+        QCOMPARE(environment.rememberedBook(), book);
+        QVERIFY(QFile::remove(book));
+        QCOMPARE(environment.rememberedBook(), QString());
+        QVERIFY(QFile::remove(kongju::WindowSettings::DefaultPath()));
+    }
+
     void windowIconHoldsEverySizeAsPainted()
     {
         kongju::SetUpApplication(*qApp);
@@ -76,6 +133,8 @@ private slots:
         kongju::BookWindow* book = bookWindows().value(0);
         QCOMPARE(book->book().path(), environment.bookPath);
         QCOMPARE(errors, QStringList());
+        // The book window remembers the book it opened.
+        QCOMPARE(kongju::RememberedBook(), environment.bookPath);
         book->close();
         QTRY_VERIFY(bookWindows().isEmpty());
     }

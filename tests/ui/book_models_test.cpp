@@ -15,6 +15,7 @@
 #include <QSortFilterProxyModel>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,51 @@ private slots:
                  (QStringList{"李家", "王家", "张家", "济南", "刘家"}));
         table.sortByColumn(PlaceModel::kLatitude, Qt::DescendingOrder);
         QCOMPARE(Shown(table, PlaceModel::kName).mid(1), (QStringList{"李家", "王家", "张家", "济南"}));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // Names in the user's order, not by character code: the 地点 table as
+    // read, its 名称 header clicked, and the places a race's cell offers.
+    void namesSortInTheLocalesOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("zh_CN_pinyin_was_character_code") << "zh_CN" << QStringList{"安阳", "北京", "长沙", "郑州"};
+        QTest::newRow("C_character_code") << "C" << QStringList{"北京", "安阳", "郑州", "长沙"};
+    }
+    void namesSortInTheLocalesOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, order);
+        for (const char* name : {"郑州", "长沙", "北京", "安阳"})
+            book_->AddPlace({QString::fromUtf8(name), PlaceKind::Loft, std::nullopt});
+        const auto only = [&order](const QStringList& names) {
+            QStringList kept;
+            for (const QString& name : names)
+                if (order.contains(name))
+                    kept.append(name);
+            return kept;
+        };
+        PlaceModel places(*book_, Record());
+        places.SetCollation(QLocale(locale));
+        places.Refresh();
+        QStringList read;
+        for (int row = 0; row < places.rowCount(); ++row)
+            read.append(places.place(row).name);
+        QCOMPARE(read.first(), QStringLiteral("济南"));  // release points first, as ever
+        QCOMPARE(only(read), order);
+        BookTable table(&places, nullptr);
+        table.sortByColumn(PlaceModel::kName, Qt::AscendingOrder);
+        QCOMPARE(only(Shown(table, PlaceModel::kName)), order);
+        table.sortByColumn(PlaceModel::kName, Qt::DescendingOrder);
+        QStringList reversed = order;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(only(Shown(table, PlaceModel::kName)), reversed);
+
+        RaceModel races(*book_, Record());
+        races.SetCollation(QLocale(locale));
+        races.Refresh();
+        QCOMPARE(only(races.index(0, RaceModel::kReference).data(kChoicesRole).toStringList()), order);
         QVERIFY(reports_.isEmpty());
     }
 
@@ -323,7 +369,9 @@ private slots:
         box.setText(QStringLiteral("大明"));
         QCOMPARE(Shown(table, PlaceModel::kName), QStringList{"王家"});
         table.selectAll();
-        QCOMPARE(table.SelectedText(), QStringLiteral("王家\t鸽舍\t王大明\t3\t116°23′17″\t39°54′27″"));
+        // Whole rows (Ctrl+A) come with their header line.
+        QCOMPARE(table.SelectedText(),
+                 QStringLiteral("名称\t类型\t鸽主\t棚号\t经度\t纬度\n王家\t鸽舍\t王大明\t3\t116°23′17″\t39°54′27″"));
         QVERIFY(reports_.isEmpty());
     }
 

@@ -13,12 +13,19 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "ui/book/book_counts.hpp"
+#include "ui/book/window_layout.hpp"
+#include "ui/book/window_settings.hpp"
+#include "text/race_words.hpp"
 
 #include <xlsxwriter.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +33,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
+#include <QSettings>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -36,11 +46,13 @@
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QCompleter>
 #include <QAbstractItemView>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,12 +153,17 @@ class BookWindowTest : public QObject {
     Q_OBJECT
 
 private:
+    QTemporaryDir config_;
     std::unique_ptr<BookFixture> fixture_;
+    // Not beside the book: a test that looks at the book's folder sees no
+    // file the window remembers things in.
+    std::unique_ptr<QTemporaryDir> settings_;
     QStringList reports_;
     QStringList asked_;
     int answer_ = 0;
     QString fileToOpen_;
     QString offeredFilter_;
+    QString offeredFolder_;
     QString fileToSave_;
     std::function<void()> whileDialogIsOpen_;
 
@@ -154,8 +171,9 @@ private:
     {
         BookWindowEnvironment environment;
         environment.reportError = [this](const QString& message) { reports_ << message; };
-        environment.openFileName = [this](QWidget*, const QString&, const QString&, const QString& filter) {
+        environment.openFileName = [this](QWidget*, const QString&, const QString& folder, const QString& filter) {
             offeredFilter_ = filter;
+            offeredFolder_ = folder;
             if (whileDialogIsOpen_)
                 whileDialogIsOpen_();
             return fileToOpen_;
@@ -168,10 +186,89 @@ private:
             return answer_;
         };
         environment.progressDelayMs = 0;
+        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
+        environment.settingsPath = SettingsFile();
         return environment;
     }
 
     BookWindow* Open() { return ShowBookWindow(fixture_->path, Environment()); }
+
+    // What the window remembers, beside the fixture's book.
+    QString SettingsFile() const { return settings_->filePath(QStringLiteral("book-window.ini")); }
+
+    // A second book: one loft, one release point and a race of its own
+    // with one bird home.
+    QString OtherBook(const QString& name = QStringLiteral("其他.sqlite")) const
+    {
+        const QString path = fixture_->dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        Book book(path);
+        book.ImportPlaces("名称,类型,经度,纬度\n青岛,司放地,120.3,36.07\n赵家,鸽舍,116.4,39.9\n");
+        RaceSetup race;
+        race.name = QStringLiteral("秋赛");
+        race.releasePlace = QStringLiteral("青岛");
+        race.release = QDateTime(QDate(2024, 9, 1), QTime(7, 0), race.zone);
+        book.NewRace(race);
+        book.ImportArrivals(race.name, "环号,鸽舍,归巢时间\nQ-1,赵家,2024-09-01 12:00:00\n", false);
+        return path;
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The paths 最近的书库 offers, in its order, and which are enabled.
+    static QStringList RecentItems(BookWindow* window, QList<bool>* enabled = nullptr)
+    {
+        auto* menu = Find<QMenu>(window, "recentMenu");
+        emit menu->aboutToShow();
+        QStringList paths;
+        for (QAction* item : menu->actions())
+            if (item->data().isValid()) {
+                paths << item->data().toString();
+                if (enabled)
+                    *enabled << item->isEnabled();
+            }
+        return paths;
+    }
+
+    // Takes the `index`th item of 文件 → 最近的书库 with the keys, inside the
+    // running event loop; the text of the item taken.
+    static QString TakeFromRecent(BookWindow* window, int index)
+    {
+        ActivateAgain(window);
+        QEventLoop loop;
+        QString taken;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (int down = 0; menu && down < 30
+                               && (!menu->activeAction() || menu->activeAction()->text() != QStringLiteral("最近的书库"));
+                 ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (!menu) {
+                loop.quit();
+                return;
+            }
+            QTest::keyClick(menu, Qt::Key_Right);
+            auto* recent = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (recent && recent != menu) {
+                for (int down = 0; down < index; ++down)
+                    QTest::keyClick(recent, Qt::Key_Down);
+                if (recent->activeAction()) {
+                    taken = recent->activeAction()->text();
+                    QTest::keyClick(recent, Qt::Key_Return);
+                }
+            }
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            loop.quit();
+        });
+        loop.exec();
+        return taken;
+    }
 
     // The window with its own question boxes, active, so that keys reach it.
     BookWindow* OpenAsked()
@@ -214,17 +311,30 @@ private:
         editor->insert(text);  // as typed: QTest has no keys for Chinese
     }
 
+    static void ActivateAgain(BookWindow* window)
+    {
+        // The menu closed last can still be the active window here.
+        for (int wait = 0; wait < 200 && QApplication::activeWindow() != window; ++wait) {
+            window->activateWindow();
+            QTest::qWait(10);
+        }
+        if (QApplication::activeWindow() != window)
+            qWarning("the book window did not become active again");
+    }
+
     // Opens the menu of Alt+`key` inside the running event loop and takes
     // `item` with the arrow keys and Enter, as a person does; returns once
     // whatever the item opened is closed, with the item the keys reached.
     static QString TakeFromMenu(BookWindow* window, Qt::Key key, const QString& item)
     {
+        // The window again, once the last menu taken has gone.
+        ActivateAgain(window);
         QEventLoop loop;
         QString taken;
         QTimer::singleShot(0, &loop, [&] {
             QTest::keyClick(window, key, Qt::AltModifier);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            for (int down = 0; menu && down < 12 && (!menu->activeAction() || menu->activeAction()->text() != item);
+            for (int down = 0; menu && down < 30 && (!menu->activeAction() || menu->activeAction()->text() != item);
                  ++down)
                 QTest::keyClick(menu, Qt::Key_Down);
             if (menu && menu->activeAction())
@@ -238,11 +348,19 @@ private:
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        // A window opened with the default settings file writes it here, not
+        // into the user's own.
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    }
 
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
+        settings_ = std::make_unique<QTemporaryDir>();
         reports_.clear();
         asked_.clear();
         answer_ = 0;
@@ -262,12 +380,375 @@ private slots:
         fixture_.reset();
     }
 
+    // The window's smallest size within the room a 1366×768 screen leaves
+    // under a 40 px panel, as it is and at QT_SCALE_FACTOR=2 (half the
+    // logical pixels); shown, it lies inside the screen's available room.
+    void fitsSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::newRow("laptop_1366x768") << QSize(1366, 728);
+        QTest::newRow("scale_2_was_1774_wide") << QSize(683, 364);
+    }
+    void fitsSmallScreens()
+    {
+        QFETCH(QSize, room);
+        BookWindow* window = Open();
+        for (int tab = 0; tab < Tabs(window)->count(); ++tab) {
+            Tabs(window)->setCurrentIndex(tab);
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                     qPrintable(QStringLiteral("tab %1: %2×%3").arg(tab).arg(least.width()).arg(least.height())));
+            for (QWidget* page : {Tabs(window)->widget(tab), static_cast<QWidget*>(window->statusBar()),
+                                  static_cast<QWidget*>(window->menuBar())})
+                QVERIFY2(page->minimumSizeHint().width() <= room.width(),
+                         qPrintable(QStringLiteral("%1 %2").arg(page->metaObject()->className()).arg(page->minimumSizeHint().width())));
+        }
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+    }
+
+    // What the window remembers goes through its settings file to the
+    // next window: size, the results' splitter, the charts put away or not,
+    // the tab.
+    void layoutIsRememberedForTheNextWindow_data()
+    {
+        QTest::addColumn<bool>("charts");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("charts_and_their_share_on_the_results_tab") << true << 2;
+        QTest::newRow("charts_put_away_on_the_races_tab") << false << 1;
+    }
+    void layoutIsRememberedForTheNextWindow()
+    {
+        QFETCH(bool, charts);
+        QFETCH(int, tab);
+        BookWindow* window = Open();
+        window->resize(700, 450);
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        split->setSizes({250, 70});
+        const QList<int> sizes = split->sizes();
+        if (!charts)
+            Action(window, "showChartsAction")->trigger();
+        Tabs(window)->setCurrentIndex(tab);
+        QVERIFY(window->close());
+        Settle();
+        QVERIFY(QFileInfo::exists(SettingsFile()));
+
+        window = Open();
+        QCOMPARE(window->size(), QSize(700, 450));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        QCOMPARE(Action(window, "showChartsAction")->isChecked(), charts);
+        QCOMPARE(Find<QWidget>(window, "charts")->isVisibleTo(window), charts);
+        if (charts) {
+            Tabs(window)->setCurrentIndex(2);
+            QTRY_COMPARE(Find<QSplitter>(window, "resultSplit")->sizes(), sizes);
+        }
+        // Nothing of it went into the calculator's settings.
+        QVERIFY(!QFileInfo::exists(settings_->filePath(QStringLiteral("set.ini"))));
+    }
+
+    // A settings file damaged, from another screen or no INI at all: the
+    // window opens on the screen, as new where the file makes no sense.
+    void damagedLayoutOpensTheWindowOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // "far" for a geometry far off the screen
+        QTest::newRow("garbage_geometry_and_values")
+            << QByteArray("[window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3garbage)\nresultSplitter=nonsense\n"
+                          "chartsShown=banana\ntab=-3\n");
+        QTest::newRow("tab_past_the_last") << QByteArray("[window]\ntab=99\n");
+        QTest::newRow("geometry_far_off_and_bigger_than_the_screen") << QByteArray("far");
+        QTest::newRow("not_an_ini_file") << QByteArray::fromHex("fffe00015b5b5b3d0a80810a");
+        QTest::newRow("empty_file") << QByteArray();
+    }
+    void damagedLayoutOpensTheWindowOnTheScreen()
+    {
+        QFETCH(QByteArray, file);
+        if (file == "far") {
+            QWidget elsewhere;
+            elsewhere.setGeometry(5000, 4000, 3000, 2000);
+            WindowLayout far;
+            far.geometry = elsewhere.saveGeometry();
+            WindowSettings settings = WindowSettings::Load(SettingsFile());
+            settings.SetLayout(far);
+            QVERIFY(settings.Save());
+        } else {
+            QFile out(SettingsFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        BookWindow* window = Open();
+        QVERIFY(window);
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QCOMPARE(Tabs(window)->currentIndex(), 0);
+        QVERIFY(Action(window, "showChartsAction")->isChecked());
+        QVERIFY(reports_.isEmpty());
+        QVERIFY(window->close());
+        // Written afresh as the window was.
+        const WindowLayout kept = WindowSettings::Load(SettingsFile()).layout();
+        QCOMPARE(kept.tab, 0);
+        QVERIFY(kept.chartsShown);
+        QVERIFY(!kept.geometry.isEmpty());
+    }
+
+    // 视图 → 显示图表 inside the running event loop puts the charts away and
+    // brings them back; dragged shut, the item is unticked.
+    void chartsPutAwayFromTheViewMenu()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        auto* charts = Find<QWidget>(window, "charts");
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(charts->isVisible());
+        QVERIFY2(split->sizes().value(0) > split->sizes().value(1), "the table has the room");
+        QCOMPARE(TakeFromMenu(window, Qt::Key_V, QStringLiteral("显示图表")), QStringLiteral("显示图表"));
+        QVERIFY(!charts->isVisible());
+        QVERIFY(!Action(window, "showChartsAction")->isChecked());
+        // The menu closed, the window has the keys again.
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        QCOMPARE(TakeFromMenu(window, Qt::Key_V, QStringLiteral("显示图表")), QStringLiteral("显示图表"));
+        QVERIFY(charts->isVisible());
+        QTRY_VERIFY(split->sizes().value(1) > 0);
+        // Dragged shut by its handle, as a hand would.
+        QSplitterHandle* handle = split->handle(1);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, handle->height() / 2));
+        QTest::mouseMove(handle, QPoint(handle->width() / 2, split->height() - handle->y() + 50));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, split->height() - handle->y() + 50));
+        QTRY_COMPARE(split->sizes().value(1), 0);
+        QVERIFY(!Action(window, "showChartsAction")->isChecked());
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The status bar's counts after every change, with the locale's
+    // thousands separator where a count has one.
+    void statusBarCountsFollowEveryChange()
+    {
+        BookWindow* window = Open();
+        auto* counts = Find<QLabel>(window, "bookCounts");
+        QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 0，排名 0"));
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
+        Action(window, "importArrivalsAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 5，排名 3"));
+        QByteArray many("名称,类型,经度,纬度\n");
+        for (int i = 0; i < 1234; ++i)
+            many += "鸽舍" + QByteArray::number(i) + ",鸽舍,116." + QByteArray::number(i % 1000) + ",39.5\n";
+        fileToOpen_ = fixture_->Write(QStringLiteral("many.csv"), many);
+        Action(window, "importPlacesAction")->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("导入 1,234 个地点：新增 1,234，更新 0"));
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 1，本场归巢 5，排名 3"));
+        Action(window, "addPlaceAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,240，比赛 1，本场归巢 5，排名 3"));
+        PlaceTable(window)->FinishEditing();
+        PlaceTable(window)->selectRow(PlaceTable(window)->currentIndex().row());
+        Action(window, "removePlacesAction")->trigger();
+        QCOMPARE(asked_.last().left(9), QStringLiteral("删除 1 个地点："));
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 1，本场归巢 5，排名 3"));
+        Action(window, "removeRaceAction")->trigger();
+        QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 0，本场归巢 0，排名 0"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The counts as each locale writes them; the command line's words keep
+    // their plain digits.
+    void countsWithTheLocalesSeparator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("homed");
+        QTest::newRow("zh_CN") << "zh_CN" << QStringLiteral("地点 2,000,000，比赛 12，本场归巢 1,313，排名 900")
+                               << QStringLiteral("参赛 2,000,000 羽，归巢 1,313 羽（归巢率 0.1 %）");
+        QTest::newRow("de_DE") << "de_DE" << QStringLiteral("地点 2.000.000，比赛 12，本场归巢 1.313，排名 900")
+                               << QStringLiteral("参赛 2.000.000 羽，归巢 1.313 羽（归巢率 0.1 %）");
+        QTest::newRow("C_as_the_command_line") << "C" << QStringLiteral("地点 2000000，比赛 12，本场归巢 1313，排名 900")
+                                               << QStringLiteral("参赛 2000000 羽，归巢 1313 羽（归巢率 0.1 %）");
+    }
+    void countsWithTheLocalesSeparator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, counts);
+        QFETCH(QString, homed);
+        const QLocale numbers = LocaleFormats::FromLocale(QLocale(locale)).locale;
+        QCOMPARE(BookCountsText({2000000, 12, 1313, 900}, numbers), counts);
+        RaceSummary summary;
+        summary.entered = 2000000;
+        summary.homed = 1313;
+        summary.homedPermille = 1;
+        QCOMPARE(HomedWords(summary, numbers), homed);
+        QCOMPARE(HomedWords(summary), QStringLiteral("参赛 2000000 羽，归巢 1313 羽（归巢率 0.1 %）"));
+    }
+
+    // Down the left of every table its rows are numbered as shown, 1 at the
+    // top whatever the order, the header wide enough for the last number.
+    void rowsAreNumberedAsShown()
+    {
+        BookWindow* window = Open();
+        BookTable* table = PlaceTable(window);
+        QTRY_VERIFY(table->verticalHeader()->isVisible());
+        table->sortByColumn(PlaceModel::kName, Qt::DescendingOrder);
+        const QAbstractItemModel* shown = table->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            QCOMPARE(shown->headerData(row, Qt::Vertical).toInt(), row + 1);
+        table->sortByColumn(PlaceModel::kName, Qt::AscendingOrder);
+        QCOMPARE(shown->headerData(0, Qt::Vertical).toInt(), 1);
+        QVERIFY(table->verticalHeader()->width()
+                >= table->verticalHeader()->fontMetrics().horizontalAdvance(QString::number(shown->rowCount())));
+    }
+
+    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp sent to the focused
+    // table or its open cell editor, inside the running event loop: the
+    // tabs move, round the ends.
+    void tabKeysWorkFromInsideATable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("ctrl_tab_was_eaten_by_the_table") << int(Qt::Key_Tab) << ctrl << false << 0 << 1;
+        QTest::newRow("ctrl_shift_tab_wraps_to_the_last") << int(Qt::Key_Backtab) << ctrlShift << false << 0 << 2;
+        QTest::newRow("ctrl_pgdn_was_a_page_down") << int(Qt::Key_PageDown) << ctrl << false << 1 << 2;
+        QTest::newRow("ctrl_pgdn_wraps_to_the_first") << int(Qt::Key_PageDown) << ctrl << false << 2 << 0;
+        QTest::newRow("ctrl_pgup_from_the_results") << int(Qt::Key_PageUp) << ctrl << false << 2 << 1;
+        QTest::newRow("ctrl_tab_from_a_cell_editor") << int(Qt::Key_Tab) << ctrl << true << 0 << 1;
+        QTest::newRow("ctrl_pgup_from_a_cell_editor_wraps") << int(Qt::Key_PageUp) << ctrl << true << 0 << 2;
+    }
+    void tabKeysWorkFromInsideATable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, editing);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(from);
+        BookTable* table = from == 0 ? PlaceTable(window) : from == 1 ? RaceTable(window) : ResultTable(window);
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        if (editing) {
+            table->edit(table->currentIndex());
+            QVERIFY(table->openEditor());
+            table->openEditor()->setFocus();
+        }
+        QTRY_VERIFY(QApplication::focusWidget() == (editing ? table->openEditor() : table));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(Tabs(window)->currentIndex(), to);
+        // The cell itself was not changed by the key.
+        QCOMPARE(table->currentIndex().row(), 0);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The 成绩 tab's race chooser lists the races by name in the user's
+    // order: pinyin under zh_CN, character code under C.
+    void raceChooserInTheLocalesOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("zh_CN_pinyin") << "zh_CN" << QStringList{"安阳赛", "五一赛", "郑州赛"};
+        QTest::newRow("C_character_code") << "C" << QStringList{"五一赛", "安阳赛", "郑州赛"};
+    }
+    void raceChooserInTheLocalesOrder()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, order);
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+            for (const char* name : {"郑州赛", "安阳赛"}) {
+                race.name = QString::fromUtf8(name);
+                book->NewRace(race);
+            }
+        }
+        BookWindowEnvironment environment = Environment();
+        environment.readLocale = [locale] { return LocaleFormats::FromLocale(QLocale(locale)); };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        auto* choice = Find<QComboBox>(window, "raceChoice");
+        QStringList listed;
+        for (int i = 0; i < choice->count(); ++i)
+            listed.append(choice->itemText(i));
+        QCOMPARE(listed, order);
+        QCOMPARE(choice->currentText(), window->currentRace());
+    }
+
+    // Ctrl+C on whole rows copies the header line with them; on a block of
+    // cells, the cells alone.
+    void copyTakesTheHeaderWithWholeRows_data()
+    {
+        QTest::addColumn<bool>("wholeRows");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("whole_rows_with_their_header")
+            << true << QStringLiteral("名称\t类型\t鸽主\t棚号\t经度\t纬度\n济南\t司放地\t\t\t117°\t36°40′");
+        QTest::newRow("block_of_cells_alone") << false << QStringLiteral("济南\t司放地");
+    }
+    void copyTakesTheHeaderWithWholeRows()
+    {
+        QFETCH(bool, wholeRows);
+        QFETCH(QString, copied);
+        BookWindow* window = OpenAsked();
+        BookTable* table = PlaceTable(window);
+        table->setFocus();
+        const QAbstractItemModel* shown = table->model();
+        table->setCurrentIndex(shown->index(0, 0));
+        if (wholeRows)
+            table->selectRow(0);
+        else
+            table->selectionModel()->select(QItemSelection(shown->index(0, 0), shown->index(0, 1)),
+                                            QItemSelectionModel::ClearAndSelect);
+        QApplication::clipboard()->clear();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    }
+
+    // The user's box says what to do first in one Chinese sentence: it
+    // ends with 。, never with the "." English messages get.
+    void errorBoxEndsWithAChineseStop()
+    {
+        BookWindowEnvironment environment = Environment();
+        environment.reportError = nullptr;
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        QString shown;
+        BoxAnswer read([&](QMessageBox* box) {
+            shown = box->text();
+            box->accept();
+        });
+        PlaceTable(window)->clearSelection();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            Action(window, "removePlacesAction")->trigger();
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(read.seen, 1);
+        QCOMPARE(shown, QStringLiteral("先在“地点”页选中要删除的地点。"));
+    }
+
     void oneWindowAtATime()
     {
         BookWindow* first = Open();
         QVERIFY(first);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->windowTitle(), QStringLiteral("比赛记录"));
+        QCOMPARE(first->windowTitle(), QStringLiteral("比赛记录 — book.sqlite"));
         QCOMPARE(Open(), first);
         QCOMPARE(ShowBookWindow(), first);  // the open one, whatever the path
 
@@ -353,8 +834,11 @@ private slots:
             window->SelectRace(QStringLiteral("五一赛"));
             for (const char* name : {"importPlacesAction", "importArrivalsAction", "importOriginAction",
                                      "addPlaceAction", "removePlacesAction", "addRaceAction", "removeRaceAction",
-                                     "useComputedAction"})
+                                     "useComputedAction", "metreAction", "decimetreAction", "compactAction"})
                 QVERIFY2(!Action(window, name)->isEnabled(), name);
+            // A copy is reading, and so is another book.
+            for (const char* name : {"saveCopyAction", "openBookAction", "newBookAction"})
+                QVERIFY2(Action(window, name)->isEnabled(), name);
             // Keys that would start editing a cell do not.
             Tabs(window)->setCurrentIndex(0);
             PlaceTable(window)->GoTo(Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kName, false);
@@ -1354,6 +1838,459 @@ private slots:
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, rows);
         QCOMPARE(Results(window)->rowCount(), rows);
+    }
+
+    // Another book opened from the 文件 menu takes the window's place of
+    // the first, and the first comes back from 最近的书库.
+    void otherBookAndBackFromTheFileMenu()
+    {
+        const QString other = OtherBook(QStringLiteral("别处/其他.sqlite"));
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
+        QCOMPARE(Results(window)->rowCount(), 5);
+
+        fileToOpen_ = other;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(offeredFilter_, QStringLiteral("书库 (*.sqlite *.db);;所有文件 (*)"));
+        QCOMPARE(window->book().path(), other);
+        QCOMPARE(window->windowTitle(), QStringLiteral("比赛记录 — 其他.sqlite"));
+        QCOMPARE(Places(window)->rowCount(), 2);
+        QCOMPARE(Places(window)->RowOf(QStringLiteral("王家")), -1);
+        QCOMPARE(Races(window)->rowCount(), 1);
+        QCOMPARE(window->currentRace(), QStringLiteral("秋赛"));
+        QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), QStringLiteral("秋赛"));
+        QCOMPARE(Results(window)->rowCount(), 1);
+        QCOMPARE(Results(window)->row(0).ring, QStringLiteral("Q-1"));
+        QCOMPARE(Find<QLabel>(window, "bookPlace")->text(),
+                 QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(other)));
+        // The file dialogs start beside the book shown.
+        fileToOpen_.clear();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("导入地点…")), QStringLiteral("导入地点…"));
+        QCOMPARE(offeredFolder_, QFileInfo(other).absolutePath());
+        // The window writes to the book it now shows, and only there.
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(Book(other).Places().size(), std::size_t(3));
+        QCOMPARE(fixture_->Reopened()->Places().size(), std::size_t(5));
+        QCOMPARE(RecentItems(window), (QStringList{other, fixture_->path}));
+        QCOMPARE(WindowSettings::Load(SettingsFile()).lastBook(), other);
+
+        // Back: the second item, the first book.
+        QCOMPARE(TakeFromRecent(window, 1), QStringLiteral("&2 %1").arg(QDir::toNativeSeparators(fixture_->path)));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(window->book().path(), fixture_->path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("比赛记录 — book.sqlite"));
+        QCOMPARE(Places(window)->rowCount(), 5);
+        QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
+        QCOMPARE(Results(window)->rowCount(), 5);
+        QCOMPARE(Results(window)->row(0).ring, kFixtureRanking[0]);
+        QCOMPARE(RecentItems(window), (QStringList{fixture_->path, other}));
+        QCOMPARE(WindowSettings::Load(SettingsFile()).lastBook(), fixture_->path);
+        window->close();
+        Settle();
+    }
+
+    // Typed text the book did not take is asked about before another book
+    // takes the window, as before closing it; the book itself is no other.
+    void unsavedCellsAskedAboutBeforeAnotherBook()
+    {
+        const QString other = OtherBook();
+        BookWindow* window = Open();
+        fileToOpen_ = fixture_->path;
+        Action(window, "openBookAction")->trigger();
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已经打开着")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(asked_.size(), 0);
+
+        const int row = Places(window)->RowOf(QStringLiteral("王家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kLongitude, QStringLiteral("117°W"));
+        fileToOpen_ = other;
+        answer_ = 1;  // 返回修改
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("换书库后")), qPrintable(asked_[0]));
+        QCOMPARE(window->book().path(), fixture_->path);
+        QCOMPARE(Places(window)->index(row, PlaceModel::kLongitude).data().toString(), QStringLiteral("117°W"));
+        answer_ = 0;  // 换书库
+        Action(window, "openBookAction")->trigger();
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(window->book().path(), other);
+        QCOMPARE(Places(window)->UnsavedCells(), 0);
+        // Nothing is asked on closing: what was typed went with its book.
+        QVERIFY(window->close());
+        QCOMPARE(asked_.size(), 2);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("王家"))->coordinates->longitude.degrees,
+                 QStringLiteral("116"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // What is no book is refused in one line, and the window stays on its
+    // own book, which is written to as before; the file is left as it was.
+    void refusedBookLeavesTheWindowOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("file");     // "" for a dismissed dialog
+        QTest::addColumn<QByteArray>("bytes");  // written first; null for none
+        QTest::addColumn<QString>("reportHas");
+        QTest::newRow("text_file") << "notes.db" << QByteArray("名称,类型\n王家,鸽舍\n") << "不是 kongju 的书库";
+        QByteArray damaged("SQLite format 3");
+        damaged.append('\0');
+        damaged.append(QByteArray(8192, '\x5a'));
+        QTest::newRow("damaged_database") << "damaged.sqlite" << damaged << "damaged.sqlite";
+        QTest::newRow("missing_file_was_made_into_a_book") << "gone.sqlite" << QByteArray() << "不存在";
+        QTest::newRow("empty_file_was_made_into_a_book") << "empty.sqlite" << QByteArray("") << "空文件";
+        QTest::newRow("ini_file") << "settings.ini" << QByteArray("[books]\nlast=x\n")
+                                                  << "不是 kongju 的书库";
+        QTest::newRow("dialog_dismissed") << "" << QByteArray() << "";
+    }
+    void refusedBookLeavesTheWindowOnItsOwn()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reportHas);
+        const QString path = file.isEmpty() ? QString() : fixture_->dir.filePath(file);
+        BookWindow* window = OpenAsked();
+        if (!bytes.isNull())
+            fixture_->Write(file, bytes);
+        const QByteArray before = path.isEmpty() ? QByteArray() : Bytes(path);
+        const QStringList recent = RecentItems(window);
+        fileToOpen_ = path;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        if (reportHas.isEmpty()) {
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        } else {
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(reportHas) && reports_[0].contains(file), qPrintable(reports_[0]));
+            QVERIFY2(!reports_[0].contains(u'\n'), qPrintable(reports_[0]));
+        }
+        if (!path.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(path), !bytes.isNull());
+            QCOMPARE(Bytes(path), before);
+        }
+        QCOMPARE(window->book().path(), fixture_->path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("比赛记录 — book.sqlite"));
+        QCOMPARE(Places(window)->rowCount(), 5);
+        QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
+        QCOMPARE(RecentItems(window), recent);
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+    }
+
+    // 新建书库 makes an empty book where none is, opens a book that is
+    // there, and writes over nothing else.
+    void newBookFromTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("file");      // "" for a dismissed dialog
+        QTest::addColumn<QString>("make");      // nothing | text | book | empty
+        QTest::addColumn<QString>("opened");    // the window's book afterwards; "" for the fixture's
+        QTest::addColumn<int>("places");        // the window shows
+        QTest::addColumn<QString>("said");      // the status bar or, refused, the report
+        QTest::newRow("new_path") << "新.sqlite" << "nothing" << "新.sqlite" << 0 << "已新建书库";
+        QTest::newRow("name_without_suffix") << "新" << "nothing" << "新.sqlite" << 0 << "已新建书库";
+        QTest::newRow("empty_file_becomes_the_book") << "空.db" << "empty" << "空.db" << 0 << "已新建书库";
+        QTest::newRow("book_that_is_there_is_opened") << "其他.sqlite" << "book" << "其他.sqlite" << 2 << "已经是书库";
+        QTest::newRow("text_file_refused_byte_identical") << "notes.sqlite" << "text" << "" << 5 << "不是 kongju 的书库";
+        QTest::newRow("missing_folder_refused") << "typo/新.sqlite" << "nothing" << "" << 5 << "文件夹";
+        QTest::newRow("dialog_dismissed") << "" << "nothing" << "" << 5 << "";
+    }
+    void newBookFromTheFileMenu()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, make);
+        QFETCH(QString, opened);
+        QFETCH(int, places);
+        QFETCH(QString, said);
+        const QString path = file.isEmpty() ? QString() : fixture_->dir.filePath(file);
+        if (make == QStringLiteral("text"))
+            fixture_->Write(file, "not a database at all, just text");
+        if (make == QStringLiteral("empty"))
+            fixture_->Write(file, "");
+        if (make == QStringLiteral("book"))
+            OtherBook(file);
+        const QByteArray before = path.isEmpty() ? QByteArray() : Bytes(path);
+        BookWindow* window = OpenAsked();
+        fileToSave_ = path;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("新建书库…")), QStringLiteral("新建书库…"));
+        const QString expected = opened.isEmpty() ? fixture_->path : fixture_->dir.filePath(opened);
+        QCOMPARE(window->book().path(), expected);
+        QCOMPARE(window->windowTitle(), QStringLiteral("比赛记录 — %1").arg(QFileInfo(expected).fileName()));
+        QCOMPARE(Places(window)->rowCount(), places);
+        if (opened.isEmpty()) {
+            if (said.isEmpty()) {
+                QVERIFY(reports_.isEmpty());
+            } else {
+                QCOMPARE(reports_.size(), 1);
+                QVERIFY2(reports_[0].contains(said), qPrintable(reports_[0]));
+            }
+            if (!path.isEmpty()) {
+                QCOMPARE(Bytes(path), before);
+                QCOMPARE(QFileInfo::exists(path), make != QStringLiteral("nothing"));
+            }
+            QVERIFY(!QFileInfo::exists(fixture_->dir.filePath(QStringLiteral("typo"))));
+            QCOMPARE(WindowSettings::Load(SettingsFile()).lastBook(), fixture_->path);
+            return;
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(window->statusBar()->currentMessage().contains(said), qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(window->currentRace(), places > 0 ? QStringLiteral("秋赛") : QString());
+        // A book another program reads as one, and the window writes to it.
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(Book(expected, OpenMode::Read).Places().size(), std::size_t(places + 1));
+        QCOMPARE(RecentItems(window).value(0), expected);
+        QCOMPARE(WindowSettings::Load(SettingsFile()).lastBook(), expected);
+    }
+
+    // No other book while a handler holds this one: the import's file
+    // dialog is open.
+    void noOtherBookWhileAHandlerRuns()
+    {
+        BookWindow* window = OpenAsked();
+        QStringList enabledDuring;
+        whileDialogIsOpen_ = [&] {
+            for (const char* name : {"newBookAction", "openBookAction", "saveCopyAction", "compactAction"})
+                if (Action(window, name)->isEnabled())
+                    enabledDuring << QLatin1StringView(name);
+            if (Find<QMenu>(window, "recentMenu")->menuAction()->isEnabled())
+                enabledDuring << QStringLiteral("recentMenu");
+        };
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("导入地点…")), QStringLiteral("导入地点…"));
+        QCOMPARE(enabledDuring, QStringList());
+        for (const char* name : {"newBookAction", "openBookAction", "saveCopyAction", "compactAction"})
+            QVERIFY2(Action(window, name)->isEnabled(), name);
+        QVERIFY(Find<QMenu>(window, "recentMenu")->menuAction()->isEnabled());
+    }
+
+    // 最近的书库: five at most, the newest first, one file once however it
+    // is named, a file that has gone shown but not taken.
+    void recentBooksKeepFiveByTheirFile()
+    {
+        QStringList books;
+        for (int i = 0; i < 6; ++i)
+            books << OtherBook(QStringLiteral("书库%1.sqlite").arg(i));
+        BookWindow* window = OpenAsked();
+        for (const QString& book : books) {
+            fileToOpen_ = book;
+            QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(RecentItems(window), (QStringList{books[5], books[4], books[3], books[2], books[1]}));
+        // The third again, by a link and by a path through "..": moved up,
+        // not added.
+        const QString link = fixture_->dir.filePath(QStringLiteral("链接.sqlite"));
+        QVERIFY(QFile::link(books[3], link));
+        fileToOpen_ = link;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        fileToOpen_ = fixture_->dir.filePath(QStringLiteral("sub/../书库2.sqlite"));
+        QVERIFY(QDir(fixture_->dir.path()).mkdir(QStringLiteral("sub")));
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QStringList recent = RecentItems(window);
+        QCOMPARE(recent.size(), 5);
+        QCOMPARE(SameFileKey(recent[0]), SameFileKey(books[2]));
+        QCOMPARE(SameFileKey(recent[1]), SameFileKey(books[3]));
+        QCOMPARE(recent.mid(2), (QStringList{books[5], books[4], books[1]}));
+
+        // A book that has gone: shown, not taken; the keys pass over it.
+        QVERIFY(QFile::remove(books[5]));
+        QList<bool> enabled;
+        QCOMPARE(RecentItems(window, &enabled).size(), 5);
+        QCOMPARE(enabled, (QList<bool>{true, true, false, true, true}));
+        const QString third = TakeFromRecent(window, 2);
+        QVERIFY2(third.contains(QDir::toNativeSeparators(books[4])), qPrintable(third));
+        QCOMPARE(window->book().path(), books[4]);
+
+        // 清除列表: only the book shown comes back when another is opened.
+        QCOMPARE(TakeFromRecent(window, 4), QStringLiteral("清除列表"));
+        QCOMPARE(RecentItems(window), QStringList());
+        QVERIFY(!Action(window, "clearRecentAction")->isEnabled());
+        fileToOpen_ = fixture_->path;
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+        QCOMPARE(RecentItems(window), QStringList{fixture_->path});
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // What the window remembers never stops it: a settings file it cannot
+    // read opens the window as if there were none.
+    void unreadableSettingsReadAsNone_data()
+    {
+        QTest::addColumn<QString>("make");  // garbage | huge | folder | wrongTypes | notUtf8
+        QTest::addColumn<bool>("rewritten");  // the window's own keys are there afterwards
+        QTest::newRow("garbage") << "garbage" << true;
+        QTest::newRow("huge") << "huge" << true;
+        QTest::newRow("a_folder_where_the_file_goes") << "folder" << false;
+        QTest::newRow("values_of_the_wrong_type") << "wrongTypes" << true;
+        QTest::newRow("paths_not_utf8") << "notUtf8" << true;
+    }
+    void unreadableSettingsReadAsNone()
+    {
+        QFETCH(QString, make);
+        QFETCH(bool, rewritten);
+        const QString file = SettingsFile();
+        const auto write = [&file](const QByteArray& bytes) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        };
+        if (make == QStringLiteral("garbage")) {
+            QByteArray bytes;
+            for (int i = 0; i < 4096; ++i)
+                bytes.append(char((i * 131 + 7) % 256));
+            write(bytes);
+        } else if (make == QStringLiteral("huge")) {
+            write("[books]\nrecent=" + QByteArray(3 << 20, 'x') + "\n");
+        } else if (make == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkdir(file));
+        } else if (make == QStringLiteral("wrongTypes")) {
+            write("[books]\nrecent=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nlast=@Rect(1 2 3 4)\n");
+        } else {
+            write("[books]\nrecent=/tmp/\xff\xfe.sqlite\nlast=\xc3\x28\n");
+        }
+        BookWindow* window = OpenAsked();
+        QVERIFY(window);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(Places(window)->rowCount(), 5);
+        const QStringList recent = RecentItems(window);
+        QVERIFY(recent.size() <= 2);
+        if (rewritten) {
+            QCOMPARE(recent.value(0), fixture_->path);
+            QCOMPARE(WindowSettings::Load(file).lastBook(), fixture_->path);
+            QVERIFY(QFileInfo(file).size() < 4096);
+        } else {
+            QCOMPARE(recent, QStringList());
+            QVERIFY(QFileInfo(file).isDir());
+        }
+    }
+
+    // The window writes its own keys and leaves the others (a later
+    // version's, or another part's) as they were.
+    void settingsKeepKeysTheWindowDoesNotKnow()
+    {
+        {
+            QFile out(SettingsFile());
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("[window]\nsize=@Size(1200 700)\n[books]\nlast=/nowhere/gone.sqlite\n");
+        }
+        BookWindow* window = OpenAsked();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QSettings written(SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("window/size")).toSize(), QSize(1200, 700));
+        QCOMPARE(written.value(QStringLiteral("books/last")).toString(), fixture_->path);
+        QCOMPARE(RecentItems(window), QStringList{fixture_->path});
+    }
+
+    // 设置 → 距离精度: the book's precision, the results worked out again at
+    // once; the menu shows what the book holds.
+    void precisionFromTheSettingsMenu()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        QVERIFY(Action(window, "metreAction")->isChecked());
+        QVERIFY(!Action(window, "decimetreAction")->isChecked());
+        const auto metres = [window] { return double(*Results(window)->row(0).metres); };
+        const double whole = metres();
+        QCOMPARE(whole, std::round(whole));
+
+        QCOMPARE(TakeFromMenu(window, Qt::Key_S, QStringLiteral("分米")), QStringLiteral("分米"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(fixture_->Reopened()->Precision(), DistancePrecision::Decimetre);
+        QVERIFY(Action(window, "decimetreAction")->isChecked());
+        QVERIFY(!Action(window, "metreAction")->isChecked());
+        // 张家's distance is 350374 m to the metre and not whole to the tenth.
+        QCOMPARE(Results(window)->row(0).ring, kFixtureRanking[0]);
+        QVERIFY(std::abs(metres() - whole) <= 0.5);
+        QVERIFY(metres() != std::round(metres()));
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("分米")),
+                 qPrintable(window->statusBar()->currentMessage()));
+
+        QCOMPARE(TakeFromMenu(window, Qt::Key_S, QStringLiteral("米")), QStringLiteral("米"));
+        QCOMPARE(fixture_->Reopened()->Precision(), DistancePrecision::Metre);
+        QCOMPARE(metres(), whole);
+
+        // Changed by another program: shown once the book is read again.
+        fixture_->Reopened()->SetPrecision(DistancePrecision::Decimetre);
+        window->RefreshAll();
+        QVERIFY(Action(window, "decimetreAction")->isChecked());
+        QVERIFY(metres() != whole);
+    }
+
+    // 另存副本: a whole copy while the book is open; never over the book.
+    void copySavedFromTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("file");  // "" for a dismissed dialog; "=" for the book itself
+        QTest::addColumn<QString>("reportHas");
+        QTest::newRow("accepted") << "副本.sqlite" << "";
+        QTest::newRow("onto_the_book_itself") << "=" << "book.sqlite";
+        QTest::newRow("onto_the_books_log") << "=-wal" << "book.sqlite";
+        QTest::newRow("dismissed") << "" << "";
+    }
+    void copySavedFromTheFileMenu()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reportHas);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        const QByteArray book = Bytes(fixture_->path);
+        BookWindow* window = OpenAsked();
+        fileToSave_ = file.startsWith(u'=') ? fixture_->path + file.mid(1)
+                      : file.isEmpty()      ? QString()
+                                            : fixture_->dir.filePath(file);
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("另存副本…")), QStringLiteral("另存副本…"));
+        QCOMPARE(window->book().path(), fixture_->path);
+        if (!reportHas.isEmpty()) {
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(reportHas), qPrintable(reports_[0]));
+            QCOMPARE(fixture_->Reopened()->Results(QStringLiteral("五一赛")).ranked.size(), std::size_t(3));
+            return;
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        if (file.isEmpty()) {
+            QCOMPARE(QDir(fixture_->dir.path()).entryList({QStringLiteral("*副本*")}, QDir::Files), QStringList());
+            return;
+        }
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已另存副本")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        const ResultSheet copied = Book(fileToSave_, OpenMode::Read).Results(QStringLiteral("五一赛"));
+        const ResultSheet original = fixture_->Reopened()->Results(QStringLiteral("五一赛"));
+        QCOMPARE(ResultsCsv(copied), ResultsCsv(original));
+        // The window stays on its book and writes to it alone.
+        window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(Book(fileToSave_, OpenMode::Read).Places().size(), std::size_t(5));
+    }
+
+    // 压缩书库: the room of a removed race given back, the results as they
+    // were, and the status bar says how much.
+    void compactFromTheFileMenu()
+    {
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            RaceSetup big;
+            big.name = QStringLiteral("大赛");
+            big.releasePlace = QStringLiteral("济南");
+            big.release = QDateTime(QDate(2024, 6, 1), QTime(7, 0), big.zone);
+            book->NewRace(big);
+            QByteArray csv("环号,鸽舍,归巢时间\n");
+            for (int ring = 0; ring < 20000; ++ring)
+                csv += QStringLiteral("BIG-%1-一个很长的环号,王家,2024-06-01 11:%2:00\n")
+                           .arg(ring)
+                           .arg(ring % 60, 2, 10, QChar(u'0'))
+                           .toUtf8();
+            book->ImportArrivals(big.name, csv, false);
+            book->RemoveRace(big.name);
+        }
+        const QByteArray results = ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛")));
+        const auto size = [this] {
+            return QFileInfo(fixture_->path).size() + QFileInfo(fixture_->path + QStringLiteral("-wal")).size();
+        };
+        BookWindow* window = OpenAsked();
+        const qint64 before = size();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("压缩书库")), QStringLiteral("压缩书库"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(size() < before / 2, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(size())));
+        QCOMPARE(ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))), results);
+        QCOMPARE(Results(window)->rowCount(), 5);
+        const QString said = window->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("压缩书库：")) && said.contains(QStringLiteral(" → ")), qPrintable(said));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
 };
 

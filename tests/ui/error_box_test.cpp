@@ -41,6 +41,16 @@ private slots:
         QTest::newRow("character below the stop kept") << "Really!" << "Really!";
         QTest::newRow("comma is below the stop") << "a," << "a,";
         QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("chinese_message_got_an_ascii_stop")
+            << QStringLiteral("先选中要删除的比赛") << QStringLiteral("先选中要删除的比赛。");
+        QTest::newRow("chinese_ending_in_a_path_got_an_ascii_stop")
+            << QStringLiteral("无法写入 /tmp/成绩.csv") << QStringLiteral("无法写入 /tmp/成绩.csv。");
+        QTest::newRow("chinese_ending_in_a_bracket_gets_the_stop_after_it")
+            << QStringLiteral("导入失败（第 3 行）") << QStringLiteral("导入失败（第 3 行）。");
+        QTest::newRow("chinese_question_kept") << QStringLiteral("删除比赛？") << QStringLiteral("删除比赛？");
+        QTest::newRow("chinese_stop_kept_single") << QStringLiteral("已保存。") << QStringLiteral("已保存。");
+        QTest::newRow("chinese_ascii_stop_becomes_a_chinese_one")
+            << QStringLiteral("书库不可写. ") << QStringLiteral("书库不可写。");
     }
     void fullStopRule()
     {

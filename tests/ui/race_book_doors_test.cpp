@@ -7,6 +7,7 @@
 #include "book/book_error.hpp"
 #include "calc/air_distance.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/window_settings.hpp"
 #include "ui/race_book_doors.hpp"
 #include "ui/glyph_button.hpp"
 #include "ui/numeric_edit.hpp"
@@ -18,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QInputDialog>
@@ -87,6 +89,7 @@ class RaceBookDoorsTest : public QObject {
     LocaleFormats locale;
     QStringList errors;
     QStringList raceBookOpened;
+    std::function<QString()> remembered;  // the book window's last book
     bool withRaceBook = true;
     // The program's own error boxes and book window instead of the lists.
     bool asTheProgramRuns = false;
@@ -107,6 +110,7 @@ class RaceBookDoorsTest : public QObject {
             return std::make_unique<SettingsFile>(folder->filePath(QStringLiteral("set.ini")), separator);
         };
         environment.bookPath = bookPath;
+        environment.rememberedBook = remembered;
         if (asTheProgramRuns) {
             environment.openRaceBook = [](const QString& path) { ShowBookWindow(path); };
         } else {
@@ -287,6 +291,10 @@ private slots:
         locale = LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN")));
         errors.clear();
         raceBookOpened.clear();
+        remembered = nullptr;
+        // The book window opened as the program opens it remembers its book
+        // here, not in the user's settings.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath(QStringLiteral("config"))));
         withRaceBook = true;
         asTheProgramRuns = false;
         answers.clear();
@@ -707,6 +715,30 @@ private slots:
         Open();
         QCOMPARE(RightClick(form.get(), QPoint(500, 245)), nullptr);
         QVERIFY(OriginMenu());
+    }
+
+    // Without a book of its own the calculator follows the book window: the
+    // book it last opened, and the default book once that has gone.
+    void doorsOpenTheBookTheBookWindowRemembers()
+    {
+        const QString settingsFile = folder->filePath(QStringLiteral("book-window.ini"));
+        const QString club = folder->filePath(QStringLiteral("俱乐部.sqlite"));
+        Book(club).AddPlace({QStringLiteral("远方舍"), PlaceKind::Loft, std::nullopt});
+        WindowSettings settings = WindowSettings::Load(settingsFile);
+        settings.SetLastBook(club);
+        QVERIFY(settings.Save());
+        bookPath.clear();
+        remembered = [settingsFile] { return RememberedBook(settingsFile); };
+        Open();
+        Choose(RightClick(form.get(), QPoint(500, 245)), kRaceBook);
+        QCOMPARE(raceBookOpened, QStringList{club});
+
+        QVERIFY(QFile::remove(club));
+        Choose(RightClick(form.get(), QPoint(500, 245)), kRaceBook);
+        QCOMPARE(raceBookOpened, (QStringList{club, Book::DefaultPath()}));
+        // Nothing the doors did wrote what the book window remembers.
+        QCOMPARE(WindowSettings::Load(settingsFile).lastBook(), club);
+        QVERIFY(!QFileInfo::exists(folder->filePath(QStringLiteral("config"))));
     }
 
     void bookFaultsGoToTheErrorBox()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
@@ -15,6 +16,44 @@
 #include <map>
 
 namespace kongju {
+
+namespace {
+
+// Sorts by the model's sort key, text by the model's collation (so that
+// names sort as the user's language orders them, pinyin under zh_CN), and
+// numbers the rows as they are shown, 1 at the top, whatever the order.
+class BookSortProxy : public QSortFilterProxyModel {
+public:
+    explicit BookSortProxy(BookTableModel* model, QObject* parent) : QSortFilterProxyModel(parent), model_(model) {}
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole)
+                return section + 1;
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        }
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+            return model_->collator().compare(a.toString(), b.toString()) < 0;
+        }
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+
+private:
+    BookTableModel* model_;
+};
+
+}  // namespace
 
 QWidget* BookDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
@@ -71,12 +110,10 @@ void BookDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 }
 
 BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
-    : QTableView(parent), model_(model), proxy_(new QSortFilterProxyModel(this)), delegate_(new BookDelegate(this))
+    : QTableView(parent), model_(model), proxy_(new BookSortProxy(model, this)), delegate_(new BookDelegate(this))
 {
     proxy_->setSourceModel(model);
     proxy_->setSortRole(kSortRole);
-    proxy_->setSortLocaleAware(true);
-    proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setFilterKeyColumn(-1);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     setModel(proxy_);
@@ -90,8 +127,11 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->hide();
+    // Row numbers as a spreadsheet has them; the header grows with the
+    // widest number.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -117,6 +157,18 @@ QString BookTable::SelectedText() const
             continue;
         cells[index.row()][horizontalHeader()->visualIndex(index.column())] = index.data().toString();
     }
+    // Whole rows paste into a spreadsheet as a table: with its header line.
+    // A block of cells goes into cells already headed, so it goes alone.
+    std::map<int, QString> header;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            header[horizontalHeader()->visualIndex(column)] =
+                model()->headerData(column, Qt::Horizontal).toString();
+    const bool wholeRows = !cells.empty() && std::all_of(cells.begin(), cells.end(), [&](const auto& row) {
+        return row.second.size() == header.size();
+    });
+    if (wholeRows)
+        cells[-1] = std::move(header);
     QStringList lines;
     for (const auto& [row, columns] : cells) {
         QStringList fields;

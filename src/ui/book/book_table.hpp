@@ -1,8 +1,10 @@
 #pragma once
 // A table of the book window as a spreadsheet user expects it: sorted by
-// clicking a header, filtered by a box, edited by typing over a cell, Ctrl+C
-// copying the selected cells as tab-separated lines (they paste into a
-// spreadsheet), Esc dropping a marked cell's unsaved text.
+// clicking a header (text in the model's collation), filtered by a box,
+// edited by typing over a cell, rows numbered down the left, Ctrl+C copying
+// the selected cells as tab-separated lines (they paste into a spreadsheet;
+// whole rows with the header line), Esc dropping a marked cell's unsaved
+// text.
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -49,7 +51,8 @@ public:
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // The editor open in a cell, or null.
     QWidget* openEditor() const { return editing() ? delegate_->openEditor() : nullptr; }
-    // The selected cells as tab-separated lines, in the order shown.
+    // The selected cells as tab-separated lines, in the order shown; whole
+    // rows under the header line.
     QString SelectedText() const;
     // The model rows of the selected cells, each once, ascending.
     QList<int> SelectedRows() const;

@@ -10,6 +10,7 @@
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
 #include "report/results_pdf.hpp"
+#include "ui/book/book_counts.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
@@ -20,6 +21,9 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "ui/book/tab_keys.hpp"
+#include "ui/book/window_layout.hpp"
+#include "ui/book/window_settings.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -50,6 +54,7 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,17 +92,23 @@ QToolButton* Button(QAction* action)
     return button;
 }
 
-// A row of buttons, then the filter box at the right.
+// A row of buttons, then the filter box at the right. The buttons are a
+// tool bar's: in a narrow window (a small screen, a large scale) those that
+// do not fit wait behind its » button instead of widening the window.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, QLineEdit* filter)
 {
     auto* row = new QHBoxLayout;
+    auto* bar = new QToolBar;
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QWidget* widget : left) {
         if (widget)
-            row->addWidget(widget);
+            bar->addWidget(widget);
         else
-            row->addSpacing(12);
+            bar->addSeparator();
     }
-    row->addStretch(1);
+    row->addWidget(bar, 1);
     if (filter) {
         row->addWidget(new QLabel(QStringLiteral("筛选：")));
         row->addWidget(filter);
@@ -149,8 +160,8 @@ int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QSt
 BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environment, QWidget* parent)
     : QMainWindow(parent), book_(std::move(book)), environment_(std::move(environment)), folder_(QDir::homePath())
 {
+    locale_ = (environment_.readLocale ? environment_.readLocale() : LocaleFormats::System()).locale;
     setObjectName(QStringLiteral("BookWindow"));
-    setWindowTitle(QStringLiteral("比赛记录"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
     {
         // The tables read the book as they are made, and all again below.
@@ -158,6 +169,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         BuildActions();
         BuildTabs();
         BuildMenus();
+        for (BookTableModel* model : {static_cast<BookTableModel*>(places_), static_cast<BookTableModel*>(races_)})
+            model->SetCollation(locale_);
+        new TabKeys(tabs_);
         NameParts();
         Connect();
         // Han characters in the simplified Chinese forms even where the
@@ -166,23 +180,76 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
-        auto* where = new QLabel(
-            QStringLiteral("书库：%1").arg(QDir::toNativeSeparators(QFileInfo(book_->path()).absoluteFilePath())));
-        where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        statusBar()->addPermanentWidget(where);
-        if (book_->readOnly())
-            ShowReadOnly();
+        counts_ = new QLabel;
+        counts_->setObjectName(QStringLiteral("bookCounts"));
+        statusBar()->addPermanentWidget(counts_);
+        bookPlace_ = new ElidedLabel(Qt::ElideMiddle);
+        bookPlace_->setObjectName(QStringLiteral("bookPlace"));
+        bookPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addPermanentWidget(bookPlace_);
+        ShowBook();
         resize(1040, 660);
+        RestoreLayout();
         Run(&BookWindow::RefreshAll);
     }
     ReportGathered();
+    Remember();
+}
+
+void BookWindow::RestoreLayout()
+{
+    const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
+    PlaceWindow(this, layout.geometry);
+    resultSplit_->restoreState(layout.resultSplitter);
+    ShowCharts(layout.chartsShown);
+    if (layout.tab < tabs_->count())
+        tabs_->setCurrentIndex(layout.tab);
+}
+
+void BookWindow::SaveLayout()
+{
+    WindowLayout layout;
+    layout.geometry = saveGeometry();
+    layout.resultSplitter = resultSplit_->saveState();
+    layout.chartsShown = showChartsAction_->isChecked();
+    layout.tab = tabs_->currentIndex();
+    WindowSettings settings = WindowSettings::Load(SettingsPath());
+    settings.SetLayout(layout);
+    // A window that cannot keep its layout still closes: it opens as new.
+    settings.Save();
+}
+
+void BookWindow::ShowCharts(bool shown)
+{
+    {
+        const QSignalBlocker quiet(showChartsAction_);
+        showChartsAction_->setChecked(shown);
+    }
+    charts_->setVisible(shown);
+    // Dragged shut, the charts come back at the share they start with.
+    if (shown && resultSplit_->isVisible() && resultSplit_->sizes().value(1) == 0) {
+        const int room = std::max(resultSplit_->height(), 300);
+        resultSplit_->setSizes({room * 3 / 5, room * 2 / 5});
+    }
+}
+
+void BookWindow::ShowCounts()
+{
+    BookCounts counts;
+    counts.places = places_->rowCount();
+    counts.races = races_->rowCount();
+    if (const int row = races_->RowOf(currentRace_); row >= 0)
+        counts.homed = races_->race(row).arrivals;
+    if (const auto& sheet = results_->sheet())
+        counts.ranked = static_cast<qint64>(sheet->ranked.size());
+    counts_->setText(BookCountsText(counts, locale_));
 }
 
 void BookWindow::ShowReadOnly()
 {
-    setWindowTitle(QStringLiteral("比赛记录（只读）"));
-    readOnlyNote_ = new QLabel(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
-                                             "要修改，请先把它改为可写，再打开"));
+    readOnlyNote_ = new ElidedLabel(Qt::ElideRight);
+    readOnlyNote_->setText(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                          "要修改，请先把它改为可写，再打开"));
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
     readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
     statusBar()->addWidget(readOnlyNote_, 1);
@@ -259,6 +326,13 @@ void BookWindow::BuildActions()
                                &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
+    showChartsAction_ = new QAction(QStringLiteral("显示图表"), this);
+    showChartsAction_->setCheckable(true);
+    showChartsAction_->setChecked(true);
+    showChartsAction_->setShortcut(QKeySequence(Qt::Key_F8));
+    showChartsAction_->setStatusTip(QStringLiteral("在成绩表下面显示归巢进度和分速分布图；不显示时成绩表占满"));
+    connect(showChartsAction_, &QAction::toggled, this, &BookWindow::ShowCharts);
+    BuildBookActions();
 
     // Qt's stack keeps the menu's words ("撤销 修改 北京 的经度") and whether
     // there is a step; the step itself is taken by our handler, through the
@@ -363,14 +437,20 @@ void BookWindow::BuildTabs()
     resultSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     arrivalChart_ = new ChartView(QStringLiteral("归巢进度（计名次的鸽子）"));
     speedChart_ = new ChartView(QStringLiteral("分速分布"));
-    auto* charts = new QWidget;
-    auto* chartLayout = new QHBoxLayout(charts);
+    charts_ = new QWidget;
+    auto* chartLayout = new QHBoxLayout(charts_);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->addWidget(arrivalChart_);
     chartLayout->addWidget(speedChart_);
-    auto* resultSplit = new QSplitter(Qt::Vertical);
-    resultSplit->addWidget(resultTable_);
-    resultSplit->addWidget(charts);
+    // The table takes the room; the charts may be dragged shut, or put
+    // away from the 视图 menu.
+    resultSplit_ = new QSplitter(Qt::Vertical);
+    resultSplit_->addWidget(resultTable_);
+    resultSplit_->addWidget(charts_);
+    resultSplit_->setStretchFactor(0, 3);
+    resultSplit_->setStretchFactor(1, 2);
+    resultSplit_->setCollapsible(0, false);
+    resultSplit_->setCollapsible(1, true);
     // The race's hand changes under its results, folded away when unticked.
     changeLog_ = new QStandardItemModel(this);
     auto* changeTable = new QTableView;
@@ -378,15 +458,16 @@ void BookWindow::BuildTabs()
     changeTable->setModel(changeLog_);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changeTable->horizontalHeader()->setStretchLastSection(true);
+    // The window still fits a small screen: the log gives its room up first.
+    changeTable->setMinimumHeight(1);
     changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
     changeLogBox_->setCheckable(true);
     auto* changeLayout = new QVBoxLayout(changeLogBox_);
+    changeLayout->setContentsMargins(0, 0, 0, 0);
     changeLayout->addWidget(changeTable);
     connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
-    resultSplit->addWidget(changeLogBox_);
-    resultSplit->setStretchFactor(0, 3);
-    resultSplit->setStretchFactor(1, 2);
-    resultSplit->setChildrenCollapsible(true);
+    resultSplit_->addWidget(changeLogBox_);
+    resultSplit_->setCollapsible(2, true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
@@ -396,8 +477,13 @@ void BookWindow::BuildTabs()
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
-    resultLayout->addWidget(resultSplit);
+    resultLayout->addWidget(resultSplit_);
     tabs_->addTab(resultPage, QStringLiteral("成绩"));
+
+    // Narrow margins around each page: the window's rows and columns go
+    // to the tables on a small screen.
+    for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
+        layout->setContentsMargins(6, 4, 6, 4);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
@@ -428,6 +514,9 @@ void BookWindow::NameParts()
         {resultSummary_, "resultSummary"},
         {arrivalChart_, "arrivalChart"},
         {speedChart_, "speedChart"},
+        {charts_, "charts"},
+        {resultSplit_, "resultSplit"},
+        {showChartsAction_, "showChartsAction"},
         {importPlacesAction_, "importPlacesAction"},
         {importArrivalsAction_, "importArrivalsAction"},
         {importEntriesAction_, "importEntriesAction"},
@@ -462,6 +551,7 @@ void BookWindow::NameParts()
 void BookWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    AddBookItems(file);
     file->addActions({importPlacesAction_, importEntriesAction_, importArrivalsAction_, importOriginAction_});
     file->addSeparator();
     file->addActions({exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_});
@@ -480,6 +570,9 @@ void BookWindow::BuildMenus()
     edit->addActions({addArrivalAction_, editArrivalAction_, removeArrivalAction_});
     edit->addSeparator();
     edit->addAction(refreshAction_);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    view->addAction(showChartsAction_);
+    AddSettingsMenu();
 }
 
 void BookWindow::Connect()
@@ -527,12 +620,35 @@ void BookWindow::Connect()
                     SelectRace(races_->race(raceTable_->proxy()->mapToSource(current).row()).setup.name);
             });
     connect(raceChoice_, &QComboBox::activated, this, [this](int index) { SelectRace(raceChoice_->itemText(index)); });
+    // Dragged shut is put away, as from the menu.
+    connect(resultSplit_, &QSplitter::splitterMoved, this, [this] {
+        const QSignalBlocker quiet(showChartsAction_);
+        showChartsAction_->setChecked(charts_->isVisible() && resultSplit_->sizes().value(1) > 0);
+    });
+    // The counts follow every change of the tables.
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(places_), static_cast<QAbstractItemModel*>(races_)}) {
+        connect(model, &QAbstractItemModel::modelReset, this, &BookWindow::ShowCounts);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &BookWindow::ShowCounts);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &BookWindow::ShowCounts);
+    }
+    connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowCounts);
 }
 
 void BookWindow::Run(void (BookWindow::*handler)())
 {
-    const QScopedValueRollback busy(handling_, true);
-    Guarded(report_, [this, handler] { (this->*handler)(); });
+    Run([this, handler] { (this->*handler)(); });
+}
+
+void BookWindow::Run(const std::function<void()>& handler)
+{
+    {
+        const QScopedValueRollback busy(handling_, true);
+        // No other book while a handler (an import under its progress
+        // dialog) holds this one.
+        ShowBookActions();
+        Guarded(report_, handler);
+    }
+    ShowBookActions();
 }
 
 void BookWindow::Status(const QString& message)
@@ -558,8 +674,12 @@ void BookWindow::FillRaceChoice()
 {
     const QSignalBlocker quiet(raceChoice_);
     raceChoice_->clear();
+    QStringList names;
     for (int row = 0; row < races_->rowCount(); ++row)
-        raceChoice_->addItem(races_->race(row).setup.name);
+        names.append(races_->race(row).setup.name);
+    std::stable_sort(names.begin(), names.end(),
+                     [this](const QString& a, const QString& b) { return races_->collator().compare(a, b) < 0; });
+    raceChoice_->addItems(names);
     raceChoice_->setCurrentIndex(raceChoice_->findText(currentRace_));
 }
 
@@ -585,7 +705,7 @@ void BookWindow::ShowResultsState()
     const auto& sheet = results_->sheet();
     if (sheet) {
         resultSummary_->setStyleSheet(QString());
-        resultSummary_->setText(SheetSummary(*sheet));
+        resultSummary_->setText(SheetSummary(*sheet, locale_));
     } else {
         resultSummary_->setStyleSheet(results_->race().isEmpty() ? QString()
                                                                : QStringLiteral("color: #a03020;"));
@@ -772,7 +892,7 @@ void BookWindow::ImportPlaces()
                                     return book_->ImportPlaces(bytes, progress, encoding);
                                 });
     if (summary)
-        Status(PlacesImportedText(*summary));
+        Status(PlacesImportedText(*summary, locale_));
 }
 
 void BookWindow::ImportArrivals()
@@ -787,9 +907,7 @@ void BookWindow::ImportArrivals()
     if (const int clocked = book_->Race(race).arrivals; clocked > 0) {
         const int answer = Ask(QStringLiteral("导入归巢记录"),
                                QStringLiteral("比赛“%1”已有 %2 条归巢记录。%3 里的记录：")
-                                   .arg(race)
-                                   .arg(clocked)
-                                   .arg(QFileInfo(file->path).fileName()),
+                                   .arg(race, Count(clocked), QFileInfo(file->path).fileName()),
                                {QStringLiteral("替换原有记录"), QStringLiteral("追加"), QStringLiteral("取消")});
         if (answer != 0 && answer != 1)
             return;
@@ -803,7 +921,7 @@ void BookWindow::ImportArrivals()
     if (!summary)
         return;
     // The status bar has one line for what the command line prints on two.
-    Status(ArrivalsImportedLines(*summary, replace).join(QStringLiteral("；")));
+    Status(ArrivalsImportedLines(*summary, replace, locale_).join(QStringLiteral("；")));
 }
 
 void BookWindow::ImportEntries()
@@ -818,9 +936,7 @@ void BookWindow::ImportEntries()
     if (const int entered = book_->Race(race).entries; entered > 0) {
         const int answer = Ask(QStringLiteral("导入参赛登记"),
                                QStringLiteral("比赛“%1”已登记参赛 %2 羽。%3 里的登记：")
-                                   .arg(race)
-                                   .arg(entered)
-                                   .arg(QFileInfo(file->path).fileName()),
+                                   .arg(race, Count(entered), QFileInfo(file->path).fileName()),
                                {QStringLiteral("替换原有登记"), QStringLiteral("追加"), QStringLiteral("取消")});
         if (answer != 0 && answer != 1)
             return;
@@ -832,7 +948,7 @@ void BookWindow::ImportEntries()
                                     return book_->ImportEntries(race, bytes, replace, progress, encoding);
                                 });
     if (summary)
-        Status(EntriesImportedText(*summary, replace));
+        Status(EntriesImportedText(*summary, replace, locale_));
 }
 
 void BookWindow::ImportOrigin()
@@ -862,7 +978,7 @@ void BookWindow::ImportOrigin()
                                .arg(name, KindWords(origin.kind), AngleText(origin.coordinates->longitude),
                                     AngleText(origin.coordinates->latitude));
         if (use.races > 0)
-            question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(use.races).arg(use.arrivals);
+            question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(Count(use.races), Count(use.arrivals));
         if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
             return;
         const Place before = places_->place(existing);
@@ -905,9 +1021,8 @@ void BookWindow::ExportSheet(SheetFile kind)
         WriteResultsPdf(sheet, path, book_->path());
     // What `kongju results` says of either file.
     Status(QStringLiteral("已导出 %1：%2 名排名，%3 条不排名")
-               .arg(QDir::toNativeSeparators(path))
-               .arg(sheet.ranked.size())
-               .arg(sheet.unranked.size()));
+               .arg(QDir::toNativeSeparators(path), Count(static_cast<qint64>(sheet.ranked.size())),
+                    Count(static_cast<qint64>(sheet.unranked.size()))));
 }
 
 void BookWindow::PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath)
@@ -985,12 +1100,12 @@ void BookWindow::RemovePlaces()
     // What cannot go is said before anything is asked.
     book_->CheckRemovePlaces({names.constData(), static_cast<std::size_t>(names.size())});
     if (Ask(QStringLiteral("删除地点"),
-            QStringLiteral("删除 %1 个地点：%2？").arg(rows.size()).arg(PlaceNames(*places_, rows)),
+            QStringLiteral("删除 %1 个地点：%2？").arg(Count(rows.size()), PlaceNames(*places_, rows)),
             {QStringLiteral("删除"), QStringLiteral("取消")})
         != 0)
         return;
     if (places_->RemovePlaces(rows))
-        Status(QStringLiteral("已删除 %1 个地点").arg(rows.size()));
+        Status(QStringLiteral("已删除 %1 个地点").arg(Count(rows.size())));
 }
 
 void BookWindow::AddRace()
@@ -1013,9 +1128,7 @@ void BookWindow::RemoveRace()
     const RaceInfo& info = races_->race(row);
     if (Ask(QStringLiteral("删除比赛"),
             QStringLiteral("删除比赛“%1”和它的 %2 条归巢记录、%3 天的官方日出日落？")
-                .arg(info.setup.name)
-                .arg(info.arrivals)
-                .arg(info.sunTimes.size()),
+                .arg(info.setup.name, Count(info.arrivals), Count(static_cast<qint64>(info.sunTimes.size()))),
             {QStringLiteral("删除"), QStringLiteral("取消")})
         != 0)
         return;
@@ -1265,23 +1378,29 @@ void BookWindow::ChangeArrival(int which)
 void BookWindow::closeEvent(QCloseEvent* event)
 {
     // An editor still open is saved as leaving its cell would save it.
+    if (!MayLeaveBook(QStringLiteral("关闭"))) {
+        event->ignore();
+        return;
+    }
+    SaveLayout();
+    event->accept();
+}
+
+bool BookWindow::MayLeaveBook(const QString& leaving)
+{
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->FinishEditing();
     const int placeCells = places_->UnsavedCells();
-    if (const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells(); unsaved > 0) {
-        tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
-        const int answer =
-            Ask(QStringLiteral("比赛记录"),
-                QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
-                               "关闭后这些内容会丢掉。")
-                    .arg(unsaved),
-                {QStringLiteral("关闭"), QStringLiteral("返回修改")});
-        if (answer != 0) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells();
+    if (unsaved == 0)
+        return true;
+    tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
+    return Ask(QStringLiteral("比赛记录"),
+               QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
+                              "%2后这些内容会丢掉。")
+                   .arg(Count(unsaved), leaving),
+               {leaving, QStringLiteral("返回修改")})
+           == 0;
 }
 
 void BookWindow::changeEvent(QEvent* event)
@@ -1327,6 +1446,9 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
             return nullptr;
         open = new BookWindow(std::move(book), std::move(environment));
         open->setAttribute(Qt::WA_DeleteOnClose);
+        open->show();
+        // Its frame is known once it is shown: the whole of it on the screen.
+        KeepOnScreen(open);
     }
     open->show();
     open->raise();

@@ -7,6 +7,7 @@
 // handler runs through the error guard.
 
 #include "book/book.hpp"
+#include "text/locale_formats.hpp"
 #include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
 
@@ -23,7 +24,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPrinter;
+class QSplitter;
 class QTabWidget;
 class QStandardItemModel;
 class QUndoStack;
@@ -60,6 +63,11 @@ struct BookWindowEnvironment {
     std::function<Place(const QString& name)> savedOrigin;
     // How long an import runs before its progress dialog shows.
     int progressDelayMs = 400;
+    // The user's conventions: counts with the thousands separator, names
+    // in the language's order. Empty: LocaleFormats::System.
+    std::function<LocaleFormats()> readLocale;
+    // What the window remembers (WindowSettings); empty: its default file.
+    QString settingsPath;
 };
 
 class BookWindow : public QMainWindow {
@@ -111,6 +119,15 @@ private:
     void UseComputed();
     void EditClockCheck();
     void RemoveClockCheck();
+    // The 文件 menu's books and the 设置 menu (book_files.cpp).
+    void NewBook();
+    void OpenBook();
+    void SaveCopy();
+    void CompactBook();
+    void ClearRecentBooks();
+    void UseMetres();
+    void UseDecimetres();
+    void ChangePrecision(DistancePrecision precision);
     void Undo() { TakeStep(false); }
     void Redo() { TakeStep(true); }
     // Rows copied from a spreadsheet into 地点, as its import reads them.
@@ -129,10 +146,39 @@ private:
     // The names tests find the parts by; they stay as they are.
     void NameParts();
     void Connect();
+    void BuildBookActions();
+    void AddBookItems(QMenu* file);
+    void AddSettingsMenu();
+    // Opens `path` in place of the book shown (AsAllowed); a book that
+    // cannot be opened is refused with the window left on its own.
+    void OpenOther(const QString& path);
+    // The window over `book` from now on: every tab read again, no race
+    // chosen, the file dialogs beside it, and the book remembered.
+    void UseBook(std::unique_ptr<Book> book);
+    // What tells which book this is, and how it may be used: the title, the
+    // status bar's path, the read-only note and the actions that write.
+    void ShowBook();
+    void ShowPrecision();
+    void ShowBookActions();
+    void FillRecentMenu();
+    void Remember();
+    QString SettingsPath() const;
+    // False when the user would rather stay with unsaved cells.
+    bool MayLeaveBook(const QString& leaving);
+    // The size, splitter, charts and tab the window had when it was last
+    // closed, within the screen; and keeping them.
+    void RestoreLayout();
+    void SaveLayout();
+    // 显示图表: the charts under the results, or the table alone.
+    void ShowCharts(bool shown);
+    // The counts in the status bar, as the tables are now.
+    void ShowCounts();
+    QString Count(qint64 count) const { return locale_.toString(count); }
     // No editing, no action that writes, and the note that says why.
     void ShowReadOnly();
     QList<QAction*> WriteActions() const;
     void Run(void (BookWindow::*handler)());
+    void Run(const std::function<void()>& handler);
     void FillRaceChoice();
     void ShowResultsState();
     // The race's sheet as the book has it now, for printing and export.
@@ -187,10 +233,18 @@ private:
     // "只读：…" in the status bar of a book that may not be written; null otherwise.
     QLabel* readOnlyNote_ = nullptr;
     ChartView *arrivalChart_, *speedChart_;
+    QWidget* charts_;
+    QSplitter* resultSplit_;
+    QLabel* counts_;
     QAction *importPlacesAction_, *importArrivalsAction_, *importEntriesAction_, *importOriginAction_, *exportCsvAction_, *exportXlsxAction_,
         *exportPdfAction_, *printPreviewAction_, *printAction_, *closeAction_;
+    QAction *newBookAction_, *openBookAction_, *saveCopyAction_, *compactAction_, *clearRecentAction_,
+        *metreAction_, *decimetreAction_;
+    QMenu* recentMenu_ = nullptr;
+    QLabel* bookPlace_ = nullptr;  // "书库：…" in the status bar
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
+    QAction* showChartsAction_;
     QAction *undoAction_, *redoAction_, *pasteAction_, *deleteAction_;
     QAction *addArrivalAction_, *editArrivalAction_, *removeArrivalAction_;
     QGroupBox* changeLogBox_;
@@ -201,6 +255,7 @@ private:
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;
     ErrorReporter report_;
+    QLocale locale_;
     QString currentRace_;
     QString folder_;          // where the last file was chosen
     qint64 seenVersion_ = 0;  // the book's data version the tables show

@@ -11,7 +11,9 @@ namespace kongju {
 
 ChartView::ChartView(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
 {
-    setMinimumSize(260, 160);
+    // Small enough for a 1366×768 screen at twice the scale; the splitter
+    // gives the charts more when there is room.
+    setMinimumSize(180, 90);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

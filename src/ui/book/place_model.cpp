@@ -89,6 +89,14 @@ void PlaceModel::Refresh()
     std::vector<Place> places;
     if (!Read([&] { places = book().Places(); }))
         return;
+    // Release points first, as the book gives them, then names in the
+    // user's order: the book's is by character code, which is no order a
+    // reader of Chinese knows.
+    std::stable_sort(places.begin(), places.end(), [this](const Place& a, const Place& b) {
+        if (a.kind != b.kind)
+            return a.kind == PlaceKind::Release;
+        return collator().compare(a.name, b.name) < 0;
+    });
     beginResetModel();
     places_ = std::move(places);
     // Typed text stays with its place as long as the place is there.

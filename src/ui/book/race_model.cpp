@@ -66,6 +66,10 @@ void RaceModel::Refresh()
     });
     if (!read)
         return;
+    // The lists offered in a cell in the user's order of names.
+    for (QStringList* names : {&releasePoints, &places})
+        std::stable_sort(names->begin(), names->end(),
+                         [this](const QString& a, const QString& b) { return collator().compare(a, b) < 0; });
     beginResetModel();
     races_ = std::move(races);
     releasePoints_ = std::move(releasePoints);

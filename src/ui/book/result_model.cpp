@@ -137,7 +137,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QString SheetSummary(const ResultSheet& sheet)
+QString SheetSummary(const ResultSheet& sheet, const QLocale& numbers)
 {
     const QString zone = QString::fromUtf8(sheet.zone.id());
     QStringList parts{
@@ -148,8 +148,11 @@ QString SheetSummary(const ResultSheet& sheet)
     };
     if (sheet.closing)
         parts.append(QStringLiteral("截止：%1").arg(LocalDateTimeText(*sheet.closing)));
-    parts.append(QStringLiteral("排名 %1 羽，不排名 %2 羽").arg(sheet.ranked.size()).arg(sheet.unranked.size()));
-    for (const QString& counts : {HomedWords(sheet.summary), PrizeWords(sheet.summary, sheet.prizes)})
+    parts.append(QStringLiteral("排名 %1 羽，不排名 %2 羽")
+                     .arg(numbers.toString(qlonglong(sheet.ranked.size())),
+                          numbers.toString(qlonglong(sheet.unranked.size()))));
+    for (const QString& counts :
+         {HomedWords(sheet.summary, numbers), PrizeWords(sheet.summary, sheet.prizes, numbers)})
         if (!counts.isEmpty())
             parts.append(counts);
     QString summary = parts.join(QStringLiteral("　"));

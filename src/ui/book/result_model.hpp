@@ -40,7 +40,8 @@ private:
 
 // The lines above the table: release point and time, closing, flying
 // windows, how many birds are ranked and, where the race has them, how many
-// were entered and homed and how many win a prize.
-QString SheetSummary(const ResultSheet& sheet);
+// were entered and homed and how many win a prize; counts as `numbers`
+// writes them.
+QString SheetSummary(const ResultSheet& sheet, const QLocale& numbers = QLocale::c());
 
 }  // namespace kongju

@@ -8,8 +8,15 @@
 namespace kongju {
 
 BookTableModel::BookTableModel(Book& book, ErrorReporter report, QStringList headers, QObject* parent)
-    : QAbstractTableModel(parent), book_(book), report_(std::move(report)), headers_(std::move(headers))
+    : QAbstractTableModel(parent), book_(&book), report_(std::move(report)), headers_(std::move(headers))
 {
+    SetCollation(QLocale());
+}
+
+void BookTableModel::SetCollation(const QLocale& locale)
+{
+    collator_ = QCollator(locale);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 int BookTableModel::columnCount(const QModelIndex& parent) const

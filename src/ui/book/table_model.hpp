@@ -9,6 +9,7 @@
 #include "ui/error_box.hpp"
 
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -37,8 +38,20 @@ public:
 
     // Reads the book again.
     virtual void Refresh() = 0;
+    // How names sort: as `locale` orders them (pinyin under zh_CN), case
+    // aside. The table's own order changes at the next Refresh; until this
+    // is called, the default locale's.
+    void SetCollation(const QLocale& locale);
+    const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Reads `book` from now on (the window has opened another), dropping
+    // what was typed for the old one; the caller refreshes.
+    void SetBook(Book& book)
+    {
+        book_ = &book;
+        unsaved_.clear();
+    }
     // Where each write of this table goes as an undo step.
     void SetRecorder(UndoRecorder recorder) { recorder_ = std::move(recorder); }
 
@@ -71,7 +84,7 @@ protected:
     std::optional<QVariant> UnsavedData(int row, int column, int role) const;
     void RowChanged(int row);
 
-    Book& book() const { return book_; }
+    Book& book() const { return *book_; }
     const ErrorReporter& report() const { return report_; }
     // Runs `write` through the guard; true when it went through, in which
     // case `then` brings the table up to date and edited() follows, so that
@@ -94,10 +107,11 @@ protected:
 private:
     using CellKey = std::pair<QString, int>;  // row key, column
 
-    Book& book_;
+    Book* book_;
     ErrorReporter report_;
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;
+    QCollator collator_;
     UndoRecorder recorder_;
 };
 

@@ -1,0 +1,29 @@
+#pragma once
+// How the book window was laid out when it was last closed: where it was
+// and how big, how the 成绩 tab's table and charts shared the room, whether
+// the charts were shown and which tab was open (kept by WindowSettings);
+// and putting a window back on the screen.
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace kongju {
+
+struct WindowLayout {
+    QByteArray geometry;       // QWidget::saveGeometry; empty: never saved
+    QByteArray resultSplitter; // QSplitter::saveState of the 成绩 tab
+    bool chartsShown = true;
+    int tab = 0;
+};
+
+// Puts the top-level `window` where `geometry` says (or leaves it at its
+// size when that is empty or unreadable), then within the available room
+// of the screen it is on: no larger than it, its frame wholly inside it, so
+// that a file from a bigger screen, or garbage, never leaves it off-screen.
+void PlaceWindow(QWidget* window, const QByteArray& geometry);
+// The same keeping inside, for a window already placed.
+void KeepOnScreen(QWidget* window);
+
+}  // namespace kongju
