@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -732,6 +733,99 @@ void Book::RemoveRace(const QString& name)
     const StoredRace stored = RaceNamed(db(), name);
     // Its arrivals and sun times go with it (ON DELETE CASCADE).
     db().Run(QStringLiteral("DELETE FROM races WHERE id = ?"), {stored.id});
+    transaction.Commit();
+}
+
+RemovedRace Book::TakeRace(const QString& name)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const StoredRace stored = RaceNamed(db(), name);
+    RemovedRace removed;
+    removed.setup = stored.setup;
+    QSqlQuery own = db().Run(QStringLiteral("SELECT * FROM races WHERE id = ?"), {stored.id});
+    own.next();
+    const QSqlRecord record = own.record();
+    for (int column = 0; column < record.count(); ++column) {
+        if (record.fieldName(column) == QLatin1StringView("id"))
+            continue;
+        removed.columns.append(record.fieldName(column));
+        removed.race.append(own.value(column));
+    }
+    own.finish();
+    // Every table that holds rows of a race, whichever step of the schema
+    // brought it: what ON DELETE CASCADE would take is what is kept.
+    QStringList tables;
+    QSqlQuery names = db().Run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'races' "
+                                              "AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    while (names.next())
+        tables.append(names.value(0).toString());
+    names.finish();
+    for (const QString& table : tables) {
+        QSqlQuery columns = db().Run(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        QStringList names;
+        while (columns.next())
+            names.append(columns.value(0).toString());
+        columns.finish();
+        if (!names.contains(QStringLiteral("race")))
+            continue;
+        RemovedRace::Rows kept{table, names, {}};
+        QSqlQuery rows = db().Run(QStringLiteral("SELECT * FROM \"%1\" WHERE race = ?").arg(table), {stored.id});
+        while (rows.next()) {
+            QVariantList values;
+            for (int column = 0; column < names.size(); ++column)
+                values.append(rows.value(column));
+            kept.rows.push_back(std::move(values));
+        }
+        rows.finish();
+        removed.kept.push_back(std::move(kept));
+    }
+    db().Run(QStringLiteral("DELETE FROM races WHERE id = ?"), {stored.id});
+    transaction.Commit();
+    return removed;
+}
+
+void Book::RestoreRace(const RemovedRace& removed)
+{
+    Transaction transaction(db(), Transaction::Kind::Write);
+    const QString& name = removed.setup.name;
+    if (db().Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {name}))
+        throw BookError(QStringLiteral("比赛“%1”已经有了").arg(name));
+    // The race names its places by their rows: they must be the same places
+    // still, not others that took their rows.
+    const auto samePlace = [&](const char* column, const QString& place) {
+        const qsizetype at = removed.columns.indexOf(QLatin1StringView(column));
+        if (at < 0 || removed.race[at].isNull())
+            return;
+        const std::optional<QVariant> now =
+            db().Value(QStringLiteral("SELECT name FROM places WHERE id = ?"), {removed.race[at]});
+        if (!now || now->toString() != place)
+            throw BookError(QStringLiteral("比赛“%1”的地点“%2”已不在书库里").arg(name, place));
+    };
+    samePlace("release_place", removed.setup.releasePlace);
+    samePlace("reference_place", removed.setup.referencePlace);
+    const auto quoted = [](const QStringList& columns) {
+        QStringList names;
+        for (const QString& column : columns)
+            names.append(QStringLiteral("\"%1\"").arg(column));
+        return names.join(QStringLiteral(", "));
+    };
+    const auto marks = [](qsizetype count) {
+        QStringList marks(count, QStringLiteral("?"));
+        return marks.join(QStringLiteral(", "));
+    };
+    db().Run(QStringLiteral("INSERT INTO races (%1) VALUES (%2)").arg(quoted(removed.columns), marks(removed.columns.size())),
+             removed.race);
+    const QVariant id = *db().Value(QStringLiteral("SELECT id FROM races WHERE name = ?"), {name});
+    for (const RemovedRace::Rows& kept : removed.kept) {
+        const qsizetype race = kept.columns.indexOf(QStringLiteral("race"));
+        SqlConnection::Statement insert = db().Prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                                           .arg(kept.table, quoted(kept.columns),
+                                                                marks(kept.columns.size())));
+        for (QVariantList values : kept.rows) {
+            values[race] = id;
+            insert.Run(values);
+        }
+    }
     transaction.Commit();
 }
 

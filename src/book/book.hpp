@@ -16,6 +16,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QTime>
 #include <QTimeZone>
 
@@ -74,6 +76,21 @@ struct RaceInfo {
 struct PlaceUse {
     int races = 0;
     int arrivals = 0;
+};
+
+// A race as RemoveRace took it out, with every row of the book that was the
+// race's (its sun times, clock checks, entries and arrivals), so that it can
+// be put back exactly as it was.
+struct RemovedRace {
+    struct Rows {
+        QString table;
+        QStringList columns;
+        std::vector<QVariantList> rows;
+    };
+    RaceSetup setup;
+    QStringList columns;  // of the race's own row, without its id
+    QVariantList race;
+    std::vector<Rows> kept;
 };
 
 struct ImportSummary {
@@ -166,6 +183,11 @@ public:
     void ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
     // The race with its arrivals and official sun times.
     void RemoveRace(const QString& name);
+    // RemoveRace, keeping what it removed.
+    RemovedRace TakeRace(const QString& name);
+    // Puts a race TakeRace took back, all of it or, when the book has moved
+    // on (a race of its name, its places gone or renamed), none of it.
+    void RestoreRace(const RemovedRace& removed);
     // The club's sunrise and sunset for a local date; entering a date again
     // replaces its times.
     void SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sunset);

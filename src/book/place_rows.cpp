@@ -127,11 +127,50 @@ std::optional<PlaceCoordinates> Coordinates(const CsvTable& table, const CsvRow&
     };
 }
 
+std::vector<PlaceRow> PlaceRowsOf(const CsvTable& table);
+
 }  // namespace
 
 std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding)
 {
-    const CsvTable table(csv, kPlaceColumns, encoding);
+    return PlaceRowsOf(CsvTable(csv, kPlaceColumns, encoding));
+}
+
+std::vector<PlaceRow> ReadPastedPlaceRows(const QString& text)
+{
+    // The lines as a table file's with a first line "sep=<tab>": the same
+    // reader, quotes and all; that line is taken off the line numbers again.
+    std::vector<CsvRecord> records = ReadCsvRecords("sep=\t\n" + text.toUtf8(), CsvEncoding::Utf8);
+    if (records.empty())
+        throw ImportError(0, QString(), QStringLiteral("剪贴板里没有表格内容"));
+    for (CsvRecord& record : records)
+        --record.line;
+    const auto known = [](const QString& field) {
+        const QString text = field.trimmed();
+        return std::any_of(kPlaceColumns.begin(), kPlaceColumns.end(), [&text](const CsvColumn& column) {
+            return column.names.contains(text, Qt::CaseInsensitive);
+        });
+    };
+    const QStringList& first = records.front().fields;
+    if (!std::any_of(first.begin(), first.end(), known)) {
+        // No header: the columns of the 地点 table as the import names
+        // them, as many as the widest row has (at least the four needed).
+        const std::array order{kName, kKind, kLongitude, kLatitude, kPlaceOwner, kNumber};
+        qsizetype width = 4;
+        for (const CsvRecord& record : records)
+            width = std::max(width, record.fields.size());
+        CsvRecord header{0, {}};
+        for (qsizetype at = 0; at < std::min<qsizetype>(width, qsizetype(order.size())); ++at)
+            header.fields.append(kPlaceColumns[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])].names.front());
+        records.insert(records.begin(), std::move(header));
+    }
+    return PlaceRowsOf(CsvTable(records, kPlaceColumns));
+}
+
+namespace {
+
+std::vector<PlaceRow> PlaceRowsOf(const CsvTable& table)
+{
     std::vector<PlaceRow> rows;
     rows.reserve(table.rows().size());
     QHash<QString, int> names;
@@ -156,6 +195,8 @@ std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding)
     }
     return rows;
 }
+
+}  // namespace
 
 std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& entered, CsvEncoding encoding)
 {

@@ -56,6 +56,11 @@ struct PlaceRow {
 // may be blank). Throws ImportError at the first fault; a name given twice
 // is one.
 std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding = CsvEncoding::Guess);
+// Rows copied out of a spreadsheet and pasted: tab-separated, read as
+// ReadPlaceRows reads a file. A first row naming a column is the header;
+// without one the columns are 名称, 类型, 经度, 纬度, 鸽主, 棚号 in that order
+// (the last two when there). Faults name the pasted text's own lines.
+std::vector<PlaceRow> ReadPastedPlaceRows(const QString& text);
 
 struct ArrivalRow {
     int line = 0;

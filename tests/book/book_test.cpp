@@ -2006,6 +2006,56 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("注意：1 条记录的鸽舍不在地点库，成绩里不排名")}}),
     [](const testing::TestParamInfo<Summarised>& info) { return std::string(info.param.name); });
 
+// What the window's undo of a deleted race puts back: the race with every
+// row that was its own, or, when the book has moved on, nothing at all.
+TEST_F(BookTest, TakenRaceComesBackWholeOrNotAtAll)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 08:00:00\nA2,无坐标舍,2024-05-01 08:10:00\n",
+                          false);
+    book_->ImportEntries(race, "环号,鸽舍\nA1,甲舍\n", false);
+    book_->SetSunTimes(race, QDate(2024, 5, 1), QTime(5, 1), QTime(19, 2));
+    book_->SetClockCheck(race, {QStringLiteral("甲舍"), Local(1, 5, 0), Local(1, 20, 0), 1200});
+    book_->AddArrival(race, QStringLiteral("A3"), QStringLiteral("甲舍"), Local(1, 8, 20, 30).addMSecs(500), QStringLiteral("漏记"));
+    const auto shown = [&] {
+        const RaceInfo info = book_->Race(race);
+        const ResultSheet sheet = book_->Results(race);
+        QStringList lines{info.setup.releasePlace, info.setup.release.toString(Qt::ISODateWithMs),
+                          QString::number(info.arrivals), QString::number(info.entries),
+                          QString::number(info.sunTimes.size()), QString::number(info.clocks.size()),
+                          QString::number(sheet.changes.size())};
+        for (const SheetRow& row : sheet.ranked)
+            lines << row.ring + row.speedText;
+        return lines;
+    };
+    const QStringList before = shown();
+
+    RemovedRace removed = book_->TakeRace(race);
+    EXPECT_THROW(book_->Race(race), BookError);
+    book_->RestoreRace(removed);
+    EXPECT_EQ(shown(), before);
+
+    // A race of that name made since, or its release point gone: refused,
+    // the book as it was.
+    removed = book_->TakeRace(race);
+    AddRace();
+    const QByteArray withOther = ClosedBytes();
+    Open();
+    EXPECT_THROW(book_->RestoreRace(removed), BookError);
+    EXPECT_EQ(ClosedBytes(), withOther);
+    Open();
+    book_->RemoveRace(race);
+    Place renamed = *book_->PlaceNamed(QStringLiteral("司放地"));
+    renamed.name = QStringLiteral("新司放地");
+    book_->UpdatePlace(QStringLiteral("司放地"), renamed);
+    const QByteArray moved = ClosedBytes();
+    Open();
+    EXPECT_THROW(book_->RestoreRace(removed), BookError);
+    EXPECT_EQ(ClosedBytes(), moved);
+}
+
 TEST(ImportSummaryWords, PlacesSayWhatWasAddedAndUpdated)
 {
     EXPECT_EQ(PlacesImportedText({2, 1, 0, 0, {}}), QStringLiteral("导入 3 个地点：新增 2，更新 1"));

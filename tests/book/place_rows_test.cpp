@@ -273,5 +273,37 @@ TEST(ReadKind, EitherLanguage)
     EXPECT_FALSE(ReadKind(u"home"));
 }
 
+// Rows pasted from a spreadsheet: tab-separated, with or without the
+// header, read by the same reader as a file, faults naming the pasted lines.
+TEST(ReadPastedPlaceRows, WithAndWithoutHeader)
+{
+    const auto bare = ReadPastedPlaceRows(QStringLiteral("王家\t鸽舍\t116.5\t39.9\t王一\t001\r\n李家\t\t116\t39\r\n"));
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_EQ(bare[0].line, 1);
+    EXPECT_EQ(bare[0].place.owner, QStringLiteral("王一"));
+    EXPECT_EQ(bare[0].place.number, QStringLiteral("001"));
+    EXPECT_TRUE(bare[0].ownerGiven);
+    EXPECT_EQ(bare[1].line, 2);
+    EXPECT_FALSE(bare[1].kindGiven);
+    const auto headed = ReadPastedPlaceRows(QStringLiteral("Latitude\tName\tLongitude\n39.9\t王家\t116.5\n"));
+    ASSERT_EQ(headed.size(), 1u);
+    EXPECT_EQ(headed[0].line, 2);
+    EXPECT_EQ(headed[0].place.name, QStringLiteral("王家"));
+    EXPECT_FALSE(headed[0].ownerGiven);
+}
+
+TEST(ReadPastedPlaceRows, FaultsNameThePastedLine)
+{
+    try {
+        ReadPastedPlaceRows(QStringLiteral("王家\t鸽舍\t116.5\t39.9\n李家\t鸽舍\t东经\t39\n"));
+        FAIL() << "a bad longitude was taken";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 2);
+        EXPECT_EQ(error.column(), QStringLiteral("经度"));
+    }
+    EXPECT_THROW(ReadPastedPlaceRows(QString()), ImportError);
+    EXPECT_TRUE(ReadPastedPlaceRows(QStringLiteral("\t\t\n")).empty());
+}
+
 }  // namespace
 }  // namespace kongju

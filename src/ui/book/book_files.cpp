@@ -224,6 +224,8 @@ void BookWindow::ClearRecentBooks()
 
 void BookWindow::UseBook(std::unique_ptr<Book> book)
 {
+    // The steps were taken on the old book.
+    ClearUndo();
     for (BookTableModel* model : std::initializer_list<BookTableModel*>{places_, races_, days_, results_, clocks_})
         model->SetBook(*book);
     book_.swap(book);

@@ -3,6 +3,7 @@
 #include "ui/book/encoding_dialog.hpp"
 
 #include "book/book_error.hpp"
+#include "book/place_rows.hpp"
 #include "book/import_summary.hpp"
 #include "book/results_csv.hpp"
 #include "book/results_xlsx.hpp"
@@ -10,6 +11,7 @@
 #include "book/whole_file.hpp"
 #include "report/results_pdf.hpp"
 #include "ui/book/book_counts.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
 #include "ui/book/clock_model.hpp"
@@ -24,6 +26,9 @@
 #include "ui/book/window_settings.hpp"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUndoStack>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -46,9 +51,11 @@
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -256,7 +263,8 @@ QList<QAction*> BookWindow::WriteActions() const
 {
     return {importPlacesAction_, importArrivalsAction_, importEntriesAction_, importOriginAction_, addPlaceAction_,
             removePlacesAction_, addRaceAction_,        removeRaceAction_,   useComputedAction_,
-            clockCheckAction_,   removeClockAction_};
+            clockCheckAction_,   removeClockAction_,    pasteAction_,        deleteAction_,
+            addArrivalAction_,   editArrivalAction_,    removeArrivalAction_};
 }
 
 BookWindow::~BookWindow() = default;
@@ -325,6 +333,35 @@ void BookWindow::BuildActions()
     showChartsAction_->setStatusTip(QStringLiteral("在成绩表下面显示归巢进度和分速分布图；不显示时成绩表占满"));
     connect(showChartsAction_, &QAction::toggled, this, &BookWindow::ShowCharts);
     BuildBookActions();
+
+    // Qt's stack keeps the menu's words ("撤销 修改 北京 的经度") and whether
+    // there is a step; the step itself is taken by our handler, through the
+    // guard, so that a refusal is said and the stack cleared.
+    undo_ = new QUndoStack(this);
+    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销"));
+    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做"));
+    for (QAction* step : {undoAction_, redoAction_})
+        disconnect(step, &QAction::triggered, undo_, nullptr);
+    connect(undoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Undo); });
+    connect(redoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Redo); });
+    undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    pasteAction_ = action(QStringLiteral("粘贴地点"), QKeySequence::Paste,
+                         QStringLiteral("把从电子表格复制的地点（名称、类型、经度、纬度，可有鸽主、棚号）粘贴进书库，"
+                                        "像导入一样全部写入或一个也不写"),
+                         &BookWindow::PastePlaces);
+    addArrivalAction_ = action(QStringLiteral("添加归巢…"), QKeySequence(),
+                              QStringLiteral("手工补录一羽鸽子的归巢（鸽钟漏记），写明原因，记入更正记录"),
+                              &BookWindow::AddArrival);
+    editArrivalAction_ = action(QStringLiteral("更正归巢…"), QKeySequence(),
+                               QStringLiteral("更正所选鸽子的鸽舍或归巢时间，写明原因，记入更正记录"),
+                               &BookWindow::EditArrival);
+    removeArrivalAction_ = action(QStringLiteral("删除归巢…"), QKeySequence(),
+                                 QStringLiteral("删除所选鸽子的归巢记录（误记），写明原因，记入更正记录"),
+                                 &BookWindow::RemoveArrival);
+    deleteAction_ = action(QStringLiteral("删除所选"), QKeySequence::Delete,
+                          QStringLiteral("删除所选的地点、比赛或时钟核对（先问一声，可以撤销）"),
+                          &BookWindow::DeleteSelected);
 }
 
 void BookWindow::BuildTabs()
@@ -414,10 +451,29 @@ void BookWindow::BuildTabs()
     resultSplit_->setStretchFactor(1, 2);
     resultSplit_->setCollapsible(0, false);
     resultSplit_->setCollapsible(1, true);
+    // The race's hand changes under its results, folded away when unticked.
+    changeLog_ = new QStandardItemModel(this);
+    auto* changeTable = new QTableView;
+    changeTable->setObjectName(QStringLiteral("changeLogTable"));
+    changeTable->setModel(changeLog_);
+    changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changeTable->horizontalHeader()->setStretchLastSection(true);
+    // The window still fits a small screen: the log gives its room up first.
+    changeTable->setMinimumHeight(1);
+    changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
+    changeLogBox_->setCheckable(true);
+    auto* changeLayout = new QVBoxLayout(changeLogBox_);
+    changeLayout->setContentsMargins(0, 0, 0, 0);
+    changeLayout->addWidget(changeTable);
+    connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
+    resultSplit_->addWidget(changeLogBox_);
+    resultSplit_->setCollapsible(2, true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importEntriesAction_), Button(importArrivalsAction_), Button(exportCsvAction_),
+                                       Button(importEntriesAction_), Button(importArrivalsAction_),
+                                       Button(addArrivalAction_), Button(editArrivalAction_),
+                                       Button(removeArrivalAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
                                       resultFilter_));
     resultLayout->addWidget(resultSummary_);
@@ -477,6 +533,16 @@ void BookWindow::NameParts()
         {removeRaceAction_, "removeRaceAction"},
         {useComputedAction_, "useComputedAction"},
         {refreshAction_, "refreshAction"},
+        {undoAction_, "undoAction"},
+        {redoAction_, "redoAction"},
+        {pasteAction_, "pasteAction"},
+        {deleteAction_, "deleteAction"},
+        {undo_, "undoStack"},
+        {addArrivalAction_, "addArrivalAction"},
+        {editArrivalAction_, "editArrivalAction"},
+        {removeArrivalAction_, "removeArrivalAction"},
+        {changeLogBox_, "changeLogBox"},
+        {changeLog_, "changeLog"},
     };
     for (const auto& [part, name] : parts)
         part->setObjectName(QLatin1StringView(name));
@@ -492,10 +558,16 @@ void BookWindow::BuildMenus()
     file->addSeparator();
     file->addAction(closeAction_);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    edit->addActions({undoAction_, redoAction_});
+    edit->addSeparator();
+    edit->addActions({pasteAction_, deleteAction_});
+    edit->addSeparator();
     edit->addActions({addPlaceAction_, removePlacesAction_});
     edit->addSeparator();
     edit->addActions({addRaceAction_, removeRaceAction_, useComputedAction_});
     edit->addActions({clockCheckAction_, removeClockAction_});
+    edit->addSeparator();
+    edit->addActions({addArrivalAction_, editArrivalAction_, removeArrivalAction_});
     edit->addSeparator();
     edit->addAction(refreshAction_);
     QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
@@ -505,6 +577,8 @@ void BookWindow::BuildMenus()
 
 void BookWindow::Connect()
 {
+    for (BookTableModel* model : std::initializer_list<BookTableModel*>{places_, races_, days_, clocks_})
+        model->SetRecorder([this](UndoStep step) { Record(std::move(step)); });
     places_->SetConfirm([this](const QString& question) {
         return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
     });
@@ -641,6 +715,12 @@ void BookWindow::ShowResultsState()
         action->setEnabled(sheet.has_value());
     importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
     importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    for (QAction* hand : {addArrivalAction_, editArrivalAction_, removeArrivalAction_})
+        hand->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
+    FillChangeLog(*changeLog_, sheet ? &*sheet : nullptr);
+    changeLogBox_->setTitle(sheet && !sheet->changes.isEmpty()
+                                ? QStringLiteral("更正记录（%1 条）").arg(sheet->changes.size())
+                                : QStringLiteral("更正记录"));
     if (!sheet) {
         arrivalChart_->SetPainting(nullptr);
         speedChart_->SetPainting(nullptr);
@@ -674,7 +754,11 @@ void BookWindow::RefreshAll()
     {
         const QScopedValueRollback gather(gathering_, true);
         Guarded([this](const QString& message) { Report(message); }, [this] {
-            seenVersion_ = book_->DataVersion();
+            // Another program has written: the steps would undo over it.
+            if (const qint64 version = book_->DataVersion(); version != seenVersion_) {
+                ClearUndo();
+                seenVersion_ = version;
+            }
             places_->Refresh();
             races_->Refresh();
             QString race = currentRace_;
@@ -784,6 +868,9 @@ std::optional<ImportSummary> BookWindow::Import(
                 // results of a big race take a while, and nothing may be
                 // clicked meanwhile.
                 importing_ = false;
+                // An import is no step, and what it replaced no step may
+                // put back.
+                ClearUndo();
                 RefreshAll();
                 tabs_->setCurrentIndex(tab);
             });
@@ -894,9 +981,12 @@ void BookWindow::ImportOrigin()
             question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(Count(use.races), Count(use.arrivals));
         if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
             return;
+        const Place before = places_->place(existing);
         book_->UpdatePlace(name, origin);
+        Record(PlaceEdited(*book_, before, name, QStringLiteral("坐标")));
     } else {
         book_->AddPlace(origin);
+        Record(PlaceAdded(*book_, name));
     }
     Status(QStringLiteral("%1“%2”：%3，%4")
                .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
@@ -1112,6 +1202,177 @@ void BookWindow::RemoveClockCheck()
         return;
     if (clocks_->Remove(row))
         Status(QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(loft));
+}
+
+void BookWindow::ClearUndo()
+{
+    undo_->clear();
+}
+
+void BookWindow::Record(UndoStep step)
+{
+    // A step that withdraws the last one merges with it, and both go.
+    undo_->push(new BookCommand([this]() -> Book& { return *book_; }, std::move(step), undoFailure_));
+}
+
+void BookWindow::TakeStep(bool again)
+{
+    // Text still being typed is saved first, as leaving the cell would: it
+    // is then the step taken back.
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
+        table->FinishEditing();
+    const int at = again ? undo_->index() : undo_->index() - 1;
+    if (at < 0 || at >= undo_->count())
+        return;
+    const UndoStep& step = static_cast<const BookCommand*>(undo_->command(at))->step();
+    const QString text = step.text;
+    const QString race = again ? step.raceAfterRedo : step.raceAfterUndo;
+    const QString verb = again ? QStringLiteral("重做") : QStringLiteral("撤销");
+    undoFailure_.clear();
+    if (again)
+        undo_->redo();
+    else
+        undo_->undo();
+    const QString failure = std::exchange(undoFailure_, QString());
+    if (!failure.isEmpty())
+        ClearUndo();
+    else if (!race.isEmpty())
+        currentRace_ = race;
+    RefreshAll();
+    if (!failure.isEmpty())
+        throw WindowRefusal(
+            QStringLiteral("不能%1“%2”：%3；书库没有改动，撤销记录已清空").arg(verb, text, failure));
+    Status(QStringLiteral("已%1：%2").arg(verb, text));
+}
+
+void BookWindow::PastePlaces()
+{
+    tabs_->setCurrentIndex(kPlacesTab);
+    placeTable_->FinishEditing();
+    const QString text = QGuiApplication::clipboard()->text();
+    // A selection out of a spreadsheet; more than this is a file for
+    // 导入地点, with its progress and its cancel.
+    constexpr qsizetype kMostPasted = 64 * 1024 * 1024;
+    if (text.size() > kMostPasted)
+        throw WindowRefusal(QStringLiteral("剪贴板里的内容太大（超过 64 MiB），请存成 CSV 文件后用“导入地点…”"));
+    const auto refused = [](const ImportError& error) {
+        QString where;
+        if (error.line() > 0)
+            where = QStringLiteral("第 %1 行").arg(error.line());
+        if (!error.column().isEmpty())
+            where += QStringLiteral("“%1”列").arg(error.column());
+        return WindowRefusal(QStringLiteral("粘贴的地点%1%2%3，一个也没有写入")
+                                 .arg(where, where.isEmpty() ? QString() : QStringLiteral("："), error.reason()));
+    };
+    std::vector<PlaceRow> rows;
+    try {
+        rows = ReadPastedPlaceRows(text);
+    } catch (const ImportError& error) {
+        throw refused(error);
+    }
+    if (rows.empty())
+        throw WindowRefusal(QStringLiteral("剪贴板里没有地点：先在电子表格里选中名称、类型、经度、纬度几列的行，复制后再粘贴"));
+    ImportSummary summary;
+    try {
+        summary = places_->PutPlaces(rows);
+    } catch (const ImportError& error) {
+        throw refused(error);
+    }
+    Status(QStringLiteral("粘贴 %1 个地点：新增 %2，更新 %3")
+               .arg(summary.added + summary.updated)
+               .arg(summary.added)
+               .arg(summary.updated));
+    if (const int at = places_->RowOf(rows.front().place.name); at >= 0)
+        placeTable_->GoTo(at, PlaceModel::kName);
+}
+
+void BookWindow::DeleteSelected()
+{
+    switch (tabs_->currentIndex()) {
+    case kPlacesTab:
+        RemovePlaces();
+        return;
+    case kRacesTab:
+        if (clockTable_->hasFocus())
+            RemoveClockCheck();
+        else if (dayTable_->hasFocus())
+            UseComputed();
+        else
+            RemoveRace();
+        return;
+    default:
+        RemoveArrival();
+        return;
+    }
+}
+
+void BookWindow::AddArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Add));
+}
+
+void BookWindow::EditArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Edit));
+}
+
+void BookWindow::RemoveArrival()
+{
+    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Remove));
+}
+
+void BookWindow::ChangeArrival(int which)
+{
+    if (readOnlyNote_)
+        return;
+    const auto kind = static_cast<ArrivalDialog::Kind>(which);
+    const QString race = currentRace_;
+    if (race.isEmpty())
+        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再改它的归巢记录"));
+    tabs_->setCurrentIndex(kResultsTab);
+    std::optional<ArrivalRow> shown;
+    if (kind != ArrivalDialog::Kind::Add) {
+        const int row = resultTable_->CurrentRow();
+        if (row < 0)
+            throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
+        shown = book_->ArrivalOf(race, results_->row(row).ring);
+        if (!shown)
+            throw WindowRefusal(QStringLiteral("环号“%1”已不在这场比赛的归巢记录里：按 F5 刷新后再选")
+                                    .arg(results_->row(row).ring));
+    }
+    QStringList lofts;
+    for (int row = 0; row < places_->rowCount(); ++row)
+        if (places_->place(row).kind == PlaceKind::Loft)
+            lofts.append(places_->place(row).name);
+    QString done;
+    ArrivalDialog dialog(this, kind, race, lofts, book_->Race(race).setup.zone, shown, report_,
+                         [&](const HandArrival& typed) {
+                             const std::optional<ArrivalRow> before = book_->ArrivalOf(race, typed.ring);
+                             if (kind == ArrivalDialog::Kind::Add) {
+                                 book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
+                             } else if (kind == ArrivalDialog::Kind::Remove) {
+                                 book_->RemoveArrival(race, typed.ring, typed.reason);
+                             } else {
+                                 // Only what was changed is given: an edit that changes
+                                 // nothing is the book's to refuse.
+                                 const bool loft = !before || before->loft != typed.loft;
+                                 const bool time = !before || before->arrival != typed.arrival;
+                                 book_->EditArrival(race, typed.ring,
+                                                    loft || !time ? std::optional(typed.loft) : std::nullopt,
+                                                    time || !loft ? std::optional(typed.arrival) : std::nullopt,
+                                                    typed.reason);
+                             }
+                             Record(ArrivalChanged(race, typed.ring, before, book_->ArrivalOf(race, typed.ring),
+                                                   typed.reason));
+                             done = typed.ring;
+                         });
+    if (dialog.exec() != QDialog::Accepted || done.isEmpty())
+        return;
+    SelectRace(race, true);
+    const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
+                         : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
+                                                             : QStringLiteral("删除");
+    Status(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 
 #include "book/book.hpp"
 #include "text/locale_formats.hpp"
+#include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
 
 #include <QMainWindow>
@@ -27,6 +28,8 @@ class QMenu;
 class QPrinter;
 class QSplitter;
 class QTabWidget;
+class QStandardItemModel;
+class QUndoStack;
 
 namespace kongju {
 
@@ -83,6 +86,11 @@ public:
     // Shows `race` on the 比赛 and 成绩 tabs; `again` works its results out
     // afresh even when it is shown already.
     void SelectRace(const QString& race, bool again = false);
+    // Forgets every undo step: for when the book the steps were taken on is
+    // no longer the one shown (read again after outside changes, another
+    // book opened, an import that replaced what a step would put back).
+    void ClearUndo();
+    QUndoStack* undoStack() const { return undo_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +128,17 @@ private:
     void UseMetres();
     void UseDecimetres();
     void ChangePrecision(DistancePrecision precision);
+    void Undo() { TakeStep(false); }
+    void Redo() { TakeStep(true); }
+    // Rows copied from a spreadsheet into 地点, as its import reads them.
+    void PastePlaces();
+    // The selected rows of the table in front, after asking.
+    void DeleteSelected();
+    // Arrivals by hand, in their dialog, each with its reason.
+    void AddArrival();
+    void EditArrival();
+    void RemoveArrival();
+    void ChangeArrival(int kind);
 
     void BuildActions();
     void BuildTabs();
@@ -171,6 +190,9 @@ private:
     void PrintSheet(SheetPrint how);
     void PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath);
     void Status(const QString& message);
+    // Undo steps: kept from the tables' writes, taken back or done again.
+    void Record(UndoStep step);
+    void TakeStep(bool again);
     // What the tables report. While the whole book is being read (the
     // window being made, RefreshAll) only the first failure is kept, for
     // ReportGathered: a damaged book fails every table alike, and one box
@@ -223,6 +245,12 @@ private:
     QAction *addPlaceAction_, *removePlacesAction_, *addRaceAction_, *removeRaceAction_, *useComputedAction_,
         *clockCheckAction_, *removeClockAction_, *refreshAction_;
     QAction* showChartsAction_;
+    QAction *undoAction_, *redoAction_, *pasteAction_, *deleteAction_;
+    QAction *addArrivalAction_, *editArrivalAction_, *removeArrivalAction_;
+    QGroupBox* changeLogBox_;
+    QStandardItemModel* changeLog_;
+    QUndoStack* undo_;
+    QString undoFailure_;  // why the step just taken was refused
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

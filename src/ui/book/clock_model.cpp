@@ -87,14 +87,31 @@ QVariant ClockModel::data(const QModelIndex& index, int role) const
 bool ClockModel::Remove(int row)
 {
     const QString loft = check(row).loft;
-    return Write([&] { book().RemoveClockCheck(race_, loft); }, [this] { Refresh(); });
+    std::optional<UndoStep> step;
+    const bool done = Write(
+        [&] {
+            const std::optional<LoftClockCheck> before =
+                recording() ? StoredClockCheck(book(), race_, loft) : std::nullopt;
+            if (book().RemoveClockCheck(race_, loft) && before)
+                step = ClockCheckChanged(race_, loft, before, std::nullopt);
+        },
+        [this] { Refresh(); });
+    if (done)
+        Record(std::move(step));
+    return done;
 }
 
 void ClockModel::Save(const LoftClockCheck& check)
 {
+    const std::optional<LoftClockCheck> before =
+        recording() ? StoredClockCheck(book(), race_, check.loft) : std::nullopt;
     book().SetClockCheck(race_, check);
+    std::optional<UndoStep> step;
+    if (recording())
+        step = ClockCheckChanged(race_, check.loft, before, StoredClockCheck(book(), race_, check.loft));
     Refresh();
     emit edited();
+    Record(std::move(step));
 }
 
 ClockCheckDialog::ClockCheckDialog(QWidget* parent, const QString& race, const QStringList& lofts,

@@ -148,7 +148,8 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
         Drop(row, index.column());
         return true;
     }
-    return WriteTyped(row, index.column(), text, [&] {
+    std::optional<UndoStep> step;
+    const bool saved = WriteTyped(row, index.column(), text, [&] {
         const QTime typed = ReadTimeOfDay(text);
         const bool sunrise = index.column() == kSunrise;
         const std::optional<QDateTime>& other = sunrise ? day.sunset : day.sunrise;
@@ -158,15 +159,35 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
             throw BookError(QStringLiteral("%1 没有算出当天的%2，请用 kongju sun set 输入当天的官方日出和日落")
                                 .arg(day.date.toString(Qt::ISODate), sunrise ? QStringLiteral("日落")
                                                                              : QStringLiteral("日出")));
-        book().SetSunTimes(results_.race(), day.date, sunrise ? typed : otherTime, sunrise ? otherTime : typed);
+        const QString race = results_.race();
+        const std::optional<OfficialSunTimes> before =
+            recording() ? StoredSunTimes(book(), race, day.date) : std::nullopt;
+        book().SetSunTimes(race, day.date, sunrise ? typed : otherTime, sunrise ? otherTime : typed);
+        if (recording())
+            step = SunTimesChanged(race, day.date, before, StoredSunTimes(book(), race, day.date));
     }, [this] { Refresh(); });
+    if (saved)
+        Record(std::move(step));
+    return saved;
 }
 
 bool DayModel::UseComputed(int row)
 {
     const QDate date = days_[row].date;
     const QString race = results_.race();
-    return Write([&] { book().RemoveSunTimes(race, date); }, [this] { Refresh(); });
+    std::optional<UndoStep> step;
+    const bool done = Write(
+        [&] {
+            const std::optional<OfficialSunTimes> before =
+                recording() ? StoredSunTimes(book(), race, date) : std::nullopt;
+            book().RemoveSunTimes(race, date);
+            if (before)
+                step = SunTimesChanged(race, date, before, std::nullopt);
+        },
+        [this] { Refresh(); });
+    if (done)
+        Record(std::move(step));
+    return done;
 }
 
 }  // namespace kongju

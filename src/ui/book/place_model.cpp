@@ -213,9 +213,18 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 bool PlaceModel::Save(int row, int column, const QString& text, const Place& changed)
 {
-    const QString name = place(row).name;
-    return WriteTyped(row, column, text, [&] { book().UpdatePlace(name, changed); },
-                      [&] { places_[static_cast<std::size_t>(row)] = changed; });
+    const Place before = place(row);
+    std::optional<UndoStep> step;
+    const bool saved = WriteTyped(
+        row, column, text,
+        [&] {
+            book().UpdatePlace(before.name, changed);
+            if (recording())
+                step = PlaceEdited(book(), before, changed.name, headerData(column, Qt::Horizontal).toString());
+        },
+        [&] { places_[static_cast<std::size_t>(row)] = changed; });
+    Record(std::move(step));
+    return saved;
 }
 
 bool PlaceModel::Rename(int row, const QString& name)
@@ -330,7 +339,12 @@ int PlaceModel::AddPlace()
         FreshName(QStringLiteral("新地点"), [this](const QString& candidate) { return RowOf(candidate) >= 0; });
     const Place place{name, PlaceKind::Loft, std::nullopt};
     const int row = rowCount();
-    const bool added = Write([&] { book().AddPlace(place); },
+    std::optional<UndoStep> step;
+    const bool added = Write([&] {
+                                 book().AddPlace(place);
+                                 if (recording())
+                                     step = PlaceAdded(book(), name);
+                             },
                              [&] {
                                  beginInsertRows({}, row, row);
                                  places_.push_back(place);
@@ -338,6 +352,7 @@ int PlaceModel::AddPlace()
                              });
     if (!added)
         return -1;
+    Record(std::move(step));
     fresh_ = name;
     return row;
 }
@@ -353,20 +368,51 @@ bool PlaceModel::DropFresh()
     const int row = name.isEmpty() ? -1 : RowOf(name);
     if (row < 0)
         return false;
-    return Write([&] { book().RemovePlace(name); },
-                 [&] {
-                     beginRemoveRows({}, row, row);
-                     places_.erase(places_.begin() + row);
-                     endRemoveRows();
-                 });
+    // The row's adding is taken back, not followed by a removal.
+    UndoStep step = PlacesRemoved({place(row)});
+    step.tag = QStringLiteral("place:") + name;
+    step.withdraws = true;
+    const bool dropped = Write([&] { book().RemovePlace(name); },
+                               [&] {
+                                   beginRemoveRows({}, row, row);
+                                   places_.erase(places_.begin() + row);
+                                   endRemoveRows();
+                               });
+    if (dropped)
+        Record(std::move(step));
+    return dropped;
 }
 
 bool PlaceModel::RemovePlaces(const QList<int>& rows)
 {
     QStringList names;
-    for (const int row : rows)
+    std::vector<Place> removed;
+    for (const int row : rows) {
         names.append(place(row).name);
-    return !names.isEmpty() && Write([&] { book().RemovePlaces(names); }, [this] { Refresh(); });
+        removed.push_back(place(row));
+    }
+    if (names.isEmpty() || !Write([&] { book().RemovePlaces(names); }, [this] { Refresh(); }))
+        return false;
+    Record(PlacesRemoved(std::move(removed)));
+    return true;
+}
+
+ImportSummary PlaceModel::PutPlaces(const std::vector<PlaceRow>& rows)
+{
+    // The table may be behind the book: what the rows change is read from
+    // the book itself.
+    std::vector<std::pair<QString, std::optional<Place>>> before;
+    if (recording())
+        for (const PlaceRow& row : rows)
+            before.emplace_back(row.place.name, StoredPlace(book(), row.place.name));
+    const ImportSummary summary = book().PutPlaces(rows);
+    std::optional<UndoStep> step;
+    if (recording())
+        step = PlacesPut(book(), before, QStringLiteral("粘贴 %1 个地点").arg(rows.size()));
+    Refresh();
+    emit edited();
+    Record(std::move(step));
+    return summary;
 }
 
 }  // namespace kongju

@@ -9,6 +9,7 @@
 #include "ui/book/table_model.hpp"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kongju {
@@ -36,6 +37,9 @@ public:
     int AddPlace();
     // Removes the places of `rows` together, or none of them.
     bool RemovePlaces(const QList<int>& rows);
+    // Writes the rows together as the places import does, one undo step;
+    // a refusal is thrown (with the rows' lines), and nothing is written.
+    ImportSummary PutPlaces(const std::vector<PlaceRow>& rows);
     // Asked before new coordinates change the results of races: true to
     // save them. Unset, they are saved without asking.
     void SetConfirm(std::function<bool(const QString& question)> confirm) { confirm_ = std::move(confirm); }

@@ -212,12 +212,18 @@ Qt::ItemFlags RaceModel::flags(const QModelIndex& index) const
 bool RaceModel::Change(int row, const std::function<void(RaceSetup&)>& change, int column, const QString& text)
 {
     const QString name = race(row).setup.name;
-    RaceSetup setup = race(row).setup;
+    const RaceSetup before = race(row).setup;
+    RaceSetup setup = before;
     RaceInfo updated;
+    std::optional<UndoStep> step;
     const auto write = [&] {
         change(setup);
         book().UpdateRace(name, setup);
         updated = book().Race(setup.name);
+        // Only a column typed into names its cell; the other is 多日赛.
+        if (recording())
+            step = RaceEdited(book(), before, setup.name,
+                              headerData(column < 0 ? kMultiDay : column, Qt::Horizontal).toString());
     };
     const auto then = [&] {
         races_[static_cast<std::size_t>(row)] = std::move(updated);
@@ -227,7 +233,10 @@ bool RaceModel::Change(int row, const std::function<void(RaceSetup&)>& change, i
         }
         RowChanged(row);
     };
-    return column < 0 ? Write(write, then) : WriteTyped(row, column, text, write, then);
+    const bool changed = column < 0 ? Write(write, then) : WriteTyped(row, column, text, write, then);
+    if (changed)
+        Record(std::move(step));
+    return changed;
 }
 
 bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -332,20 +341,32 @@ int RaceModel::AddRace()
     setup.releasePlace = *releasePoint;
     const QDate today = QDateTime::currentDateTime().toTimeZone(setup.zone).date();
     setup.release = QDateTime(today, QTime(7, 0), setup.zone);
-    if (!Write([&] { book().NewRace(setup); }, [this] { Refresh(); }))
+    std::optional<UndoStep> step;
+    if (!Write(
+            [&] {
+                book().NewRace(setup);
+                if (recording())
+                    step = RaceAdded(book(), setup.name);
+            },
+            [this] { Refresh(); }))
         return -1;
+    Record(std::move(step));
     return RowOf(setup.name);
 }
 
 bool RaceModel::RemoveRace(int row)
 {
     const QString name = race(row).setup.name;
-    return Write([&] { book().RemoveRace(name); },
-                 [&] {
-                     beginRemoveRows({}, row, row);
-                     races_.erase(races_.begin() + row);
-                     endRemoveRows();
-                 });
+    std::optional<RemovedRace> removed;
+    const bool gone = Write([&] { removed = book().TakeRace(name); },
+                            [&] {
+                                beginRemoveRows({}, row, row);
+                                races_.erase(races_.begin() + row);
+                                endRemoveRows();
+                            });
+    if (gone)
+        Record(RaceRemoved(std::move(*removed)));
+    return gone;
 }
 
 }  // namespace kongju

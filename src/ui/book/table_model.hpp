@@ -5,6 +5,7 @@
 // error box and never unwinds through Qt.
 
 #include "book/book.hpp"
+#include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
 
 #include <QAbstractTableModel>
@@ -51,6 +52,8 @@ public:
         book_ = &book;
         unsaved_.clear();
     }
+    // Where each write of this table goes as an undo step.
+    void SetRecorder(UndoRecorder recorder) { recorder_ = std::move(recorder); }
 
 signals:
     // This table has written to the book; the others may show something new.
@@ -91,6 +94,13 @@ protected:
     // leaves the text in the cell marked red with the reason.
     bool WriteTyped(int row, int column, const QString& text, const std::function<void()>& write,
                     const std::function<void()>& then = {});
+    // Hands a write's step to the recorder, if there is one.
+    void Record(std::optional<UndoStep> step) const
+    {
+        if (step && recorder_)
+            recorder_(std::move(*step));
+    }
+    bool recording() const { return static_cast<bool>(recorder_); }
     // Reads `read` through the guard, for a refresh that may fail.
     bool Read(const std::function<void()>& read);
 
@@ -102,6 +112,7 @@ private:
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;
     QCollator collator_;
+    UndoRecorder recorder_;
 };
 
 // "新地点", or "新地点2", "新地点3"... whichever `taken` does not hold.
