@@ -4,6 +4,7 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
+#include "window_parts.hpp"
 #include "book/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
@@ -37,17 +38,11 @@
 #include <memory>
 
 using namespace kongju;
+using kongju::testing::BoxAnswer;
+using kongju::testing::Find;
 
 namespace {
 
-template <typename Part>
-Part* Find(const QObject* window, const char* name)
-{
-    auto* part = window->findChild<Part*>(QLatin1StringView(name));
-    if (!part)
-        qFatal("the book window has no %s", name);
-    return part;
-}
 
 PlaceModel* Places(const BookWindow* window) { return Find<PlaceModel>(window, "places"); }
 RaceModel* Races(const BookWindow* window) { return Find<RaceModel>(window, "races"); }
@@ -87,28 +82,6 @@ QString State(Book& book)
     return lines.join(u'\n');
 }
 
-// Does `act` with the question box the moment one opens, inside the event
-// loop the box runs.
-class BoxAnswer : public QObject {
-public:
-    explicit BoxAnswer(std::function<void(QMessageBox*)> act) : act_(std::move(act))
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                timer_.stop();
-                ++seen;
-                act_(box);
-            }
-        });
-        timer_.start();
-    }
-    int seen = 0;
-
-private:
-    std::function<void(QMessageBox*)> act_;
-    QTimer timer_;
-};
 
 void Click(QMessageBox* box, const QString& text)
 {

@@ -3,6 +3,7 @@
 // imports that write all or (cancelled) nothing, the results export.
 
 #include "book_fixture.hpp"
+#include "window_parts.hpp"
 #include "book/book_error.hpp"
 #include "book/results_csv.hpp"
 #include "ui/book/book_table.hpp"
@@ -58,6 +59,8 @@
 #include <optional>
 
 using namespace kongju;
+using kongju::testing::BoxAnswer;
+using kongju::testing::Find;
 
 namespace {
 
@@ -66,15 +69,6 @@ std::optional<Place> PlaceNamed(Book& book, const QString& name)
     return book.PlaceNamed(name);
 }
 
-// A part of the window, found by the object name the window gives it.
-template <typename Part>
-Part* Find(const QObject* window, const char* name)
-{
-    auto* part = window->findChild<Part*>(QLatin1StringView(name));
-    if (!part)
-        qFatal("the book window has no %s", name);
-    return part;
-}
 
 PlaceModel* Places(const BookWindow* window) { return Find<PlaceModel>(window, "places"); }
 RaceModel* Races(const BookWindow* window) { return Find<RaceModel>(window, "races"); }
@@ -108,28 +102,6 @@ public:
     int cancelled = 0;
 };
 
-// Does `act` with the question box the moment one opens, inside the event
-// loop the box runs; `seen` tells whether one did.
-class BoxAnswer : public QObject {
-public:
-    explicit BoxAnswer(std::function<void(QMessageBox*)> act) : act_(std::move(act))
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                timer_.stop();
-                ++seen;
-                act_(box);
-            }
-        });
-        timer_.start();
-    }
-    int seen = 0;
-
-private:
-    std::function<void(QMessageBox*)> act_;
-    QTimer timer_;
-};
 
 QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text)
 {
