@@ -938,9 +938,20 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
     ImportSummary summary;
-    if (replace)
+    if (replace) {
+        // Replacing would leave a log of hand changes that the results no
+        // longer show, and undo them without a line in it.
+        const qint64 changes =
+            db().Value(QStringLiteral("SELECT count(*) FROM arrival_changes WHERE race = ?"), {stored.id})
+                ->toLongLong();
+        if (changes > 0)
+            throw BookError(QStringLiteral("比赛“%1”已有 %2 条更正记录，不能整批替换它的归巢记录："
+                                           "替换会撤掉这些更正而不留记录。请逐条更正，或不替换、只导入新的环号")
+                                .arg(race)
+                                .arg(changes));
         summary.removed = db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ?"), {stored.id})
                               .numRowsAffected();
+    }
     // One read of the race's rings, not a query per row.
     const Utf8Set clocked = Utf8Column(
         db().Run(QStringLiteral("SELECT ring FROM arrivals WHERE race = ?"), {stored.id}));
@@ -1352,6 +1363,13 @@ void Book::CopyTo(const QString& target)
     if (std::rename(copyName.constData(), targetName.constData()) != 0)
         failed();
     copy.setAutoRemove(false);
+}
+
+void Book::CheckWhole()
+{
+    const std::optional<QVariant> verdict = db().Value(QStringLiteral("PRAGMA quick_check"));
+    if (!verdict || verdict->toString() != QLatin1StringView("ok"))
+        db().Raise(SQLITE_CORRUPT);
 }
 
 void Book::Compact()

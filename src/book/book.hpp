@@ -252,6 +252,11 @@ public:
     // Gives the space of what was removed back to the system; refused on a
     // read-only book.
     void Compact();
+    // Reads every page of the file once (SQLite's quick check) and throws
+    // the damaged-book refusal when one is bad. The first look at a book
+    // reads only the pages it needs, so a window calls this before it puts
+    // another book in place of its own.
+    void CheckWhole();
 
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);

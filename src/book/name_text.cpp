@@ -8,9 +8,11 @@ namespace kongju {
 
 namespace {
 
+// C0, DEL and C1, and the Unicode line and paragraph separators, which
+// break a line as a newline does.
 bool IsControl(uint c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
 // Characters that show nothing, or turn the text around: "甲" and "甲" with
@@ -63,10 +65,13 @@ QString NameFault(QByteArrayView utf8)
             if (next >= 0x80 && next <= 0x9F)
                 return ControlFault(next);
         }
-        // The invisible ones are all three bytes, led by E2 or EF.
+        // The invisible ones and the line separators are all three bytes, led
+        // by E2 or EF.
         if ((byte == 0xE2 || byte == 0xEF) && i + 2 < utf8.size()) {
             const uint c = ((byte & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6)
                            | (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            if (IsControl(c))
+                return ControlFault(c);
             if (IsInvisible(c))
                 return InvisibleFault(c);
         }

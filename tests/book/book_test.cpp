@@ -1594,6 +1594,13 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
         {"reason_with_an_escape",
          [&](Book& book) { book.EditArrival(race, ring, std::nullopt, Local(1, 8, 0), QStringLiteral("\x1b[2J")); },
          "更正原因有控制字符 U+001B（换行、制表符之类不能用）"},
+        {"reason_with_a_line_separator_was_taken",
+         [&](Book& book) { book.RemoveArrival(race, ring, QStringLiteral("漏记\u2028第二行")); },
+         "更正原因有控制字符 U+2028（换行、制表符之类不能用）"},
+        {"replacing_import_would_undo_logged_changes_silently",
+         [&](Book& book) { book.ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", true); },
+         "比赛“春季赛”已有 1 条更正记录，不能整批替换它的归巢记录：替换会撤掉这些更正而不留记录。"
+         "请逐条更正，或不替换、只导入新的环号"},
         {"reason_of_201_characters",
          [&](Book& book) { book.RemoveArrival(race, ring, QString(201, u'因')); }, "更正原因有 201 个字，最多 200 个"},
         {"edit_of_a_ring_not_clocked",

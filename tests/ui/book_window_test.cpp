@@ -1909,6 +1909,26 @@ private slots:
         damaged.append('\0');
         damaged.append(QByteArray(8192, '\x5a'));
         QTest::newRow("damaged_database") << "damaged.sqlite" << damaged << "damaged.sqlite";
+        // A book whose first page reads well opened, and its tables failed
+        // only when the window read them, after it had switched.
+        QByteArray brokenPages;
+        {
+            QTemporaryDir dir;
+            const QString made = dir.filePath(QStringLiteral("made.sqlite"));
+            {
+                Book book(made);
+                for (int i = 0; i < 200; ++i)
+                    book.AddPlace({QStringLiteral("鸽舍%1").arg(i), PlaceKind::Loft, std::nullopt});
+            }
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            brokenPages = file.readAll();
+        }
+        QVERIFY(brokenPages.size() > 3 * 4096);
+        for (qsizetype i = 4096; i < brokenPages.size(); i += 7)
+            brokenPages[i] = char(0xa5);
+        QTest::newRow("damaged_table_pages_switched_the_window")
+            << "pages.sqlite" << brokenPages << "已损坏";
         QTest::newRow("missing_file_was_made_into_a_book") << "gone.sqlite" << QByteArray() << "不存在";
         QTest::newRow("empty_file_was_made_into_a_book") << "empty.sqlite" << QByteArray("") << "空文件";
         QTest::newRow("ini_file") << "settings.ini" << QByteArray("[books]\nlast=x\n")

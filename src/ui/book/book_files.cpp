@@ -256,6 +256,7 @@ void BookWindow::OpenOther(const QString& path)
     // Opened before anything is asked: a file that is no book is refused
     // with this window still on its own.
     auto book = std::make_unique<Book>(path, OpenMode::AsAllowed);
+    book->CheckWhole();
     if (!MayLeaveBook(QStringLiteral("换书库")))
         return;
     UseBook(std::move(book));
@@ -297,6 +298,7 @@ void BookWindow::NewBook()
     // A file with anything in it that is not a book is refused here,
     // untouched.
     auto book = std::make_unique<Book>(path, OpenMode::AsAllowed);
+    book->CheckWhole();
     if (!MayLeaveBook(QStringLiteral("换书库")))
         return;
     UseBook(std::move(book));
