@@ -76,6 +76,10 @@ QTextOption Wrapping(Qt::Alignment alignment)
 // one today. A book written before that rule may hold megabytes in one
 // field, and laying those out took minutes and gigabytes; the sheet shows
 // their start and "…".
+// The longest ring the change log keeps on one line: the association's
+// ("CHN2024-09-0000002").
+constexpr qsizetype kWholeRingCharacters = 18;
+
 QString Elided(const QString& text)
 {
     if (text.size() <= kMostNameCharacters)
@@ -122,6 +126,9 @@ struct Column {
     QString title;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wraps = false;  // words; figures and times never wrap
+    // A wrapping column is never made narrower than this text (by default
+    // a short name's width), so that a time inside it stays on one line.
+    QString narrowest = QStringLiteral("鸽舍名称");
 };
 
 // A table's columns and their widths on the page.
@@ -398,12 +405,23 @@ private:
         if (sheet_.changes.isEmpty())
             return;
         AddHeading(QStringLiteral("%1（%2 条）").arg(ChangeLogHeading()).arg(sheet_.changes.size()));
-        // The time and the ring whole, as in the tables above; a value
-        // wraps between its loft and its time, the reason between words.
+        // The time of the change whole. A ring as long as the book takes
+        // would leave the values and the reason a few characters wide, so
+        // past the usual length it wraps; a value wraps between its loft,
+        // date and clocked time, the time kept whole to its milliseconds,
+        // and the reason between words.
         std::vector<Column> columns;
         const QStringList headers = ChangeLogHeaders();
+        const QString clocked = QStringLiteral("00:00:00.000");
+        // Rings of the usual length stay whole.
+        QString ring;
+        for (const ArrivalChange& change : sheet_.changes)
+            if (const QString start = change.ring.left(kWholeRingCharacters);
+                body_.horizontalAdvance(start) > body_.horizontalAdvance(ring))
+                ring = start;
         for (qsizetype at = 0; at < headers.size(); ++at)
-            columns.push_back({headers[at], Qt::AlignLeft, at > 1});
+            columns.push_back({headers[at], Qt::AlignLeft, at > 0,
+                               at == 1 ? ring : at == 2 || at == 3 ? clocked : QStringLiteral("鸽舍名称")});
         AddTable(std::move(columns), static_cast<int>(sheet_.changes.size()), [this](int row, int column) {
             const QString cell = ChangeCells(sheet_.changes[row])[column];
             return column == 1 ? Elided(cell) : cell;
@@ -457,7 +475,7 @@ private:
             natural[column] = std::max(widest[column], bold_.horizontalAdvance(columns[column].title)) + 2 * pad;
             // Words may wrap down to a few characters; figures keep their
             // width and their header wraps instead.
-            least[column] = (columns[column].wraps ? body_.horizontalAdvance(QStringLiteral("鸽舍名称")) : widest[column]) +
+            least[column] = (columns[column].wraps ? body_.horizontalAdvance(columns[column].narrowest) : widest[column]) +
                             2 * pad;
         }
         auto table = std::make_shared<TableShape>();

@@ -267,6 +267,30 @@ TEST(ResultsPdf, HandChangesFollowTheResultsOnlyWhenThereAreAny)
     EXPECT_GT(text.indexOf(QStringLiteral("更正记录")), text.indexOf(QStringLiteral("不计名次")));
 }
 
+// A ring as long as the book takes left the values and the reason about
+// three characters wide: a log of a dozen lines ran over five pages, its
+// clocked times broken inside their milliseconds.
+TEST(ResultsPdf, LongRingsAndReasonsLeaveTheChangeLogReadable)
+{
+    ResultSheet sheet = Sheet(3);
+    for (int i = 0; i < 12; ++i) {
+        ArrivalChange change;
+        change.changed = QDateTime(QDate(2024, 5, 2), QTime(9, 0, i), QTimeZone::utc());
+        change.ring = QStringLiteral("CHN2024-%1-").arg(i, 2, 10, QChar(u'0')).leftJustified(64, u'9');
+        change.oldLoft = QStringLiteral("王家");
+        change.oldArrival = Shanghai(1, 10, 30, 14).addMSecs(250);
+        change.newLoft = QStringLiteral("李家");
+        change.newArrival = Shanghai(1, 10, 31, 15).addMSecs(500);
+        change.reason = QString(200, u'因');
+        sheet.changes.push_back(change);
+    }
+    const QStringList pages = PdfPages(ResultsPdf(sheet));
+    const QString text = pages.join(u'\f');
+    EXPECT_LE(pages.size(), 4) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("10:30:14.250")), 12) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("10:31:15.500")), 12) << text.toStdString();
+}
+
 // A book written before names had a limit may hold a ring of megabytes;
 // laid out whole it took minutes and gigabytes. The sheet shows its start.
 TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)
