@@ -1376,6 +1376,7 @@ void Book::Compact()
 {
     if (db().readOnly())
         db().Raise(SQLITE_READONLY);
+    db().CheckStillThere();
     db().Run(QStringLiteral("VACUUM"));
     // Into the file now, not at the next checkpoint: the space is given
     // back when the user asks for it.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1253,6 +1254,82 @@ TEST_F(BookTest, ClosedBookKeepsItsWritesWhenADialogHasLookedAtItsFiles)
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM places;"), QStringLiteral("4"));
 }
 
+// What happens to the book's path while a window (or a long command) keeps
+// it open.
+struct PathChange {
+    const char* name;
+    enum class Kind { Deleted, ReplacedByItsCopy, ReplacedByAnotherBook, RenamedAway } kind;
+};
+
+void PrintTo(const PathChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class BookPathChanges : public BookTest, public testing::WithParamInterface<PathChange> {};
+
+TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
+{
+    Seed();
+    const QString aside = dir_.filePath(QStringLiteral("aside.sqlite"));
+    switch (GetParam().kind) {
+    case PathChange::Kind::Deleted:
+        ASSERT_TRUE(QFile::remove(path_));
+        break;
+    case PathChange::Kind::ReplacedByItsCopy:
+        // A backup put back over it: the same bytes, another file.
+        ASSERT_TRUE(QFile::copy(path_, aside));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
+        break;
+    case PathChange::Kind::ReplacedByAnotherBook:
+        Book(aside).AddPlace(Loft("别的书库的鸽舍", "120", "30"));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
+        break;
+    case PathChange::Kind::RenamedAway:
+        ASSERT_TRUE(QFile::rename(path_, aside));
+        break;
+    }
+    const QByteArray there = [this] {
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }();
+    const QString refusal = QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
+                                           "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
+                                .arg(path_);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"AddPlace", [this] { book_->AddPlace(Loft("乙舍", "102", "0")); }},
+        {"NewRace", [this] { AddRace(); }},
+        {"SetPrecision", [this] { book_->SetPrecision(DistancePrecision::Decimetre); }},
+        {"Compact", [this] { book_->Compact(); }},
+    };
+    for (const auto& [name, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << name << " wrote to a book nobody can find again";
+        } catch (const BookError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), refusal) << name;
+        }
+    }
+    // What the window shows stays readable from the file it has open.
+    EXPECT_EQ(book_->Places().size(), 3U);
+    QFile file(path_);
+    EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)"), there);
+    // Opened again, the book is whatever the path names now.
+    book_->Close();
+    if (GetParam().kind == PathChange::Kind::ReplacedByAnotherBook) {
+        book_->AddPlace(Loft("乙舍", "102", "0"));
+        EXPECT_EQ(book_->Places().size(), 2U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookPathChanges,
+    testing::Values(PathChange{"deleted_book_took_writes_into_the_unlinked_file", PathChange::Kind::Deleted},
+                    PathChange{"restored_backup_lost_the_writes_made_after", PathChange::Kind::ReplacedByItsCopy},
+                    PathChange{"another_book_put_in_its_place_lost_writes", PathChange::Kind::ReplacedByAnotherBook},
+                    PathChange{"book_renamed_away_kept_taking_writes", PathChange::Kind::RenamedAway}),
+    [](const testing::TestParamInfo<PathChange>& info) { return std::string(info.param.name); });
+
 TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
 {
     Seed();
@@ -1823,7 +1900,17 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
 
 struct Opening {
     const char* name;
-    enum class Disk { Nothing, EmptyFile, Book, ReadOnlyBook, BookInReadOnlyFolder } disk;
+    enum class Disk {
+        Nothing,
+        EmptyFile,
+        Book,
+        ReadOnlyBook,
+        BookInReadOnlyFolder,
+        Fifo,
+        Folder,
+        LinkToBook,    // the path is a link to a book beside it, real.sqlite
+        DanglingLink,  // the path is a link to real.sqlite, which is not there
+    } disk;
     const char* path;
     OpenMode mode;
     const char* errorHas;  // nullptr: opens
@@ -1850,6 +1937,11 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString name = it.next();
+            // Opening a pipe to read it would wait for a writer.
+            if (!QFileInfo(name).isFile() && !QFileInfo(name).isDir()) {
+                files.insert(name, QByteArray("(no file)"));
+                continue;
+            }
             QFile file(name);
             files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)"));
         }
@@ -1862,10 +1954,25 @@ protected:
 TEST_P(OpeningTheBook, ChangesNothingItMayNot)
 {
     const Opening& c = GetParam();
-    const QString path = dir_.filePath(QString::fromUtf8(c.path));
+    // A device is named by its own path.
+    const QString path = c.path[0] == '/' ? QString::fromUtf8(c.path) : dir_.filePath(QString::fromUtf8(c.path));
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QString real = dir_.filePath(QStringLiteral("real.sqlite"));
     switch (c.disk) {
     case Opening::Disk::Nothing:
+        break;
+    case Opening::Disk::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Opening::Disk::Folder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        break;
+    case Opening::Disk::LinkToBook:
+        Book(real).AddPlace(Loft("甲舍", "101", "0"));
+        ASSERT_TRUE(QFile::link(real, path));
+        break;
+    case Opening::Disk::DanglingLink:
+        ASSERT_TRUE(QFile::link(real, path));
         break;
     case Opening::Disk::EmptyFile:
         QFile(path).open(QIODevice::WriteOnly);
@@ -1885,7 +1992,8 @@ TEST_P(OpeningTheBook, ChangesNothingItMayNot)
     }
     }
     const QMap<QString, QByteArray> before = Disk();
-    const bool hadBook = c.disk != Opening::Disk::Nothing && c.disk != Opening::Disk::EmptyFile;
+    const bool hadBook = c.disk == Opening::Disk::Book || c.disk == Opening::Disk::ReadOnlyBook
+                         || c.disk == Opening::Disk::BookInReadOnlyFolder || c.disk == Opening::Disk::LinkToBook;
     try {
         Book book(path, c.mode);
         EXPECT_EQ(c.errorHas, nullptr) << "opened";
@@ -1916,6 +2024,15 @@ TEST_P(OpeningTheBook, ChangesNothingItMayNot)
     if (c.mode == OpenMode::Read || c.readOnly || c.errorHas) {
         EXPECT_EQ(Disk(), before);
     }
+    // Nor beside a path outside the folder, such as a device's.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        EXPECT_FALSE(QFileInfo::exists(path + QString::fromUtf8(side))) << side;
+    }
+    // Through a link the book itself is written, and the link stays a link.
+    if (c.disk == Opening::Disk::LinkToBook) {
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(Book(real, OpenMode::Read).Places().size(), c.mode == OpenMode::Read ? 1U : 2U);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1943,7 +2060,19 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, true},
         Opening{"read_only_folder_in_the_window", Opening::Disk::BookInReadOnlyFolder, "ro/b.sqlite",
                 OpenMode::AsAllowed, nullptr, true},
-        Opening{"writable_book_in_the_window", Opening::Disk::Book, "b.sqlite", OpenMode::AsAllowed, nullptr}),
+        Opening{"writable_book_in_the_window", Opening::Disk::Book, "b.sqlite", OpenMode::AsAllowed, nullptr},
+        Opening{"device_as_book_left_a_journal_beside_it", Opening::Disk::Nothing, "/dev/full", OpenMode::Create,
+                "不是普通文件"},
+        Opening{"device_read_as_book", Opening::Disk::Nothing, "/dev/null", OpenMode::Read, "不是普通文件"},
+        Opening{"fifo_as_book_was_opened_by_sqlite", Opening::Disk::Fifo, "p.sqlite", OpenMode::Create,
+                "不是普通文件"},
+        Opening{"fifo_in_the_window", Opening::Disk::Fifo, "p.sqlite", OpenMode::AsAllowed, "不是普通文件"},
+        Opening{"folder_as_book", Opening::Disk::Folder, "d.sqlite", OpenMode::Create, "文件夹"},
+        Opening{"link_to_the_book_written", Opening::Disk::LinkToBook, "link.sqlite", OpenMode::Create, nullptr},
+        Opening{"link_to_the_book_read", Opening::Disk::LinkToBook, "link.sqlite", OpenMode::Read, nullptr},
+        Opening{"dangling_link_made_a_book_where_it_pointed", Opening::Disk::DanglingLink, "link.sqlite",
+                OpenMode::Create, "不存在"},
+        Opening{"dangling_link_read", Opening::Disk::DanglingLink, "link.sqlite", OpenMode::Read, "不存在"}),
     [](const testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
