@@ -9,6 +9,7 @@
 #include "text/number_text.hpp"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -823,6 +824,73 @@ TEST_F(Cli, ReadOnlyBookIsReadAndNeverWritten)
         const Outcome again = Kongju({"--book", book, "places", "add", "乙舍"}, {}, true);
         EXPECT_EQ(again.code, 0) << c.name << ": " << again.errLines.join(u'\n').toStdString();
     }
+}
+
+// A refused command leaves the disk as it found it: no empty book where
+// there was none, no journal beside a device, no folder of the default book.
+TEST_F(Cli, RefusedCommandsOnAMissingBookOrNoFileLeaveTheDiskAsItWas)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("x")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe.sqlite"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("x/gone.sqlite")), dir_.filePath(QStringLiteral("dangling.sqlite"))));
+    const auto listing = [this] {
+        QStringList names;
+        QDirIterator it(dir_.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next());
+        names.sort();
+        return names;
+    };
+    struct Case {
+        const char* name;
+        const char* book;  // nullptr: the default book, whose folder is not there yet
+        QStringList arguments;
+        const char* errorHas;
+    };
+    const char* const missing = "x/new.sqlite";
+    const Case cases[] = {
+        {"race_show_on_a_missing_book", missing, {"race", "show", "R"}, "不存在"},
+        {"results_on_a_missing_book", missing, {"results", "R"}, "不存在"},
+        {"changes_on_a_missing_book", missing, {"arrivals", "changes", "R"}, "不存在"},
+        {"entries_list_on_a_missing_book", missing, {"entries", "list", "R"}, "不存在"},
+        {"precision_read_on_a_missing_book", missing, {"settings", "distance-precision"}, "不存在"},
+        {"refused_race_set_left_an_empty_book", missing, {"race", "set", "R", "--prizes", "3"}, "没有比赛“R”"},
+        {"refused_hand_arrival_left_an_empty_book", missing,
+         {"arrivals", "add", "R", "A1", "--loft", "L", "--time", "2024-05-01 08:00", "--reason", "漏记"}, "没有比赛“R”"},
+        {"refused_sun_times_left_an_empty_book", missing, {"sun", "set", "R", "2024-05-01", "05:00", "19:00"},
+         "没有比赛“R”"},
+        {"refused_place_removal_left_an_empty_book", missing, {"places", "remove", "X"}, "X"},
+        {"refused_race_new_left_an_empty_book", missing,
+         {"race", "new", "R", "--release-point", "无此地", "--release", "2024-05-01 06:00"}, "无此地"},
+        {"refused_clock_check_left_the_default_book_and_its_folder", nullptr, {"clock", "R", "L", "--remove"},
+         "没有比赛“R”"},
+        {"device_book_left_a_journal_beside_it", "/dev/full", {"places", "add", "甲"}, "不是普通文件"},
+        {"pipe_book_was_opened_by_sqlite", "pipe.sqlite", {"places", "add", "甲"}, "不是普通文件"},
+        {"pipe_book_read", "pipe.sqlite", {"places", "list"}, "不是普通文件"},
+        {"dangling_link_made_a_book_where_it_pointed", "dangling.sqlite", {"places", "add", "甲"}, "不存在"},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = listing();
+        QStringList arguments = c.arguments;
+        if (c.book)
+            arguments = QStringList{"--book", QString::fromUtf8(c.book)} + arguments;
+        const Outcome run = Kongju(arguments);
+        EXPECT_EQ(run.code, kExitData) << c.name;
+        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_EQ(listing().join(u'\n').toStdString(), before.join(u'\n').toStdString()) << c.name;
+        for (const char* side : {"-journal", "-wal", "-shm"}) {
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/full") + QString::fromUtf8(side))) << c.name;
+        }
+    }
+    // A write that is done makes the book, there and through a link.
+    Ok({"--book", "x/new.sqlite", "places", "add", "甲", "--lon", "117", "--lat", "36"});
+    EXPECT_TRUE(Ok({"--book", "x/new.sqlite", "places", "list"}).contains(QStringLiteral("甲")));
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("x/new.sqlite")), dir_.filePath(QStringLiteral("link.sqlite"))));
+    Ok({"--book", "link.sqlite", "places", "add", "乙", "--lon", "117", "--lat", "37"});
+    EXPECT_TRUE(Ok({"--book", "x/new.sqlite", "places", "list"}).contains(QStringLiteral("乙")));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.sqlite"))).isSymLink());
 }
 
 TEST_F(Cli, NamesAndEncodingsAsTheUserGivesThem)
