@@ -21,6 +21,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1121,6 +1123,49 @@ private slots:
         QVERIFY2(reports_.back().contains(QStringLiteral("书库")), qPrintable(reports_.back()));
         QVERIFY(QFileInfo(fileToSave_).isSymLink());
         QCOMPARE(fixture_->Reopened()->Races().size(), 1u);
+    }
+
+    // The book's file deleted, or another put in its place, while the
+    // window has it open: a typed cell went into a file nobody could find
+    // again. Now it is one line, nothing written, and the window goes on.
+    void bookDeletedOrReplacedWhileOpen_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted_book_took_the_edit_into_the_unlinked_file") << false;
+        QTest::newRow("replaced_book_took_the_edit_into_the_old_file") << true;
+    }
+
+    void bookDeletedOrReplacedWhileOpen()
+    {
+        QFETCH(bool, replaced);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(0);
+        if (replaced) {
+            const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+            QVERIFY(QFile::copy(fixture_->path, aside));
+            QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(fixture_->path));
+        }
+        const int row = Places(window)->RowOf(QStringLiteral("张家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kOwner, QStringLiteral("张三"));
+        QTest::keyClick(PlaceTable(window)->openEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // Enter commits from the event queue
+        // As any refusal of typed text: the text stays in its cell, marked,
+        // with the book's one line as its tooltip.
+        const QModelIndex cell = Places(window)->index(row, PlaceModel::kOwner);
+        QCOMPARE(cell.data(Qt::EditRole).toString(), QStringLiteral("张三"));
+        const QString line = cell.data(Qt::ToolTipRole).toString();
+        QVERIFY2(line.startsWith(QStringLiteral("书库 %1 已被删除或换成了别的文件：").arg(fixture_->path)), qPrintable(line));
+        QCOMPARE(line.count(u'\n'), 1);  // then the window's own: not saved, Esc for the old value
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        if (replaced) {
+            QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("张家"))->owner, QString());
+        } else {
+            QVERIFY(!QFileInfo::exists(fixture_->path));
+        }
+        // Still there to be read, and closed without a question or a crash.
+        QVERIFY(Places(window)->RowOf(QStringLiteral("王家")) >= 0);
     }
 
     void printPreviewPaintsTheSheet()
