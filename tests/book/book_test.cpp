@@ -1461,11 +1461,12 @@ const QDateTime kLoggedAt(QDate(2024, 5, 2), QTime(1, 2, 3, 456), Qt::UTC);
 
 struct HandChange {
     const char* name;
-    std::function<void(Book& book, const QString& race)> change;
+    std::function<QStringList(Book& book, const QString& race)> change;  // gives what the book says besides
     const char* ring;
     std::optional<std::pair<const char*, const char*>> result;  // loft, arrival text; empty: not in the results
     std::optional<std::pair<const char*, QDateTime>> before, after;
     const char* reason = "纸条上的时间抄错了";
+    const char* note = nullptr;  // what the change says besides
 };
 
 void PrintTo(const HandChange& change, std::ostream* out)
@@ -1492,7 +1493,7 @@ TEST_P(HandChanges, ShowInTheResultsAndTheLog)
 {
     const HandChange& c = GetParam();
     const QString race = Race();
-    c.change(*book_, race);
+    EXPECT_EQ(c.change(*book_, race), c.note ? QStringList{QString::fromUtf8(c.note)} : QStringList());
     // What another kongju reads from the file.
     book_.reset();
     Open();
@@ -1544,62 +1545,55 @@ QDateTime LocalMs(int hour, int minute, int second, int ms)
     return {QDate(2024, 5, 1), QTime(hour, minute, second, ms), kShanghai};
 }
 
+// The changes the table makes, each with the reason it gives.
+using Change = std::function<QStringList(Book& book, const QString& race)>;
+
+Change Adding(const char* ring, const char* loft, const QDateTime& at, const char* reason = "纸条上的时间抄错了")
+{
+    return [=](Book& book, const QString& race) {
+        return book.AddArrival(race, QString::fromUtf8(ring), QString::fromUtf8(loft), at, QString::fromUtf8(reason));
+    };
+}
+
+Change Editing(const char* loft, const std::optional<QDateTime>& at)
+{
+    return [=](Book& book, const QString& race) {
+        return book.EditArrival(race, QStringLiteral("A1"), loft ? std::optional(QString::fromUtf8(loft)) : std::nullopt,
+                                at, QStringLiteral("纸条上的时间抄错了"));
+    };
+}
+
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandChanges,
     testing::Values(
-        HandChange{"added_with_ms",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral(" B2 "), QStringLiteral("乙舍"), LocalMs(8, 0, 0, 250),
-                                       QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "B2", std::pair("乙舍", "2024-05-01 08:00:00.250"), std::nullopt,
-                   std::pair("乙舍", LocalMs(8, 0, 0, 250))},
+        HandChange{"added_with_ms", Adding(" B2 ", "乙舍", LocalMs(8, 0, 0, 250)), "B2",
+                   std::pair("乙舍", "2024-05-01 08:00:00.250"), std::nullopt, std::pair("乙舍", LocalMs(8, 0, 0, 250))},
         HandChange{"added_at_a_loft_not_in_the_book_stays_unranked",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral("C3"), QStringLiteral("外来舍"), Local(1, 9, 0),
-                                       QStringLiteral("  纸条上的时间抄错了 "));
-                   },
-                   "C3", std::pair("外来舍", "2024-05-01 09:00:00"), std::nullopt,
-                   std::pair("外来舍", Local(1, 9, 0)), " 纸条上的时间抄错了 "},
+                   Adding("C3", "外来舍", Local(1, 9, 0), "  纸条上的时间抄错了 "), "C3",
+                   std::pair("外来舍", "2024-05-01 09:00:00"), std::nullopt, std::pair("外来舍", Local(1, 9, 0)),
+                   " 纸条上的时间抄错了 ", "注意：鸽舍“外来舍”不在地点库，这羽鸽子成绩里不排名"},
         HandChange{"added_in_another_zone_is_kept_in_the_races",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral("B2"), QStringLiteral("乙舍"),
-                                       QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC),
-                                       QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "B2", std::pair("乙舍", "2024-05-01 08:30:00"), std::nullopt,
-                   std::pair("乙舍", Local(1, 8, 30))},
-        HandChange{"edit_loft",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("乙舍"), std::nullopt,
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("乙舍", "2024-05-01 07:00:00"), std::pair("甲舍", Local(1, 7, 0)),
-                   std::pair("乙舍", Local(1, 7, 0))},
-        HandChange{"edit_time_with_ms",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), std::nullopt, LocalMs(7, 0, 0, 123),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("甲舍", "2024-05-01 07:00:00.123"), std::pair("甲舍", Local(1, 7, 0)),
+                   Adding("B2", "乙舍", QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC)), "B2",
+                   std::pair("乙舍", "2024-05-01 08:30:00"), std::nullopt, std::pair("乙舍", Local(1, 8, 30))},
+        HandChange{"edit_loft", Editing("乙舍", std::nullopt), "A1", std::pair("乙舍", "2024-05-01 07:00:00"),
+                   std::pair("甲舍", Local(1, 7, 0)), std::pair("乙舍", Local(1, 7, 0))},
+        HandChange{"edit_to_a_loft_not_in_the_book_said_nothing", Editing("外来舍", std::nullopt), "A1",
+                   std::pair("外来舍", "2024-05-01 07:00:00"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("外来舍", Local(1, 7, 0)), "纸条上的时间抄错了",
+                   "注意：鸽舍“外来舍”不在地点库，这羽鸽子成绩里不排名"},
+        HandChange{"edit_time_with_ms", Editing(nullptr, LocalMs(7, 0, 0, 123)), "A1",
+                   std::pair("甲舍", "2024-05-01 07:00:00.123"), std::pair("甲舍", Local(1, 7, 0)),
                    std::pair("甲舍", LocalMs(7, 0, 0, 123))},
-        HandChange{"edit_both",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral(" 乙舍"), Local(1, 7, 30),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("乙舍", "2024-05-01 07:30:00"), std::pair("甲舍", Local(1, 7, 0)),
-                   std::pair("乙舍", Local(1, 7, 30))},
-        HandChange{"edit_giving_the_same_loft_and_a_new_time",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 1),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("甲舍", "2024-05-01 07:01:00"), std::pair("甲舍", Local(1, 7, 0)),
+        HandChange{"edit_both", Editing(" 乙舍", Local(1, 7, 30)), "A1", std::pair("乙舍", "2024-05-01 07:30:00"),
+                   std::pair("甲舍", Local(1, 7, 0)), std::pair("乙舍", Local(1, 7, 30))},
+        HandChange{"edit_giving_the_same_loft_and_a_new_time", Editing("甲舍", Local(1, 7, 1)), "A1",
+                   std::pair("甲舍", "2024-05-01 07:01:00"), std::pair("甲舍", Local(1, 7, 0)),
                    std::pair("甲舍", Local(1, 7, 1))},
         HandChange{"removed",
                    [](Book& book, const QString& race) {
                        book.RemoveArrival(race, QStringLiteral("A1"), QStringLiteral("纸条上的时间抄错了"));
+                       return QStringList();
                    },
                    "A1", std::nullopt, std::pair("甲舍", Local(1, 7, 0)), std::nullopt}),
     [](const testing::TestParamInfo<HandChange>& info) { return std::string(info.param.name); });
@@ -2074,6 +2068,100 @@ INSTANTIATE_TEST_SUITE_P(
                 OpenMode::Create, "不存在"},
         Opening{"dangling_link_read", Opening::Disk::DanglingLink, "link.sqlite", OpenMode::Read, "不存在"}),
     [](const testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
+
+// A race in a zone with summer time, on the night the clocks go back: a
+// local time of the hour that comes twice is its first coming wherever it
+// enters the book (Qt's own QDateTime gives the second), and an imported
+// time the clocks skip is refused naming it.
+struct TwiceTime {
+    const char* name;
+    enum class Where { Release, Closing, Import, Hand } where;
+    const char* text;
+    const char* utc;  // nullptr: refused
+};
+
+void PrintTo(const TwiceTime& time, std::ostream* out)
+{
+    *out << time.name;
+}
+
+class ClockChangeNight : public BookTest, public testing::WithParamInterface<TwiceTime> {};
+
+TEST_P(ClockChangeNight, TakesTheFirstComingAndRefusesSkippedTimes)
+{
+    const TwiceTime& c = GetParam();
+    const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+    const LocalStamp stamp = ReadLocalStamp(c.text);
+    // What a window's date and time field gives: Qt's reading of the text.
+    const QDateTime typed(stamp.date, stamp.time, berlin);
+    Seed();
+    RaceSetup race;
+    race.name = QStringLiteral("秋季赛");
+    race.releasePlace = QStringLiteral("司放地");
+    race.zone = berlin;
+    race.release = c.where == TwiceTime::Where::Release ? typed : QDateTime({2026, 10, 25}, {0, 30}, berlin);
+    if (c.where == TwiceTime::Where::Closing)
+        race.closing = typed;
+    book_->NewRace(race);
+    const QString file = QStringLiteral("环号,鸽舍,归巢时间\nA1,甲舍,%1\n").arg(QString::fromUtf8(c.text));
+    if (!c.utc) {
+        const QByteArray before = ClosedBytes();
+        Open();
+        try {
+            book_->ImportArrivals(race.name, file.toUtf8(), false);
+            ADD_FAILURE() << "imported";
+        } catch (const BookError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.text)) && message.contains(QStringLiteral("夏令时")))
+                << error.what();
+        }
+        EXPECT_EQ(ClosedBytes(), before);
+        return;
+    }
+    if (c.where == TwiceTime::Where::Import)
+        book_->ImportArrivals(race.name, file.toUtf8(), false);
+    else if (c.where == TwiceTime::Where::Hand)
+        book_->AddArrival(race.name, QStringLiteral("A1"), QStringLiteral("甲舍"), typed, QStringLiteral("漏记"));
+    const ResultSheet sheet = book_->Results(race.name);
+    const qint64 expected = QDateTime::fromString(QString::fromUtf8(c.utc), Qt::ISODate).toMSecsSinceEpoch();
+    switch (c.where) {
+    case TwiceTime::Where::Release:
+        EXPECT_EQ(sheet.release.toMSecsSinceEpoch(), expected);
+        EXPECT_EQ(book_->Race(race.name).setup.release.toMSecsSinceEpoch(), expected);
+        break;
+    case TwiceTime::Where::Closing:
+        ASSERT_TRUE(sheet.closing.has_value());
+        EXPECT_EQ(sheet.closing->toMSecsSinceEpoch(), expected);
+        break;
+    case TwiceTime::Where::Import:
+    case TwiceTime::Where::Hand:
+        ASSERT_EQ(sheet.ranked.size(), 1);
+        EXPECT_EQ(sheet.ranked[0].arrival.toMSecsSinceEpoch(), expected);
+        EXPECT_EQ(sheet.ranked[0].arrivalText, QString::fromUtf8(c.text));
+        // From 00:30 summer time, 22:30 UTC the day before.
+        EXPECT_EQ(sheet.ranked[0].secondsText,
+                  QString::number((expected - QDateTime::fromString(QStringLiteral("2026-10-24T22:30:00Z"), Qt::ISODate)
+                                                  .toMSecsSinceEpoch())
+                                  / 1000));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockChangeNight,
+    testing::Values(
+        TwiceTime{"release_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Release,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"closing_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Closing,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"imported_arrival_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Import,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"hand_arrival_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Hand,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"imported_arrival_after_the_hour_comes_once", TwiceTime::Where::Import, "2026-10-25 03:30:00",
+                  "2026-10-25T02:30:00Z"},
+        TwiceTime{"imported_arrival_the_clocks_skip", TwiceTime::Where::Import, "2026-03-29 02:30:00", nullptr}),
+    [](const testing::TestParamInfo<TwiceTime>& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
 {

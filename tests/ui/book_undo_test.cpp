@@ -4,6 +4,7 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
+#include "book/import_summary.hpp"
 #include "window_parts.hpp"
 #include "book/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -587,6 +589,10 @@ private slots:
                       remove = QStringLiteral("删除归巢…");
         QTest::newRow("added_with_milliseconds") << add << "李家" << "2024-05-01 11:40:00.250" << "鸽钟漏记" << true
                                                  << "" << "添加归巢 R-555";
+        QTest::newRow("hand_arrival_at_unknown_loft_gave_no_note")
+            << add << "外来舍" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "" << "添加归巢 R-555";
+        QTest::newRow("correction_to_unknown_loft_gave_no_note")
+            << edit << "外来舍" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << "" << "更正归巢 R-123";
         QTest::newRow("add_cancelled") << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << false << ""
                                        << "";
         QTest::newRow("corrected_time") << edit << "王家" << "2024-05-01 11:15:40" << "记录单抄错" << true << ""
@@ -664,6 +670,11 @@ private slots:
         }
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         const QString ring = item == QStringLiteral("添加归巢…") ? QStringLiteral("R-555") : QStringLiteral("R-123");
+        // A loft the book does not know is said as the command line says it.
+        const QString status = window->statusBar()->currentMessage();
+        const bool known = loft.isEmpty() || fixture_->Reopened()->PlaceNamed(loft).has_value();
+        QVERIFY2(status.startsWith(QStringLiteral("已")), qPrintable(status));
+        QCOMPARE(status.endsWith(UnknownLoftNote(loft)), !known);
         const auto changes = [&] { return fixture_->Reopened()->ArrivalChanges(kRace); };
         const auto shown = [&](int row, int column) {
             return Find<QStandardItemModel>(window, "changeLog")->index(row, column).data().toString();

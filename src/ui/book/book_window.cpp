@@ -1345,11 +1345,12 @@ void BookWindow::ChangeArrival(int which)
         if (places_->place(row).kind == PlaceKind::Loft)
             lofts.append(places_->place(row).name);
     QString done;
+    QStringList notes;  // the book's, such as a loft it does not know
     ArrivalDialog dialog(this, kind, race, lofts, book_->Race(race).setup.zone, shown, report_,
                          [&](const HandArrival& typed) {
                              const std::optional<ArrivalRow> before = book_->ArrivalOf(race, typed.ring);
                              if (kind == ArrivalDialog::Kind::Add) {
-                                 book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
+                                 notes = book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
                              } else if (kind == ArrivalDialog::Kind::Remove) {
                                  book_->RemoveArrival(race, typed.ring, typed.reason);
                              } else {
@@ -1357,10 +1358,10 @@ void BookWindow::ChangeArrival(int which)
                                  // nothing is the book's to refuse.
                                  const bool loft = !before || before->loft != typed.loft;
                                  const bool time = !before || before->arrival != typed.arrival;
-                                 book_->EditArrival(race, typed.ring,
-                                                    loft || !time ? std::optional(typed.loft) : std::nullopt,
-                                                    time || !loft ? std::optional(typed.arrival) : std::nullopt,
-                                                    typed.reason);
+                                 notes = book_->EditArrival(race, typed.ring,
+                                                            loft || !time ? std::optional(typed.loft) : std::nullopt,
+                                                            time || !loft ? std::optional(typed.arrival) : std::nullopt,
+                                                            typed.reason);
                              }
                              Record(ArrivalChanged(race, typed.ring, before, book_->ArrivalOf(race, typed.ring),
                                                    typed.reason));
@@ -1372,7 +1373,8 @@ void BookWindow::ChangeArrival(int which)
     const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
                          : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
                                                              : QStringLiteral("删除");
-    Status(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
+    notes.prepend(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
+    Status(notes.join(u'；'));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)
