@@ -1,10 +1,12 @@
 #include "ui/book/window_layout.hpp"
 
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace kongju {
 
@@ -17,12 +19,48 @@ QScreen* ScreenOf(const QWidget* window)
     return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
 }
 
+// The frame a saved geometry puts the window in, as QWidget::saveGeometry
+// writes it (magic, version, then the frame); nothing when it does not read.
+std::optional<QRect> SavedFrame(const QByteArray& geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    stream >> magic >> major >> minor >> frame;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || frame.isEmpty())
+        return std::nullopt;
+    return frame;
+}
+
+bool OnSomeScreen(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
 }  // namespace
 
 void PlaceWindow(QWidget* window, const QByteArray& geometry)
 {
-    if (!geometry.isEmpty())
+    const std::optional<QRect> frame = SavedFrame(geometry);
+    // Left on a screen that is no longer there (a projector, a docked
+    // laptop's monitor): the window opens as new, at its own size in the
+    // middle of the screen, not stretched to the size Qt would clamp the
+    // far-off one to.
+    if (frame && !OnSomeScreen(*frame)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize size = window->size().boundedTo(room.size()).expandedTo(window->minimumSize());
+            window->resize(size);
+            window->move(room.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    } else if (!geometry.isEmpty()) {
         window->restoreGeometry(geometry);
+    }
     KeepOnScreen(window);
 }
 
