@@ -392,6 +392,31 @@ private slots:
                                 .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
     }
 
+    // The 成绩 tab as new on a small screen: the charts have room to be
+    // read before the 更正记录 has any, and the table keeps its rows.
+    void chartsReadableOnSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<int>("least");  // the charts' height at least
+        QTest::newRow("laptop_1366x768") << QSize(1366, 728) << 150;
+        QTest::newRow("scale_2_charts_were_drawn_flat") << QSize(683, 364) << 120;
+    }
+    void chartsReadableOnSmallScreens()
+    {
+        QFETCH(QSize, room);
+        QFETCH(int, least);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        window->resize(room.boundedTo(window->screen()->availableGeometry().size()));
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        QTRY_VERIFY2(Find<QWidget>(window, "arrivalChart")->height() >= least,
+                     qPrintable(QStringLiteral("%1 of %2").arg(Find<QWidget>(window, "arrivalChart")->height()).arg(split->height())));
+        QVERIFY(split->sizes().value(0) >= Find<QWidget>(window, "resultTable")->minimumSizeHint().height());
+        QVERIFY2(split->sizes().value(2) < split->sizes().value(1), "the log gives its room up first");
+    }
+
     // What the window remembers goes through its settings file to the
     // next window: size, the results' splitter, the charts put away or not,
     // the tab.
