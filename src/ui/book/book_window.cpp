@@ -145,8 +145,8 @@ public:
             return false;
         const int room = split_->height() - 2 * split_->handleWidth();
         const int table = split_->widget(0)->minimumSizeHint().height();
-        const int charts = std::max(room * 2 / 5, std::min(150, room - table));
-        const int log = std::max(0, std::min(room / 8, room - table - charts));
+        const int charts = std::max(room * 3 / 10, std::min(150, room - table));
+        const int log = std::max(0, std::min(room / 6, room - table - charts));
         split_->setSizes({room - charts - log, charts, log});
         split_->removeEventFilter(this);
         deleteLater();
