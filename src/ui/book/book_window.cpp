@@ -115,7 +115,10 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
     for (const RowItem& item : left) {
         if (item.action) {
             bar->addAction(item.action);
-            bar->widgetForAction(item.action)->setMinimumHeight(28);
+            QWidget* button = bar->widgetForAction(item.action);
+            button->setMinimumHeight(28);
+            // Reached with Tab, as the buttons of a dialog are.
+            button->setFocusPolicy(Qt::TabFocus);
         } else if (item.widget) {
             bar->addWidget(item.widget);
         } else {
