@@ -59,7 +59,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace kongju {
@@ -132,33 +131,6 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
     }
     return row;
 }
-
-// The 成绩 tab's room as new, shared once the splitter first has a height:
-// the charts enough to be read (150 px, or what the table's least leaves),
-// the 更正记录 a few lines, the table the rest. Left to their size hints,
-// the log took as much as the table, and at twice the scale on a 1366×768
-// screen the charts were drawn flat.
-class FirstShare : public QObject {
-public:
-    explicit FirstShare(QSplitter* split) : QObject(split), split_(split) { split_->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != split_ || event->type() != QEvent::Resize || split_->height() <= 0 || split_->count() < 3)
-            return false;
-        const int room = split_->height() - 2 * split_->handleWidth();
-        const int table = split_->widget(0)->minimumSizeHint().height();
-        const int charts = std::max(room * 3 / 10, std::min(150, room - table));
-        const int log = std::max(0, std::min(room / 6, room - table - charts));
-        split_->setSizes({room - charts - log, charts, log});
-        split_->removeEventFilter(this);
-        deleteLater();
-        return false;
-    }
-
-private:
-    QSplitter* split_;
-};
 
 QString PlaceNames(const PlaceModel& places, const QList<int>& rows)
 {
@@ -248,7 +220,7 @@ void BookWindow::RestoreLayout()
     const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
     PlaceWindow(this, layout.geometry);
     if (!resultSplit_->restoreState(layout.resultSplitter))
-        new FirstShare(resultSplit_);
+        ShareResultsRoomWhenShown(resultSplit_);
     ShowCharts(layout.chartsShown);
     if (layout.tab < tabs_->count())
         tabs_->setCurrentIndex(layout.tab);

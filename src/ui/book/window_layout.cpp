@@ -2,7 +2,9 @@
 
 #include <QDataStream>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
 
 #include <algorithm>
@@ -41,6 +43,31 @@ bool OnSomeScreen(const QRect& frame)
     return std::any_of(screens.begin(), screens.end(),
                        [&](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
 }
+
+// Shares the 成绩 tab's room once its splitter first has a height. Left to
+// their size hints, the 更正记录 took as much as the table, and at twice the
+// scale on a 1366×768 screen the charts were drawn flat.
+class FirstShare : public QObject {
+public:
+    explicit FirstShare(QSplitter* split) : QObject(split), split_(split) { split_->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != split_ || event->type() != QEvent::Resize || split_->height() <= 0 || split_->count() < 3)
+            return false;
+        const int room = split_->height() - 2 * split_->handleWidth();
+        const int table = split_->widget(0)->minimumSizeHint().height();
+        const int charts = std::max(room * 3 / 10, std::min(150, room - table));
+        const int log = std::max(0, std::min(room / 6, room - table - charts));
+        split_->setSizes({room - charts - log, charts, log});
+        split_->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QSplitter* split_;
+};
 
 }  // namespace
 
@@ -86,6 +113,11 @@ void KeepOnScreen(QWidget* window)
     const int y = std::clamp(window->frameGeometry().top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != window->frameGeometry().topLeft())
         window->move(x, y);
+}
+
+void ShareResultsRoomWhenShown(QSplitter* split)
+{
+    new FirstShare(split);
 }
 
 }  // namespace kongju
