@@ -180,6 +180,13 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
+        // A big race is worked out behind the sheet still shown; the status
+        // bar says so rather than a box the user has to wait out.
+        auto* computing = new QLabel(QStringLiteral("正在计算成绩…"));
+        computing->setObjectName(QStringLiteral("resultsBusy"));
+        computing->setVisible(results_->busy());
+        statusBar()->addWidget(computing);
+        connect(results_, &ResultModel::busyChanged, computing, &QWidget::setVisible);
         counts_ = new QLabel;
         counts_->setObjectName(QStringLiteral("bookCounts"));
         statusBar()->addPermanentWidget(counts_);
@@ -1335,6 +1342,9 @@ void BookWindow::ChangeArrival(int which)
         const int row = resultTable_->CurrentRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
+        // The table may still show the race chosen before this one.
+        if (results_->race() != race)
+            throw WindowRefusal(QStringLiteral("“%1”的成绩还在计算：等它显示出来再选一羽鸽子").arg(race));
         shown = book_->ArrivalOf(race, results_->row(row).ring);
         if (!shown)
             throw WindowRefusal(QStringLiteral("环号“%1”已不在这场比赛的归巢记录里：按 F5 刷新后再选")
