@@ -39,6 +39,7 @@
 
 using namespace kongju;
 using kongju::testing::BoxAnswer;
+using kongju::testing::WaitForResults;
 using kongju::testing::Find;
 
 namespace {
@@ -118,6 +119,8 @@ private:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qWarning("the book window did not become active");
+        if (!WaitForResults(window))
+            qWarning("the book window's results never came");
         return window;
     }
 
@@ -672,6 +675,7 @@ private slots:
         QCOMPARE(changes()[0].ring, ring);
         QCOMPARE(changes()[0].reason, reason);
         QCOMPARE(fixture_->Reopened()->Results(kRace).changes.size(), 1);
+        QVERIFY(WaitForResults(window));
         // The window's 更正记录 is the sheet's: time, 环号, 原值, 新值, 原因.
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 1);
         QCOMPARE(shown(0, 1), ring);
@@ -694,6 +698,7 @@ private slots:
             QCOMPARE(back->loft, QStringLiteral("王家"));
         QCOMPARE(changes().size(), 2u);
         QCOMPARE(changes()[1].reason, QStringLiteral("撤销：") + reason);
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 2);
         Press(window, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(changes().size(), 3u);

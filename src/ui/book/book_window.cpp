@@ -615,11 +615,14 @@ void BookWindow::Connect()
     connect(clocks_, &BookTableModel::edited, this, [this] { SelectRace(currentRace_, true); });
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
-    connect(days_, &DayModel::noteChanged, this, [this](const QString& note) {
+    const auto showDayNote = [this](const QString& note) {
         dayNote_->setText(note);
         dayNote_->setVisible(!note.isEmpty());
         dayTable_->setVisible(note.isEmpty());
-    });
+    };
+    connect(days_, &DayModel::noteChanged, this, showDayNote);
+    // As the window is first laid out: the race's sheet comes after it.
+    showDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -871,9 +874,10 @@ std::optional<ImportSummary> BookWindow::Import(
             this, label, environment_.progressDelayMs,
             [&](const ImportProgress& progress) { return import(file.bytes, progress, file.encoding); },
             [&] {
-                // The import has committed. Shown under the same dialog: the
-                // results of a big race take a while, and nothing may be
-                // clicked meanwhile.
+                // The import has committed. The tables are read again under
+                // the same dialog, so that nothing is clicked meanwhile; the
+                // results follow on their own thread, the old ones shown
+                // until then.
                 importing_ = false;
                 // An import is no step, and what it replaced no step may
                 // put back.
