@@ -803,6 +803,40 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // While the next sheet is worked out the old one keeps only the rows
+    // the view has, so that a big race is not held twice; a sorted table
+    // has them all and keeps them.
+    void oldSheetKeepsOnlyTheShownRowsWhileTheNextIsWorkedOut()
+    {
+        const int all = ResultModel::kBatch + 700;
+        book_->ImportArrivals(QStringLiteral("五一赛"), ManyArrivals(all), false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.rankedCount(), all);
+        const QString lastShown = results.index(ResultModel::kBatch - 1, ResultModel::kRing).data().toString();
+        results.Refresh();
+        QVERIFY(results.busy());
+        QCOMPARE(results.totalRows(), int(ResultModel::kBatch));
+        QCOMPARE(results.rowCount(), int(ResultModel::kBatch));
+        QVERIFY(!results.canFetchMore({}));
+        QCOMPARE(results.rankedCount(), all);
+        QCOMPARE(results.index(ResultModel::kBatch - 1, ResultModel::kRing).data().toString(), lastShown);
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.totalRows(), all);
+        QVERIFY(results.canFetchMore({}));
+
+        BookTable table(&results, nullptr);
+        table.sortByColumn(ResultModel::kSpeed, Qt::DescendingOrder);
+        results.Refresh();
+        QVERIFY(results.busy());
+        QCOMPARE(results.totalRows(), all);
+        QCOMPARE(table.model()->rowCount(), all);
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(table.model()->rowCount(), all);
+        QVERIFY(reports_.isEmpty());
+    }
+
     // The rows reach the view a batch at a time; a sort or a filter works
     // on all of them, also after the sheet is worked out again.
     void sortAndFilterSeeEveryRowOfALazyTable_data()

@@ -247,8 +247,8 @@ void BookWindow::ShowCounts()
     counts.races = races_->rowCount();
     if (const int row = races_->RowOf(currentRace_); row >= 0)
         counts.homed = races_->race(row).arrivals;
-    if (const auto& sheet = results_->sheet())
-        counts.ranked = static_cast<qint64>(sheet->ranked.size());
+    if (results_->sheet())
+        counts.ranked = static_cast<qint64>(results_->rankedCount());
     counts_->setText(BookCountsText(counts, locale_));
 }
 

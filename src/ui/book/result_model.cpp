@@ -10,6 +10,10 @@
 #include <QFont>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -122,6 +126,7 @@ void ResultModel::Refresh()
 
 void ResultModel::Start()
 {
+    KeepOnlyShownRows();
     running_ = true;
     emit busyChanged(true);
     watcher_->setFuture(QtConcurrent::run([path = book().path(), race = wanted_, generation = generation_] {
@@ -156,6 +161,25 @@ void ResultModel::Arrived()
         emit busyChanged(false);
 }
 
+void ResultModel::KeepOnlyShownRows()
+{
+    if (!sheet_ || fetched_ >= totalRows())
+        return;
+    // The rows not handed out yet will not be: the next sheet takes their
+    // place. Nothing the view knows of changes.
+    const qsizetype ranked = std::min<qsizetype>(fetched_, sheet_->ranked.size());
+    sheet_->ranked.resize(ranked);
+    sheet_->ranked.squeeze();
+    sheet_->unranked.resize(fetched_ - ranked);
+    sheet_->unranked.squeeze();
+#ifdef __GLIBC__
+    // Their many small strings go back to the system, not only to this
+    // thread's heap, where the next sheet (made on another thread) could
+    // not use them.
+    malloc_trim(0);
+#endif
+}
+
 void ResultModel::Show(Outcome outcome)
 {
     beginResetModel();
@@ -165,6 +189,7 @@ void ResultModel::Show(Outcome outcome)
     note_ = std::move(outcome.note);
     race_ = std::move(outcome.race);
     fetched_ = whole() ? totalRows() : std::min(kBatch, totalRows());
+    ranked_ = sheet_ ? sheet_->ranked.size() : 0;
     endResetModel();
     emit sheetChanged();
 }

@@ -44,7 +44,12 @@ public:
     // still be worked out.
     const QString& race() const { return race_; }
     // Empty when there is no race or the book cannot work it out (note()).
+    // While a new sheet is worked out for a table that shows only its first
+    // rows (not whole()), the old sheet keeps only the rows shown: a big
+    // race would otherwise be held twice. rankedCount() stays whole.
     const std::optional<ResultSheet>& sheet() const { return sheet_; }
+    // The ranked birds of the sheet shown.
+    qsizetype rankedCount() const { return ranked_; }
     const QString& note() const { return note_; }
     const SheetRow& row(int row) const;
     // Every row of the sheet, handed to the view or not.
@@ -70,12 +75,14 @@ private:
     void Start();
     void Arrived();
     void Show(Outcome outcome);
+    void KeepOnlyShownRows();
 
     QString wanted_;  // the race asked for
     QString race_;    // the race shown
     std::optional<ResultSheet> sheet_;
     QString note_;
     int fetched_ = 0;
+    qsizetype ranked_ = 0;
     // Each request counts up; a sheet worked out for an older one is dropped.
     quint64 generation_ = 0;
     bool running_ = false;
