@@ -126,10 +126,18 @@ void ResultModel::Refresh()
 
 void ResultModel::Start()
 {
-    KeepOnlyShownRows();
     running_ = true;
     emit busyChanged(true);
-    watcher_->setFuture(QtConcurrent::run([path = book().path(), race = wanted_, generation = generation_] {
+    watcher_->setFuture(QtConcurrent::run([path = book().path(), race = wanted_, generation = generation_,
+                                           dropped = KeepOnlyShownRows()]() mutable {
+        // A million rows take a while to free: here, not on the window's
+        // thread, and before the next sheet is made.
+        dropped = {};
+#ifdef __GLIBC__
+        // Their many small strings go back to the system, not only to the
+        // heap they came from, which the next sheet may not use.
+        malloc_trim(0);
+#endif
         Outcome outcome{generation, race, {}, {}};
         // Nothing may be thrown across to the window's thread: a failure
         // goes back as the line the table shows instead of the sheet.
@@ -161,23 +169,19 @@ void ResultModel::Arrived()
         emit busyChanged(false);
 }
 
-void ResultModel::KeepOnlyShownRows()
+ResultModel::Dropped ResultModel::KeepOnlyShownRows()
 {
+    Dropped dropped;
     if (!sheet_ || fetched_ >= totalRows())
-        return;
+        return dropped;
     // The rows not handed out yet will not be: the next sheet takes their
     // place. Nothing the view knows of changes.
     const qsizetype ranked = std::min<qsizetype>(fetched_, sheet_->ranked.size());
-    sheet_->ranked.resize(ranked);
-    sheet_->ranked.squeeze();
-    sheet_->unranked.resize(fetched_ - ranked);
-    sheet_->unranked.squeeze();
-#ifdef __GLIBC__
-    // Their many small strings go back to the system, not only to this
-    // thread's heap, where the next sheet (made on another thread) could
-    // not use them.
-    malloc_trim(0);
-#endif
+    QList<SheetRow> shownRanked = sheet_->ranked.first(ranked);
+    QList<SheetRow> shownUnranked = sheet_->unranked.first(fetched_ - ranked);
+    dropped.ranked = std::exchange(sheet_->ranked, std::move(shownRanked));
+    dropped.unranked = std::exchange(sheet_->unranked, std::move(shownUnranked));
+    return dropped;
 }
 
 void ResultModel::Show(Outcome outcome)

@@ -75,7 +75,11 @@ private:
     void Start();
     void Arrived();
     void Show(Outcome outcome);
-    void KeepOnlyShownRows();
+    // The rows let go of, for the worker to free.
+    struct Dropped {
+        QList<SheetRow> ranked, unranked;
+    };
+    Dropped KeepOnlyShownRows();
 
     QString wanted_;  // the race asked for
     QString race_;    // the race shown
