@@ -48,6 +48,7 @@ book=$work/book.sqlite
 name=secretary-day
 pid=
 . "$4/x_session.sh"
+await_display
 
 step "the window opens on last season's book"
 "$kongju" --book "$work/last.sqlite" 2>"$work/kongju.err" &

@@ -26,6 +26,16 @@ fail() {
   exit 1
 }
 
+# The X server answers, within 30 s: on a loaded machine it may still be
+# starting when xvfb-run hands over, and the program would give up at once.
+await_display() {
+  until=$(($(date +%s) + 30))
+  until xdpyinfo >/dev/null 2>&1; do
+    [ "$(date +%s)" -lt "$until" ] || fail "the X server $DISPLAY does not answer"
+    sleep 0.1
+  done
+}
+
 # The mapped window whose title is $1, within 30 s.
 window_named() {
   for _ in $(seq 1 300); do
@@ -104,24 +114,28 @@ choose_file() {
 
 # What the command line prints of the book: `shows PATTERN ARGS…` waits up
 # to 30 s for a line matching PATTERN (a fixed string); `lacks` for none.
+# The command itself takes a while in the sanitized build: the wait is
+# counted in seconds, not in tries.
 shows() {
   pattern=$1
   shift
-  for _ in $(seq 1 300); do
+  until=$(($(date +%s) + 30))
+  while :; do
     "$kongju" --book "$book" "$@" 2>/dev/null | grep -qF -- "$pattern" && return 0
+    [ "$(date +%s)" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 lacks() {
   pattern=$1
   shift
-  for _ in $(seq 1 300); do
+  until=$(($(date +%s) + 30))
+  while :; do
     "$kongju" --book "$book" "$@" >"$work/listed" 2>/dev/null && ! grep -qF -- "$pattern" "$work/listed" && return 0
+    [ "$(date +%s)" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # The book's bytes (with its write-ahead log) kept, and compared later: a
