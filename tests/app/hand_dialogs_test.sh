@@ -79,11 +79,11 @@ await_window "添加归巢：五一赛"
 # It opens on the ring; then the loft, the time and the reason.
 type_to "$shown" CHN2024-01-000999
 keys_to "$shown" Tab
-type_to "$shown" 陈家鸽舍
+put_text 陈家鸽舍 "$shown"
 keys_to "$shown" Tab
 type_to "$shown" "2024-05-01 11:40:00"
 keys_to "$shown" Tab
-type_to "$shown" 鸽钟漏记
+put_text 鸽钟漏记 "$shown"
 keys_to "$shown" Return
 gone "$shown" || fail "the dialog 添加归巢 stayed open"
 shows 鸽钟漏记 arrivals changes 五一赛 || fail "the added bird is not logged"
@@ -103,7 +103,7 @@ book_as_kept || fail "the cancelled dialog changed the book"
 step "删除归巢… accepted removes the bird with its reason"
 keys alt+e $up_to_remove Return
 await_window "删除归巢：五一赛"
-type_to "$shown" 误记
+put_text 误记 "$shown"
 keys_to "$shown" Return
 gone "$shown" || fail "the dialog 删除归巢 stayed open"
 shows 误记 arrivals changes 五一赛 || fail "the removal is not logged"
@@ -115,12 +115,7 @@ shows "归巢记录：4 条" race show 五一赛 || fail "the removed bird did n
 shows 撤销：误记 arrivals changes 五一赛 || fail "the undo is not logged"
 
 step "a paste with a bad row is refused and writes nothing"
-xclip -quiet -selection clipboard -i "$work/bad.tsv" >/dev/null 2>&1 &
-clip=$!
-for _ in $(seq 1 100); do
-  xclip -selection clipboard -o 2>/dev/null | grep -q 钱家鸽舍 && break
-  sleep 0.1
-done
+clip_text "$(cat "$work/bad.tsv")"
 keep_book
 keys ctrl+v
 # The window's error box, titled with the program's name; Enter closes it.
@@ -130,7 +125,6 @@ height=$(xwininfo -id "$shown" | awk '/Height:/ { print $2 }')
 keys_to "$shown" Return
 gone "$shown" || fail "Enter left the refusal's box open"
 book_as_kept || fail "the refused paste changed the book"
-kill "$clip" 2>/dev/null || true
 
 step "Delete in 地点 asks first, and Enter keeps the place"
 # The paste turned the window to 地点, its keys in the table. By name in

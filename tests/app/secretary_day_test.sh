@@ -2,14 +2,15 @@
 # A club secretary's race day in the book window on a real (virtual) X
 # display, by the keyboard alone: last season's book is open; Ctrl+O and
 # the file dialog open this season's; the lofts copied out of a spreadsheet
-# go in with Ctrl+V in 地点; Ctrl+Shift+N makes the race, named and timed by
-# typing in its cells; Ctrl+Shift+I and the file dialog import the clock's
+# go in with Ctrl+V in 地点; Ctrl+Shift+N makes the race, named and timed in
+# its cells; Ctrl+Shift+I and the file dialog import the clock's
 # arrivals and the window turns to 成绩, its keys in the table of birds;
 # the second bird is corrected through 编辑 → 更正归巢… (Alt+E and the
 # arrows; the item has no shortcut) with a new time and a reason; Ctrl+Z
 # takes it back and Ctrl+Shift+Z does it again, each logged in the book;
 # Ctrl+Shift+E and the save dialog export the PDF, whose last page must
-# hold the correction log with the reason and the corrected time. Then the
+# hold the correction log with the reason and the corrected time. Times
+# are typed key by key, Chinese pasted (see put_text). Then the
 # window is closed like a window manager would and the program must exit
 # cleanly. The command line only makes the two books beforehand and reads
 # the book after each step.
@@ -62,23 +63,16 @@ choose_file 打开书库 "$book"
 window_named "比赛记录 — book.sqlite" >/dev/null || fail "the title does not name book.sqlite"
 
 step "Ctrl+V pastes the lofts copied from a spreadsheet"
-xclip -quiet -selection clipboard -i "$work/places.tsv" >/dev/null 2>&1 &
-clip=$!
-# The clipboard is served before the window asks for it.
-for _ in $(seq 1 100); do
-  xclip -selection clipboard -o 2>/dev/null | grep -q 张家鸽舍 && break
-  sleep 0.1
-done
+clip_text "$(cat "$work/places.tsv")"
 keys ctrl+v
 shows 张家鸽舍 places list || fail "the pasted places are not in the book"
 shows 王建国 places list || fail "the pasted owner is not in the book"
-kill "$clip" 2>/dev/null || true
 
 step "Ctrl+Shift+N makes the race, named and timed by typing"
 keys ctrl+shift+n
 shows 新比赛 race list || fail "Ctrl+Shift+N made no race"
 keys ctrl+a
-type_to "$main" 五一赛
+put_text 五一赛 "$main"
 keys Return
 shows 五一赛 race list || fail "the race did not take the typed name: $("$kongju" --book "$book" race list 2>&1)"
 # Two cells on, the release time: F2 opens it.
@@ -103,7 +97,7 @@ await_window "更正归巢：五一赛"
 keys_to "$shown" shift+Tab ctrl+a
 type_to "$shown" "2024-05-01 11:20:05.500"
 keys_to "$shown" Tab
-type_to "$shown" 按鸽主记录单更正
+put_text 按鸽主记录单更正 "$shown"
 keys_to "$shown" Return
 gone "$shown" || fail "the dialog 更正归巢 stayed open"
 shows 按鸽主记录单更正 arrivals changes 五一赛 || fail "the correction is not logged"

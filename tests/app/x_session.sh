@@ -78,10 +78,37 @@ keys() {
   keys_to "$main" "$@"
 }
 
-# Text typed into the window $1 where its focus is.
+# Text typed into the window $1 where its focus is, key by key: letters,
+# digits and signs only. Chinese, which a person enters through an input
+# method, goes in with put_text.
 type_to() {
   xdotool windowfocus --sync "$1" 2>/dev/null || true
-  xdotool type --delay 40 "$2"
+  xdotool type --delay 20 "$2"
+}
+
+# Puts $1 on the clipboard, as another program's copy does, and waits until
+# the clipboard serves it.
+clip=
+clip_text() {
+  [ -z "$clip" ] || kill "$clip" 2>/dev/null || true
+  printf '%s' "$1" >"$work/clip"
+  xclip -quiet -selection clipboard -i "$work/clip" >/dev/null 2>&1 &
+  clip=$!
+  until=$(($(date +%s) + 30))
+  until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; do
+    [ "$(date +%s)" -lt "$until" ] || fail "the clipboard does not serve $1"
+    sleep 0.1
+  done
+}
+
+# Chinese text into the field in focus in the window $2, pasted with
+# Ctrl+V. xdotool would type a character the keyboard lacks by binding it
+# to a key for the moment and unbinding it at once; Qt reads the keyboard's
+# map only when it gets to the change, and under load it finds the next
+# binding or none: the character is lost or another one typed.
+put_text() {
+  clip_text "$1"
+  keys_to "$2" ctrl+v
 }
 
 # The window titled $1, mapped wholly on the screen and taking keys, as
