@@ -68,7 +68,7 @@ keys ctrl+v
 shows 张家鸽舍 places list || fail "the pasted places are not in the book"
 shows 王建国 places list || fail "the pasted owner is not in the book"
 
-step "Ctrl+Shift+N makes the race, named and timed by typing"
+step "Ctrl+Shift+N makes the race, named and timed in its cells"
 keys ctrl+shift+n
 shows 新比赛 race list || fail "Ctrl+Shift+N made no race"
 keys ctrl+a

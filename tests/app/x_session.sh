@@ -9,8 +9,9 @@
 # The step under way, named by a failure.
 step() {
   current_step=$1
-  echo "step: $1"
+  echo "$(($(date +%s) - started)) s: $1"
 }
+started=$(date +%s)
 current_step="setting up"
 
 # With KONGJU_TEST_SHOTS=DIR a failure leaves DIR/$name-fail.png, the screen
