@@ -11,6 +11,7 @@
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
+#include "ui/book/entries_dialog.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
@@ -48,10 +49,16 @@
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QCompleter>
 #include <QAbstractItemView>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -137,6 +144,7 @@ private:
     QString offeredFilter_;
     QString offeredFolder_;
     QString fileToSave_;
+    QString offeredSave_;  // the path the last save dialog started at
     std::function<void()> whileDialogIsOpen_;
 
     BookWindowEnvironment Environment()
@@ -150,7 +158,8 @@ private:
                 whileDialogIsOpen_();
             return fileToOpen_;
         };
-        environment.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+        environment.saveFileName = [this](QWidget*, const QString&, const QString& suggested, const QString&) {
+            offeredSave_ = suggested;
             return fileToSave_;
         };
         environment.ask = [this](QWidget*, const QString&, const QString& question, const QStringList&) {
@@ -338,6 +347,8 @@ private slots:
         answer_ = 0;
         fileToOpen_.clear();
         fileToSave_.clear();
+        offeredSave_.clear();
+        offeredFolder_.clear();
         whileDialogIsOpen_ = nullptr;
     }
 
@@ -379,6 +390,35 @@ private slots:
         QVERIFY2(available.contains(window->frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3×%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
                                 .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+    }
+
+    // The 成绩 tab as new on a small screen: the charts have room to be
+    // read before the 更正记录 has any, and the table keeps its rows.
+    void chartsReadableOnSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<int>("least");  // the charts' height at least
+        QTest::newRow("laptop_1366x768") << QSize(1366, 728) << 150;
+        QTest::newRow("scale_2_charts_were_drawn_flat") << QSize(683, 364) << 120;
+    }
+    void chartsReadableOnSmallScreens()
+    {
+        QFETCH(QSize, room);
+        QFETCH(int, least);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        // On a screen smaller than the row's (the scale 2 display), the
+        // least that screen leaves.
+        if (window->screen()->availableGeometry().height() < room.height())
+            least = std::min(least, 120);
+        window->resize(room.boundedTo(window->screen()->availableGeometry().size()));
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        QTRY_VERIFY2(Find<QWidget>(window, "arrivalChart")->height() >= least,
+                     qPrintable(QStringLiteral("%1 of %2").arg(Find<QWidget>(window, "arrivalChart")->height()).arg(split->height())));
+        QVERIFY(split->sizes().value(0) >= Find<QWidget>(window, "resultTable")->minimumSizeHint().height());
+        QVERIFY2(split->sizes().value(2) < split->sizes().value(1), "the log gives its room up first");
     }
 
     // What the window remembers goes through its settings file to the
@@ -2334,6 +2374,311 @@ private slots:
         const QString said = window->statusBar()->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("压缩书库：")) && said.contains(QStringLiteral(" → ")), qPrintable(said));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // 编辑 → 参赛登记… (Ctrl+L) taken with the keys inside the running event
+    // loop: the race's entries as `entries list` prints them, filtered as
+    // typed; 清除参赛登记… asks first, then drops them all, as `entries
+    // clear` does, and every bird home is ranked again.
+    void entriesSeenAndClearedFromTheEditMenu_data()
+    {
+        QTest::addColumn<QString>("answer");  // the question's button; "" closes the dialog unasked
+        QTest::addColumn<int>("left");        // entries in the book afterwards
+        QTest::newRow("cleared_when_asked_ranks_every_bird_again") << "清除" << 0;
+        QTest::newRow("clear_cancelled_keeps_every_entry") << "取消" << 2;
+        QTest::newRow("closed_with_escape_changes_nothing") << "" << 2;
+    }
+    void entriesSeenAndClearedFromTheEditMenu()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+        const QString race = QStringLiteral("五一赛");
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(race, kFixtureArrivals, false);
+            book->ImportEntries(race, "环号,鸽舍,鸽主,羽色\nR-321,张家,,灰\nR-123,王家,王小二,雨点\n", false);
+        }
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        QTRY_COMPARE(Results(window)->sheet() ? Results(window)->sheet()->ranked.size() : 99u, std::size_t(2));
+
+        QList<QStringList> shown;
+        int filtered = -1;
+        QString asked;
+        int rowsAfter = -1;
+        bool clearableAfter = true;
+        int dialogs = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<EntriesDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch.stop();
+            ++dialogs;
+            const QAbstractItemModel* rows = dialog->table->model();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    cells << rows->index(row, column).data().toString();
+                shown << cells;
+            }
+            dialog->filter->setText(QStringLiteral("王小二"));
+            filtered = rows->rowCount();
+            dialog->filter->clear();
+            if (!answer.isEmpty()) {
+                BoxAnswer box([&](QMessageBox* question) {
+                    asked = question->text();
+                    // Enter takes the harmless answer.
+                    QCOMPARE(question->defaultButton()->text(), QStringLiteral("取消"));
+                    ButtonNamed(question, answer)->click();
+                });
+                dialog->clearButton->click();
+                QCOMPARE(box.seen, 1);
+                rowsAfter = rows->rowCount();
+                clearableAfter = dialog->clearButton->isEnabled();
+            }
+            QTest::keyClick(dialog->table, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        watch.start();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_E, QStringLiteral("参赛登记…")), QStringLiteral("参赛登记…"));
+        watch.stop();
+        QCOMPARE(dialogs, 1);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        // In the order they came, every column the command line lists.
+        QCOMPARE(shown, (QList<QStringList>{{"R-321", "张家", "", "灰", "", ""}, {"R-123", "王家", "王小二", "雨点", "", ""}}));
+        QCOMPARE(filtered, 1);
+        QCOMPARE(fixture_->Reopened()->Entries(race).size(), std::size_t(left));
+        if (answer.isEmpty())
+            return;
+        QVERIFY2(asked.contains(QStringLiteral("全部 2 羽参赛登记")) && asked.contains(QStringLiteral("不能撤销")),
+                 qPrintable(asked));
+        QCOMPARE(rowsAfter, left);
+        QCOMPARE(clearableAfter, left > 0);
+        if (left == 0) {
+            QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已删除比赛“五一赛”的 2 羽参赛登记"));
+            QCOMPARE(window->undoStack()->count(), 0);
+            QTRY_COMPARE(Results(window)->sheet() ? Results(window)->sheet()->ranked.size() : 99u, std::size_t(3));
+        } else {
+            QCOMPARE(Results(window)->sheet()->ranked.size(), std::size_t(2));
+        }
+    }
+
+    // The shortcut opens the same dialog; without a race it says what to do
+    // first, and a read-only book shows the entries with nothing to clear.
+    void entriesByTheirShortcut_data()
+    {
+        QTest::addColumn<bool>("race");
+        QTest::newRow("race_shown") << true;
+        QTest::newRow("no_race_said_what_to_do_first") << false;
+    }
+    void entriesByTheirShortcut()
+    {
+        QFETCH(bool, race);
+        if (!race)
+            fixture_->Reopened()->RemoveRace(QStringLiteral("五一赛"));
+        BookWindow* window = OpenAsked();
+        QCOMPARE(Action(window, "entriesAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        int dialogs = 0;
+        QString summary;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<EntriesDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                ++dialogs;
+                summary = dialog->summary->text();
+                QVERIFY(!dialog->clearButton->isEnabled());
+                dialog->reject();
+            }
+        });
+        watch.start();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+            loop.quit();
+        });
+        loop.exec();
+        watch.stop();
+        QCOMPARE(dialogs, race ? 1 : 0);
+        if (race) {
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+            QCOMPARE(summary, QStringLiteral("这场比赛没有参赛登记：每羽归巢的鸽子都排名。"));
+        } else {
+            QCOMPARE(reports_, QStringList{QStringLiteral("先在“比赛”页新建一场比赛，再看它的参赛登记")});
+        }
+    }
+
+    // The first file dialog of each kind starts in the book's folder, where
+    // its files are kept, not in the home folder.
+    void firstFileDialogStartsBesideTheBook_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("offered");  // the file a save dialog suggests; "" for an open dialog
+        QTest::newRow("open_book_first_dialog_was_in_home") << "打开书库…" << "";
+        QTest::newRow("new_book_first_dialog_was_in_home") << "新建书库…" << "新书库.sqlite";
+        QTest::newRow("copy_first_dialog_was_in_home") << "另存副本…" << "book-副本.sqlite";
+        QTest::newRow("import_first_dialog_was_in_home") << "导入地点…" << "";
+    }
+    void firstFileDialogStartsBesideTheBook()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, offered);
+        BookWindow* window = OpenAsked();
+        QCOMPARE(TakeFromMenu(window, Qt::Key_F, item), item);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const QString folder = QFileInfo(fixture_->path).absolutePath();
+        if (offered.isEmpty())
+            QCOMPARE(offeredFolder_, folder);
+        else
+            QCOMPARE(offeredSave_, QDir(folder).filePath(offered));
+        QCOMPARE(window->book().path(), fixture_->path);
+    }
+
+    // 最近的书库 greys an entry only when it cannot be opened as a book
+    // file, and says why: gone, a folder now, no regular file.
+    void recentBookSaysWhatItIsNow_data()
+    {
+        QTest::addColumn<QString>("make");  // book | gone | folder | fifo
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("book_there_offered") << "book" << "" << true;
+        QTest::newRow("gone_book_greyed_as_gone") << "gone" << "（已不在）" << false;
+        QTest::newRow("folder_was_said_to_be_gone") << "folder" << "（现在是文件夹）" << false;
+        QTest::newRow("fifo_was_said_to_be_gone") << "fifo" << "（不是普通文件）" << false;
+    }
+    void recentBookSaysWhatItIsNow()
+    {
+        QFETCH(QString, make);
+        QFETCH(QString, note);
+        QFETCH(bool, offered);
+        const QString path = OtherBook(QStringLiteral("别的书库.sqlite"));
+        if (make != QStringLiteral("book"))
+            QVERIFY(QFile::remove(path));
+        if (make == QStringLiteral("folder"))
+            QVERIFY(QDir().mkdir(path));
+        if (make == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        {
+            WindowSettings settings = WindowSettings::Load(SettingsFile());
+            settings.AddRecentBook(path);
+            QVERIFY(settings.Save());
+        }
+        BookWindow* window = OpenAsked();
+        auto* menu = Find<QMenu>(window, "recentMenu");
+        emit menu->aboutToShow();
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toString() == path)
+                item = action;
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("&2 %1%2").arg(QDir::toNativeSeparators(path), note));
+        QCOMPARE(item->isEnabled(), offered);
+        if (offered) {
+            QCOMPARE(TakeFromRecent(window, 1), item->text());
+            QCOMPARE(window->book().path(), path);
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // A layout left on a screen that is no longer there opens the window as
+    // new: its own size, in the middle of the screen's room. One partly on
+    // the screen keeps its size and is only pulled inside.
+    void offScreenLayoutOpensCentredAtItsOwnSize_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<bool>("asNew");
+        QTest::newRow("far_off_and_bigger_opened_at_screen_size") << QRect(5000, 4000, 3000, 2000) << true;
+        QTest::newRow("far_off_small_opened_at_its_odd_size") << QRect(-4000, -3000, 500, 300) << true;
+        QTest::newRow("left_of_every_screen") << QRect(-2500, 100, 900, 500) << true;
+        QTest::newRow("partly_on_the_screen_keeps_its_size") << QRect(-100, 40, 700, 450) << false;
+    }
+    void offScreenLayoutOpensCentredAtItsOwnSize()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(bool, asNew);
+        {
+            QWidget elsewhere;
+            elsewhere.setGeometry(saved);
+            WindowLayout far;
+            far.geometry = elsewhere.saveGeometry();
+            WindowSettings settings = WindowSettings::Load(SettingsFile());
+            settings.SetLayout(far);
+            QVERIFY(settings.Save());
+        }
+        BookWindow* window = Open();
+        const QRect room = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("%1,%2 %3×%4").arg(frame.x()).arg(frame.y())
+                                                      .arg(frame.width()).arg(frame.height())));
+        const QSize edges = frame.size() - window->size();
+        if (!asNew) {
+            QCOMPARE(window->size(), saved.size().boundedTo(room.size() - edges));
+            return;
+        }
+        QCOMPARE(window->size(), QSize(1040, 660).boundedTo(room.size() - edges));
+        QVERIFY2((frame.center() - room.center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("centre %1,%2 in %3,%4").arg(frame.center().x()).arg(frame.center().y())
+                                .arg(room.center().x()).arg(room.center().y())));
+    }
+
+    // In a narrow window the buttons that do not fit wait behind their
+    // row's » button: it opens without a window manager to place it, and
+    // the buttons it shows work.
+    void overflowButtonOpensAndItsButtonsWork()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        window->resize(window->minimumSizeHint().width(), 420);
+        Tabs(window)->setCurrentIndex(2);
+        QWidget* page = Tabs(window)->currentWidget();
+        auto* bar = page->findChild<QToolBar*>();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(more);
+        QTRY_VERIFY2(more->isVisible(), "the narrow window has buttons waiting behind »");
+        QToolButton* csv = nullptr;
+        for (auto* button : bar->findChildren<QToolButton*>())
+            if (button->defaultAction() == Action(window, "exportCsvAction"))
+                csv = button;
+        QVERIFY(csv);
+        QVERIFY2(!csv->isVisible(), "the last buttons wait behind »");
+        QAction* exportCsv = Action(window, "exportCsvAction");
+        QSignalSpy pressed(exportCsv, &QAction::triggered);
+        fileToSave_.clear();  // the dialog dismissed: nothing written
+        // » opens its menu, which runs a loop of its own: it is looked at
+        // and taken with the keys from inside that loop.
+        QStringList listed;
+        QRect shownAt;
+        QTimer inside;
+        inside.setInterval(5);
+        connect(&inside, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            inside.stop();
+            shownAt = menu->geometry();
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator())
+                    listed << item->text();
+            for (int down = 0; down < 30 && menu->activeAction() != exportCsv; ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction() == exportCsv)
+                QTest::keyClick(menu, Qt::Key_Return);
+            else
+                menu->close();
+        });
+        inside.start();
+        QTest::mouseClick(more, Qt::LeftButton);
+        inside.stop();
+        QVERIFY2(listed.contains(exportCsv->text()), qPrintable(listed.join(u'|')));
+        QVERIFY2(!listed.contains(QString()), "no blank line for a button of the window's own making");
+        QVERIFY2(!shownAt.isEmpty() && window->screen()->availableGeometry().intersects(shownAt), "the menu is seen");
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(offeredSave_, fixture_->dir.filePath(QStringLiteral("五一赛成绩.csv")));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 };
 

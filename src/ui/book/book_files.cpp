@@ -50,6 +50,20 @@ QString Bytes(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
 }
 
+// Why a remembered book cannot be opened as one from the recent list, or
+// "" when it can be tried: gone, a folder now, or no file at all (a pipe,
+// a device), which opening would hang on or refuse.
+QString WhyNotOpened(const QFileInfo& file)
+{
+    if (!file.exists())
+        return QStringLiteral("已不在");
+    if (file.isDir())
+        return QStringLiteral("现在是文件夹");
+    if (!file.isFile())
+        return QStringLiteral("不是普通文件");
+    return {};
+}
+
 // The wait cursor for as long as the scope runs, however it is left.
 class WaitCursor {
 public:
@@ -183,10 +197,14 @@ void BookWindow::FillRecentMenu()
     const QStringList books = WindowSettings::Load(SettingsPath()).recentBooks();
     int number = 0;
     for (const QString& book : books) {
-        const bool there = QFileInfo(book).isFile();
+        // Greyed only when it cannot be opened as a book file, with the
+        // words that say why; any other file is offered, and opening it
+        // says in one line what it is.
+        const QString why = WhyNotOpened(QFileInfo(book));
+        const bool there = why.isEmpty();
         QString text = QStringLiteral("&%1 %2").arg(++number).arg(QString(Shown(book)).replace(u'&', QStringLiteral("&&")));
         if (!there)
-            text += QStringLiteral("（已不在）");
+            text += QStringLiteral("（%1）").arg(why);
         auto* item = new QAction(text, recentMenu_);
         item->setData(book);
         item->setEnabled(there);

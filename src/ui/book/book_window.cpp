@@ -83,30 +83,46 @@ QLineEdit* FilterBox(const QString& placeholder)
     return box;
 }
 
-QToolButton* Button(QAction* action)
+// One item of a row of buttons: an action, a widget of its own (a label, a
+// chooser), or a separator (null).
+struct RowItem {
+    RowItem(std::nullptr_t) {}
+    RowItem(QWidget* shown) : widget(shown) {}
+    QAction* action = nullptr;
+    QWidget* widget = nullptr;
+};
+
+RowItem Button(QAction* action)
 {
-    auto* button = new QToolButton;
-    button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumHeight(28);
-    return button;
+    RowItem item(nullptr);
+    item.action = action;
+    return item;
 }
 
 // A row of buttons, then the filter box at the right. The buttons are a
 // tool bar's: in a narrow window (a small screen, a large scale) those that
-// do not fit wait behind its » button instead of widening the window.
-QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, QLineEdit* filter)
+// do not fit wait behind its » button instead of widening the window. They
+// are the bar's own actions, not widgets put on it: » lists only actions,
+// and showed an empty menu for buttons of our making.
+QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
 {
     auto* row = new QHBoxLayout;
     auto* bar = new QToolBar;
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QWidget* widget : left) {
-        if (widget)
-            bar->addWidget(widget);
-        else
+    for (const RowItem& item : left) {
+        if (item.action) {
+            bar->addAction(item.action);
+            QWidget* button = bar->widgetForAction(item.action);
+            button->setMinimumHeight(28);
+            // Reached with Tab, as the buttons of a dialog are.
+            button->setFocusPolicy(Qt::TabFocus);
+        } else if (item.widget) {
+            bar->addWidget(item.widget);
+        } else {
             bar->addSeparator();
+        }
     }
     row->addWidget(bar, 1);
     if (filter) {
@@ -158,8 +174,11 @@ int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QSt
 }  // namespace
 
 BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), book_(std::move(book)), environment_(std::move(environment)), folder_(QDir::homePath())
+    : QMainWindow(parent), book_(std::move(book)), environment_(std::move(environment))
 {
+    // The first file dialog opens beside the book, where its imports and
+    // copies are kept; a book in memory has no folder.
+    folder_ = book_->path() == QStringLiteral(":memory:") ? QDir::homePath() : QFileInfo(book_->path()).absolutePath();
     locale_ = (environment_.readLocale ? environment_.readLocale() : LocaleFormats::System()).locale;
     setObjectName(QStringLiteral("BookWindow"));
     report_ = environment_.reportError ? environment_.reportError : ModalErrorReporter(this);
@@ -200,7 +219,8 @@ void BookWindow::RestoreLayout()
 {
     const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
     PlaceWindow(this, layout.geometry);
-    resultSplit_->restoreState(layout.resultSplitter);
+    if (!resultSplit_->restoreState(layout.resultSplitter))
+        ShareResultsRoomWhenShown(resultSplit_);
     ShowCharts(layout.chartsShown);
     if (layout.tab < tabs_->count())
         tabs_->setCurrentIndex(layout.tab);
@@ -333,6 +353,7 @@ void BookWindow::BuildActions()
     showChartsAction_->setStatusTip(QStringLiteral("在成绩表下面显示归巢进度和分速分布图；不显示时成绩表占满"));
     connect(showChartsAction_, &QAction::toggled, this, &BookWindow::ShowCharts);
     BuildBookActions();
+    BuildEntriesAction();
 
     // Qt's stack keeps the menu's words ("撤销 修改 北京 的经度") and whether
     // there is a step; the step itself is taken by our handler, through the
@@ -458,6 +479,8 @@ void BookWindow::BuildTabs()
     changeTable->setModel(changeLog_);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changeTable->horizontalHeader()->setStretchLastSection(true);
+    // A log is a few lines: its columns are read whole, not cut to "2026-…".
+    changeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The window still fits a small screen: the log gives its room up first.
     changeTable->setMinimumHeight(1);
     changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
@@ -471,7 +494,7 @@ void BookWindow::BuildTabs()
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importEntriesAction_), Button(importArrivalsAction_),
+                                       Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
                                        Button(addArrivalAction_), Button(editArrivalAction_),
                                        Button(removeArrivalAction_), Button(exportCsvAction_),
                                        Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
@@ -575,6 +598,7 @@ void BookWindow::BuildMenus()
     edit->addActions({clockCheckAction_, removeClockAction_});
     edit->addSeparator();
     edit->addActions({addArrivalAction_, editArrivalAction_, removeArrivalAction_});
+    edit->addAction(entriesAction_);
     edit->addSeparator();
     edit->addAction(refreshAction_);
     QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));

@@ -139,6 +139,9 @@ private:
     void EditArrival();
     void RemoveArrival();
     void ChangeArrival(int kind);
+    // The race's entries, and clearing them (book_entries.cpp).
+    void BuildEntriesAction();
+    void ShowEntries();
 
     void BuildActions();
     void BuildTabs();
@@ -247,6 +250,7 @@ private:
     QAction* showChartsAction_;
     QAction *undoAction_, *redoAction_, *pasteAction_, *deleteAction_;
     QAction *addArrivalAction_, *editArrivalAction_, *removeArrivalAction_;
+    QAction* entriesAction_;
     QGroupBox* changeLogBox_;
     QStandardItemModel* changeLog_;
     QUndoStack* undo_;

@@ -11,8 +11,9 @@ namespace kongju {
 
 ChartView::ChartView(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
 {
-    // Small enough for a 1366×768 screen at twice the scale; the splitter
-    // gives the charts more when there is room.
+    // Small enough for a 1366×768 screen at twice the scale; the window's
+    // splitter gives the charts the room to be read before the 更正记录 has
+    // any, and F8 puts them away.
     setMinimumSize(180, 90);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

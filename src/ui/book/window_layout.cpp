@@ -1,10 +1,14 @@
 #include "ui/book/window_layout.hpp"
 
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace kongju {
 
@@ -17,12 +21,73 @@ QScreen* ScreenOf(const QWidget* window)
     return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
 }
 
+// The frame a saved geometry puts the window in, as QWidget::saveGeometry
+// writes it (magic, version, then the frame); nothing when it does not read.
+std::optional<QRect> SavedFrame(const QByteArray& geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    stream >> magic >> major >> minor >> frame;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || frame.isEmpty())
+        return std::nullopt;
+    return frame;
+}
+
+bool OnSomeScreen(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
+// Shares the 成绩 tab's room once its splitter first has a height. Left to
+// their size hints, the 更正记录 took as much as the table, and at twice the
+// scale on a 1366×768 screen the charts were drawn flat.
+class FirstShare : public QObject {
+public:
+    explicit FirstShare(QSplitter* split) : QObject(split), split_(split) { split_->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != split_ || event->type() != QEvent::Resize || split_->height() <= 0 || split_->count() < 3)
+            return false;
+        const int room = split_->height() - 2 * split_->handleWidth();
+        const int table = split_->widget(0)->minimumSizeHint().height();
+        const int charts = std::max(room * 3 / 10, std::min(150, room - table));
+        const int log = std::max(0, std::min(room / 6, room - table - charts));
+        split_->setSizes({room - charts - log, charts, log});
+        split_->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QSplitter* split_;
+};
+
 }  // namespace
 
 void PlaceWindow(QWidget* window, const QByteArray& geometry)
 {
-    if (!geometry.isEmpty())
+    const std::optional<QRect> frame = SavedFrame(geometry);
+    // Left on a screen that is no longer there (a projector, a docked
+    // laptop's monitor): the window opens as new, at its own size in the
+    // middle of the screen, not stretched to the size Qt would clamp the
+    // far-off one to.
+    if (frame && !OnSomeScreen(*frame)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize size = window->size().boundedTo(room.size()).expandedTo(window->minimumSize());
+            window->resize(size);
+            window->move(room.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    } else if (!geometry.isEmpty()) {
         window->restoreGeometry(geometry);
+    }
     KeepOnScreen(window);
 }
 
@@ -48,6 +113,11 @@ void KeepOnScreen(QWidget* window)
     const int y = std::clamp(window->frameGeometry().top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != window->frameGeometry().topLeft())
         window->move(x, y);
+}
+
+void ShareResultsRoomWhenShown(QSplitter* split)
+{
+    new FirstShare(split);
 }
 
 }  // namespace kongju

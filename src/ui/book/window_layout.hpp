@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QSplitter;
 class QWidget;
 
 namespace kongju {
@@ -25,5 +26,9 @@ struct WindowLayout {
 void PlaceWindow(QWidget* window, const QByteArray& geometry);
 // The same keeping inside, for a window already placed.
 void KeepOnScreen(QWidget* window);
+// The 成绩 tab's splitter (table, charts, 更正记录) as new: once it first
+// has a height, the charts get enough to be read (150 px, or what the
+// table's least leaves), the log a few lines, the table the rest.
+void ShareResultsRoomWhenShown(QSplitter* split);
 
 }  // namespace kongju
