@@ -53,9 +53,9 @@ pid=
 await_display
 
 # Alt+E opens the 编辑 menu on its first item; this many up, round its end
-# (刷新), is the item.
-up_to_remove="Up Up"
-up_to_add="Up Up Up Up"
+# (刷新, 参赛登记…), is the item.
+up_to_remove="Up Up Up"
+up_to_add="Up Up Up Up Up"
 
 step "the window opens on the book"
 "$kongju" --book "$book" 2>"$work/kongju.err" &

@@ -89,9 +89,9 @@ shows "归巢记录：3 条" race show 五一赛 || fail "the arrivals were not 
 step "更正归巢… from the 编辑 menu corrects the second bird"
 # The window has turned to 成绩 with its keys in the table: Ctrl+Home and
 # Down reach the second bird (李家, by speed). The menu opens on its first
-# item; three up, round the end, is 更正归巢….
+# item; four up, round the end (刷新, 参赛登记…, 删除归巢…), is 更正归巢….
 keys ctrl+Home Down
-keys alt+e Up Up Up Return
+keys alt+e Up Up Up Up Return
 await_window "更正归巢：五一赛"
 # The dialog opens on the reason; the time is just before it.
 keys_to "$shown" shift+Tab ctrl+a
