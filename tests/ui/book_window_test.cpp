@@ -681,6 +681,57 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // A tab turned to from the keyboard, from inside the table in front,
+    // hands the keys to its own table, so that the arrows move among its
+    // rows: on 成绩 they once went to the race chooser and changed the race.
+    void turnedTabTakesTheKeysInItsTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("table");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("arrows_on_results_changed_the_race") << int(Qt::Key_PageUp) << ctrl << 2 << "resultTable";
+        QTest::newRow("ctrl_tab_to_races_left_the_keys_on_a_button") << int(Qt::Key_Tab) << ctrl << 1 << "raceTable";
+    }
+    void turnedTabTakesTheKeysInItsTable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        QFETCH(QString, table);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            RaceSetup other = book->Race(QStringLiteral("五一赛")).setup;
+            other.name = QStringLiteral("六一赛");
+            book->NewRace(other);
+        }
+        BookWindow* window = OpenAsked();
+        const QString race = QStringLiteral("五一赛");
+        window->SelectRace(race);
+        Tabs(window)->setCurrentIndex(0);
+        PlaceTable(window)->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == PlaceTable(window));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(Tabs(window)->currentIndex(), to);
+        BookTable* shown = Find<BookTable>(window, qPrintable(table));
+        QTRY_VERIFY(QApplication::focusWidget() == shown);
+        // The arrows walk the table's rows; on 成绩 the race stays.
+        for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            QTest::keyClick(QApplication::focusWidget(), arrow);
+            if (table == QLatin1StringView("resultTable"))
+                QCOMPARE(window->currentRace(), race);
+        }
+        QCOMPARE(shown->currentIndex().row(), 1);
+        QVERIFY(reports_.isEmpty());
+    }
+
     // The 成绩 tab's race chooser lists the races by name in the user's
     // order: pinyin under zh_CN, character code under C.
     void raceChooserInTheLocalesOrder_data()

@@ -518,6 +518,13 @@ void BookWindow::BuildTabs()
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->horizontalHeader()->setStretchLastSection(false);
+
+    // A tab turned to from the keyboard gives the keys to the widget its
+    // page last had in focus, at first its table: left to Qt, 成绩 starts on
+    // the race chooser and the arrows meant for the birds change the race.
+    // 地点 last, so that the window opens with its table in focus.
+    for (BookTable* table : {resultTable_, raceTable_, placeTable_})
+        table->setFocus();
 }
 
 void BookWindow::NameParts()
