@@ -1,10 +1,12 @@
 // Writes the benchmark race as a club secretary would hand it to kongju:
-//   gen_race DIR   DIR/places.csv    the release point and the lofts
+//   gen_race DIR [ARRIVALS]          (100,000 clocked birds unless ARRIVALS)
+//                  DIR/places.csv    the release point and the lofts
 //                  DIR/arrivals.csv  every clocked bird
 //                  DIR/race.env      the race's settings, for a shell to source
 #include "bench/race_gen.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -70,9 +72,19 @@ std::string RaceEnv(const GeneratedRace& race)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: gen_race DIR\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: gen_race DIR [ARRIVALS]\n";
         return 2;
+    }
+    int arrivals = 100000;
+    if (argc == 3) {
+        char* end = nullptr;
+        const long count = std::strtol(argv[2], &end, 10);
+        if (*argv[2] == '\0' || *end != '\0' || count < 1 || count > 10000000) {
+            std::cerr << "gen_race: ARRIVALS is a count from 1 to 10000000, not " << argv[2] << '\n';
+            return 2;
+        }
+        arrivals = static_cast<int>(count);
     }
     const std::filesystem::path dir = argv[1];
     std::error_code error;
@@ -81,7 +93,7 @@ int main(int argc, char** argv)
         std::cerr << "gen_race: cannot create " << dir << ": " << error.message() << '\n';
         return 1;
     }
-    const GeneratedRace race = kongju::bench::GenerateRace();
+    const GeneratedRace race = kongju::bench::GenerateRace(2000, arrivals);
     const bool written = Write(dir / "places.csv", PlacesCsv(race)) && Write(dir / "arrivals.csv", ArrivalsCsv(race))
                          && Write(dir / "race.env", RaceEnv(race));
     return written ? 0 : 1;

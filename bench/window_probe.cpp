@@ -1,20 +1,22 @@
 // The book window's F5 on a big race, as the user sees it:
 //   window_probe BOOK RACE   opens the window on BOOK the way `kongju --book`
-//                            does, shows RACE on the 成绩 tab, waits for it
-//                            to be painted, then presses F5 inside the
-//                            running event loop and prints the time from the
-//                            key event to the first paint of the results
-//                            table after its model was reset (and, of that,
-//                            the time until the key event returned: the
-//                            book read again), then the peak resident memory
-//                            (VmHWM) and quits.
+//                            does, shows RACE on the 成绩 tab, waits for its
+//                            sheet to be worked out and painted, then presses
+//                            F5 inside the running event loop and prints the
+//                            time from the key event to the first paint of
+//                            the results table after its model was reset
+//                            with the new sheet (and, of that, the time until
+//                            the key event returned), the longest the window
+//                            did not handle its events meanwhile (the widest
+//                            gap between the ticks of a 10 ms timer), then
+//                            the peak resident memory (VmHWM) and quits.
 // Any error the window reports, a key that reset nothing or a table that
 // never painted fails the probe: no figure is printed for a run that did
 // not do what it says.
 #include "app/start_up.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
-#include "ui/book/table_model.hpp"
+#include "ui/book/result_model.hpp"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +85,41 @@ private:
     Clock::time_point at_;
 };
 
+// The widest gap between the ticks of a 10 ms timer while it runs: how
+// long the window's thread at most left its events waiting.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        timer_.setInterval(10);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    }
+    void Start()
+    {
+        last_ = Clock::now();
+        widest_ = 0;
+        timer_.start();
+    }
+    double Stop()
+    {
+        Tick();
+        timer_.stop();
+        return widest_;
+    }
+
+private:
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        widest_ = std::max(widest_, MsBetween(last_, now));
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double widest_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -103,7 +141,8 @@ int main(int argc, char* argv[])
         return Fail(failure.isEmpty() ? "the window did not open" : qPrintable(failure));
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabs"));
     auto* table = window->findChild<kongju::BookTable*>(QStringLiteral("resultTable"));
-    if (!tabs || !table)
+    auto* results = table ? qobject_cast<kongju::ResultModel*>(table->bookModel()) : nullptr;
+    if (!tabs || !table || !results)
         return Fail("the window has no tabs or no results table");
     window->SelectRace(race);
     for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -115,9 +154,12 @@ int main(int argc, char* argv[])
     PaintWatch watch;
     table->viewport()->installEventFilter(&watch);
 
-    bool reset = false;
+    bool reset = false, waiting = false;
     Clock::time_point pressed, returned;
-    QObject::connect(table->bookModel(), &QAbstractItemModel::modelReset, [&] {
+    StallWatch stalls;
+    QObject::connect(results, &QAbstractItemModel::modelReset, [&] {
+        if (!waiting)
+            return;
         reset = true;
         watch.Arm();
     });
@@ -125,7 +167,8 @@ int main(int argc, char* argv[])
     // Once the window is up and its table painted with the race, inside the
     // running event loop, as a user's key comes.
     QTimer::singleShot(0, window, [&] {
-        if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return watch.painted(); })) {
+        if (!QTest::qWaitForWindowExposed(window)
+            || !QTest::qWaitFor([&] { return !results->busy() && watch.painted(); }, 600000)) {
             code = Fail("the results table was never painted");
             QApplication::quit();
             return;
@@ -142,22 +185,27 @@ int main(int argc, char* argv[])
             QApplication::quit();
             return;
         }
+        waiting = true;
+        stalls.Start();
         pressed = Clock::now();
         QTest::keyClick(window, Qt::Key_F5);
         returned = Clock::now();
-        if (!reset) {
+        if (!results->busy() && !reset) {
             code = Fail("F5 did not read the results again");
             QApplication::quit();
             return;
         }
-        // The paint comes from the event loop, as it does for the user.
-        if (!QTest::qWaitFor([&] { return watch.seen(); }, 60000)) {
+        // The sheet and the paint come from the event loop, as they do for
+        // the user.
+        if (!QTest::qWaitFor([&] { return watch.seen(); }, 600000)) {
             code = Fail("the results table was not painted after F5");
         } else if (!failure.isEmpty()) {
             code = Fail(qPrintable(failure));
         } else {
-            std::printf("f5_to_paint_ms %.1f\nf5_handler_ms %.1f\nrows %d\npeak_rss_kb %ld\n",
-                        MsBetween(pressed, watch.at()), MsBetween(pressed, returned),
+            const double stall = stalls.Stop();
+            std::printf("f5_to_paint_ms %.1f\nf5_handler_ms %.1f\nui_stall_ms %.1f\nrows %d\nshown_rows %d\n"
+                        "peak_rss_kb %ld\n",
+                        MsBetween(pressed, watch.at()), MsBetween(pressed, returned), stall, results->totalRows(),
                         table->proxy()->rowCount(), PeakRssKb());
         }
         window->close();

@@ -2,6 +2,7 @@
 // and filtering as shown, edits that reach the book whole or not at all.
 
 #include "book_fixture.hpp"
+#include "window_parts.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
@@ -12,8 +13,10 @@
 #include <QBrush>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -31,6 +34,21 @@ QStringList Shown(const BookTable& table, int column)
     for (int row = 0; row < shown->rowCount(); ++row)
         texts.append(shown->index(row, column).data().toString());
     return texts;
+}
+
+// `count` birds of the fixture's three ranked lofts, a second apart from
+// 11:00:00, so that each has a speed of its own.
+QByteArray ManyArrivals(int count)
+{
+    QByteArray csv = "环号,鸽舍,归巢时间\n";
+    const char* lofts[] = {"王家", "李家", "张家"};
+    const QTime first(11, 0);
+    for (int bird = 0; bird < count; ++bird)
+        csv += QStringLiteral("R-%1,%2,2024-05-01 %3\n")
+                   .arg(bird, 5, 10, QLatin1Char('0'))
+                   .arg(QString::fromUtf8(lofts[bird % 3]), first.addSecs(bird).toString(QStringLiteral("HH:mm:ss")))
+                   .toUtf8();
+    return csv;
 }
 
 std::optional<Place> PlaceNamed(Book& book, const QString& name)
@@ -514,11 +532,13 @@ private slots:
         ResultModel results(*book_, Record());
         DayModel days(*book_, Record(), results);
         results.SetRace(race.name);
+        QVERIFY(testing::WaitForResults(results));
         QCOMPARE(days.rowCount(), 2);
         const QString computedSunset = days.index(1, DayModel::kSunset).data().toString();
         QCOMPARE(days.index(1, DayModel::kSource).data().toString(), QStringLiteral("计算"));
 
         days.setData(days.index(1, DayModel::kSunrise), QStringLiteral("5:12"));
+        QVERIFY(testing::WaitForResults(results));
         QCOMPARE(days.index(1, DayModel::kSource).data().toString(), QStringLiteral("官方"));
         QCOMPARE(days.index(1, DayModel::kSunrise).data().toString(), QStringLiteral("05:12:00"));
         // Written as the 成绩 tab's header and the command line write it: the
@@ -548,6 +568,7 @@ private slots:
         days.setData(sunset, QVariant(), kRevertRole);
         QCOMPARE(sunset.data().toString(), computedSunset);
         QVERIFY(days.UseComputed(1));
+        QVERIFY(testing::WaitForResults(results));
         QVERIFY(fixture_->Reopened()->Race(race.name).sunTimes.empty());
         QCOMPARE(days.index(1, DayModel::kSource).data().toString(), QStringLiteral("计算"));
     }
@@ -557,6 +578,7 @@ private slots:
         book_->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         ResultModel results(*book_, Record());
         results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
         BookTable table(&results, nullptr);
         table.sortByColumn(ResultModel::kRing, Qt::AscendingOrder);
         table.selectionModel()->select(QItemSelection(table.model()->index(0, ResultModel::kRank),
@@ -570,6 +592,7 @@ private slots:
         book_->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         ResultModel results(*book_, Record());
         results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
         BookTable table(&results, nullptr);
         QCOMPARE(Shown(table, ResultModel::kRing), kFixtureRanking + QStringList({"R-987", "R-789"}));
         QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "", ""}));
@@ -604,6 +627,7 @@ private slots:
         book_->UpdateRace(race.name, race);
         ResultModel results(*book_, Record());
         results.SetRace(race.name);
+        QVERIFY(testing::WaitForResults(results));
         BookTable table(&results, nullptr);
         QCOMPARE(Shown(table, ResultModel::kRank), (QStringList{"1", "2", "3", "4", "5", "", ""}));
         QCOMPARE(Shown(table, ResultModel::kPrize), (QStringList{"入赏", "入赏", "入赏", "入赏", "", "", ""}));
@@ -641,6 +665,7 @@ private slots:
                               false);
         ResultModel results(*book_, Record());
         results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
         BookTable table(&results, nullptr);
         QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-321", "R-456"}));
         QCOMPARE(Shown(table, ResultModel::kArrival),
@@ -649,6 +674,236 @@ private slots:
         QCOMPARE(Shown(table, ResultModel::kSeconds), (QStringList{"12910.250", "13807.000"}));
         table.sortByColumn(ResultModel::kSeconds, Qt::DescendingOrder);
         QCOMPARE(Shown(table, ResultModel::kRing), (QStringList{"R-456", "R-321"}));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The sheet is worked out on a thread of its own: until it is there the
+    // table keeps the rows it had, and then takes the new ones at once.
+    void refreshShowsTheOldRowsUntilTheNewSheetArrives()
+    {
+        book_->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.rowCount(), 5);
+        // Another program clocks a bird.
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), "环号,鸽舍,归巢时间\nR-555,王家,2024-05-01 11:40:00\n",
+                                             false);
+        QSignalSpy shown(&results, &ResultModel::sheetChanged);
+        QSignalSpy resets(&results, &QAbstractItemModel::modelReset);
+        results.Refresh();
+        QVERIFY(results.busy());
+        QCOMPARE(results.rowCount(), 5);
+        QCOMPARE(results.index(0, ResultModel::kRing).data().toString(), kFixtureRanking[0]);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(!results.busy());
+        QCOMPARE(results.rowCount(), 6);
+        QCOMPARE(results.sheet()->ranked.size(), 4);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // Requests that come while a sheet is worked out: only the newest is
+    // shown, once, and never a sheet asked for before it.
+    void onlyTheNewestRequestIsShown_data()
+    {
+        QTest::addColumn<QStringList>("requests");  // races asked for, one after another; "=" refreshes
+        QTest::addColumn<QString>("race");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("two_refreshes") << QStringList{"=", "="} << "五一赛" << 6;
+        QTest::newRow("race_switch_during_refresh") << QStringList{"=", "六一赛"} << "六一赛" << 0;
+        QTest::newRow("switch_and_back") << QStringList{"六一赛", "五一赛"} << "五一赛" << 6;
+        QTest::newRow("old_sheet_shown_over_no_race") << QStringList{"=", ""} << "" << 0;
+        QTest::newRow("three_quick_switches") << QStringList{"六一赛", "五一赛", "六一赛"} << "六一赛" << 0;
+    }
+    void onlyTheNewestRequestIsShown()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(QString, race);
+        QFETCH(int, rows);
+        book_->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        RaceSetup other = book_->Race(QStringLiteral("五一赛")).setup;
+        other.name = QStringLiteral("六一赛");
+        other.release = QDateTime(QDate(2024, 6, 1), QTime(7, 30), other.zone);
+        book_->NewRace(other);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), "环号,鸽舍,归巢时间\nR-555,王家,2024-05-01 11:40:00\n",
+                                             false);
+        QSignalSpy shown(&results, &ResultModel::sheetChanged);
+        QStringList seen;
+        connect(&results, &ResultModel::sheetChanged, this, [&] { seen.append(results.race()); });
+        for (const QString& request : requests) {
+            if (request == QStringLiteral("="))
+                results.Refresh();
+            else
+                results.SetRace(request);
+        }
+        QVERIFY(testing::WaitForResults(results));
+        // Anything still on its way would come now.
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(seen, QStringList{race});
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(results.race(), race);
+        QCOMPARE(results.rowCount(), rows);
+        QCOMPARE(results.sheet().has_value(), !race.isEmpty());
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // What goes wrong on the worker's thread comes back as the one line the
+    // table shows in place of the sheet, and nothing is thrown.
+    void workersFailureIsTheTablesNote_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("race_removed_by_another_program") << "remove race" << "五一赛";
+        QTest::newRow("book_file_gone") << "remove book" << "book.sqlite";
+    }
+    void workersFailureIsTheTablesNote()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, note);
+        book_->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        QVERIFY(results.sheet());
+        if (change == QStringLiteral("remove race")) {
+            fixture_->Reopened()->RemoveRace(QStringLiteral("五一赛"));
+        } else {
+            // Deleted under the open window: the worker's own connection
+            // finds no book.
+            for (const char* side : {"", "-wal", "-shm"})
+                QFile::remove(fixture_->path + QString::fromLatin1(side));
+        }
+        QSignalSpy shown(&results, &ResultModel::sheetChanged);
+        results.Refresh();
+        QTRY_COMPARE(shown.count(), 1);
+        QVERIFY(!results.sheet());
+        QCOMPARE(results.rowCount(), 0);
+        QVERIFY2(results.note().contains(note) && !results.note().contains(u'\n'), qPrintable(results.note()));
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // A model that goes while its sheet is worked out (the window closed,
+    // another book opened): the work finishes on its own, with nothing to
+    // hand its sheet to.
+    void modelGoneWhileItsSheetIsWorkedOut()
+    {
+        book_->ImportArrivals(QStringLiteral("五一赛"), ManyArrivals(3000), false);
+        {
+            ResultModel results(*book_, Record());
+            results.SetRace(QStringLiteral("五一赛"));
+            QVERIFY(results.busy());
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // While the next sheet is worked out the old one keeps only the rows
+    // the view has, so that a big race is not held twice; a sorted table
+    // has them all and keeps them.
+    void oldSheetKeepsOnlyTheShownRowsWhileTheNextIsWorkedOut()
+    {
+        const int all = ResultModel::kBatch + 700;
+        book_->ImportArrivals(QStringLiteral("五一赛"), ManyArrivals(all), false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.rankedCount(), all);
+        const QString lastShown = results.index(ResultModel::kBatch - 1, ResultModel::kRing).data().toString();
+        results.Refresh();
+        QVERIFY(results.busy());
+        QCOMPARE(results.totalRows(), int(ResultModel::kBatch));
+        QCOMPARE(results.rowCount(), int(ResultModel::kBatch));
+        QVERIFY(!results.canFetchMore({}));
+        QCOMPARE(results.rankedCount(), all);
+        QCOMPARE(results.index(ResultModel::kBatch - 1, ResultModel::kRing).data().toString(), lastShown);
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.totalRows(), all);
+        QVERIFY(results.canFetchMore({}));
+
+        BookTable table(&results, nullptr);
+        table.sortByColumn(ResultModel::kSpeed, Qt::DescendingOrder);
+        results.Refresh();
+        QVERIFY(results.busy());
+        QCOMPARE(results.totalRows(), all);
+        QCOMPARE(table.model()->rowCount(), all);
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(table.model()->rowCount(), all);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // The rows reach the view a batch at a time; a sort or a filter works
+    // on all of them, also after the sheet is worked out again.
+    void sortAndFilterSeeEveryRowOfALazyTable_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<QString>("first");  // ring on top: the fastest, the slowest or one named
+        QTest::addColumn<int>("shown");
+        const int all = ResultModel::kBatch + 700;
+        const QString last = QStringLiteral("R-%1").arg(all - 1, 5, 10, QLatin1Char('0'));
+        QTest::newRow("speed_descending_sorted_only_the_first_batch")
+            << int(ResultModel::kSpeed) << int(Qt::DescendingOrder) << QString() << false << "fastest" << all;
+        QTest::newRow("speed_ascending_slowest_was_beyond_the_first_batch")
+            << int(ResultModel::kSpeed) << int(Qt::AscendingOrder) << QString() << false << "slowest" << all;
+        QTest::newRow("rank_descending_after_refresh")
+            << int(ResultModel::kRank) << int(Qt::DescendingOrder) << QString() << true << "slowest" << all;
+        QTest::newRow("filter_found_only_the_first_batch") << -1 << int(Qt::AscendingOrder) << last << false << last << 1;
+        QTest::newRow("filter_after_refresh") << -1 << int(Qt::AscendingOrder) << last << true << last << 1;
+    }
+    void sortAndFilterSeeEveryRowOfALazyTable()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QString, filter);
+        QFETCH(bool, refresh);
+        QFETCH(QString, first);
+        QFETCH(int, shown);
+        const int all = ResultModel::kBatch + 700;
+        book_->ImportArrivals(QStringLiteral("五一赛"), ManyArrivals(all), false);
+        ResultModel results(*book_, Record());
+        results.SetRace(QStringLiteral("五一赛"));
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(results.totalRows(), all);
+        QCOMPARE(results.rowCount(), int(ResultModel::kBatch));
+        QVERIFY(results.canFetchMore({}));
+        QLineEdit filterBox;
+        BookTable table(&results, &filterBox);
+        QCOMPARE(table.model()->rowCount(), int(ResultModel::kBatch));
+        if (column >= 0)
+            table.sortByColumn(column, Qt::SortOrder(order));
+        filterBox.setText(filter);
+        if (refresh) {
+            results.Refresh();
+            QVERIFY(testing::WaitForResults(results));
+        }
+        QCOMPARE(table.model()->rowCount(), shown);
+        // Every bird is ranked; the slowest was handed out last.
+        QVERIFY(results.sheet()->unranked.isEmpty());
+        const QString top = first == QStringLiteral("fastest")   ? results.sheet()->ranked.constFirst().ring
+                            : first == QStringLiteral("slowest") ? results.sheet()->ranked.constLast().ring
+                                                                 : first;
+        QCOMPARE(Shown(table, ResultModel::kRing).constFirst(), top);
+        if (column == ResultModel::kSpeed && order == Qt::DescendingOrder) {
+            // Rank order, all of it.
+            const QStringList ranks = Shown(table, ResultModel::kRank);
+            for (int row = 0; row < ranks.size(); ++row)
+                QCOMPARE(ranks[row], QString::number(row + 1));
+        }
+        // Back to the book's order with neither: lazy again after the next sheet.
+        table.sortByColumn(-1, Qt::AscendingOrder);
+        filterBox.clear();
+        results.Refresh();
+        QVERIFY(testing::WaitForResults(results));
+        QCOMPARE(table.model()->rowCount(), int(ResultModel::kBatch));
+        QCOMPARE(Shown(table, ResultModel::kRank).constFirst(), QStringLiteral("1"));
         QVERIFY(reports_.isEmpty());
     }
 };

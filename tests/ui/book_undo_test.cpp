@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,7 @@
 
 using namespace kongju;
 using kongju::testing::BoxAnswer;
+using kongju::testing::WaitForResults;
 using kongju::testing::Find;
 
 namespace {
@@ -120,6 +122,8 @@ private:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qWarning("the book window did not become active");
+        if (!WaitForResults(window))
+            qWarning("the book window's results never came");
         return window;
     }
 
@@ -683,6 +687,7 @@ private slots:
         QCOMPARE(changes()[0].ring, ring);
         QCOMPARE(changes()[0].reason, reason);
         QCOMPARE(fixture_->Reopened()->Results(kRace).changes.size(), 1);
+        QVERIFY(WaitForResults(window));
         // The window's 更正记录 is the sheet's: time, 环号, 原值, 新值, 原因.
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 1);
         QCOMPARE(shown(0, 1), ring);
@@ -705,12 +710,52 @@ private slots:
             QCOMPARE(back->loft, QStringLiteral("王家"));
         QCOMPARE(changes().size(), 2u);
         QCOMPARE(changes()[1].reason, QStringLiteral("撤销：") + reason);
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 2);
         Press(window, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(changes().size(), 3u);
         QCOMPARE(changes()[2].reason, QStringLiteral("重做：") + reason);
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, ring).has_value(), made.has_value());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The hand dialog shows the whole ring and time it opens with, and room
+    // for a time typed to the millisecond: on a real display it once opened
+    // 213 px wide, the ring's first letters and the time's date cut off.
+    void handDialogShowsTheWholeRingAndTime_data()
+    {
+        QTest::addColumn<QString>("ring");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("correction_cut_the_ring_and_the_date")
+            << "CHN2024-01-000456" << "2024-05-01 11:20:07.250" << int(ArrivalDialog::Kind::Edit);
+        QTest::newRow("removal_shows_the_whole_ring") << "CHN2024-01-000456" << "2024-05-01 11:20:07"
+                                              << int(ArrivalDialog::Kind::Remove);
+        QTest::newRow("new_one_had_no_room_for_milliseconds") << "" << "" << int(ArrivalDialog::Kind::Add);
+    }
+    void handDialogShowsTheWholeRingAndTime()
+    {
+        QFETCH(QString, ring);
+        QFETCH(QString, time);
+        QFETCH(int, kind);
+        const QTimeZone zone("Asia/Shanghai");
+        std::optional<ArrivalRow> shown;
+        if (!ring.isEmpty())
+            shown = ArrivalRow{0, ring, QStringLiteral("李家"), ReadLocalDateTime(time, zone)};
+        ArrivalDialog dialog(nullptr, ArrivalDialog::Kind(kind), kRace, {QStringLiteral("李家")}, zone, shown,
+                             [](const QString&) {}, [](const HandArrival&) {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (!ring.isEmpty())
+            QCOMPARE(dialog.time->text(), time);
+        const auto fits = [](QLineEdit* field, const QString& text) {
+            // QLineEdit's frame each side and its two pixels of margin.
+            const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+            return field->fontMetrics().horizontalAdvance(text) <= field->width() - 2 * frame - 4;
+        };
+        QVERIFY2(fits(dialog.ring, QStringLiteral("CHN2024-01-000456")), qPrintable(QString::number(dialog.width())));
+        QVERIFY2(fits(dialog.time, QStringLiteral("2024-05-01 11:20:07.250")),
+                 qPrintable(QString::number(dialog.width())));
     }
 
     // A read-only book has nothing to undo and nothing to paste or delete.

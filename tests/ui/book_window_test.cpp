@@ -42,6 +42,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
@@ -68,6 +71,7 @@
 #include <optional>
 
 using namespace kongju;
+using kongju::testing::WaitForResults;
 using kongju::testing::BoxAnswer;
 using kongju::testing::Find;
 
@@ -174,7 +178,14 @@ private:
         return environment;
     }
 
-    BookWindow* Open() { return ShowBookWindow(fixture_->path, Environment()); }
+    // The window as it opens, with the sheet of its race shown.
+    BookWindow* Open()
+    {
+        BookWindow* window = ShowBookWindow(fixture_->path, Environment());
+        if (window && !WaitForResults(window))
+            qWarning("the book window's results never came");
+        return window;
+    }
 
     // What the window remembers, beside the fixture's book.
     QString SettingsFile() const { return settings_->filePath(QStringLiteral("book-window.ini")); }
@@ -262,6 +273,8 @@ private:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             qWarning("the book window did not become active");
+        if (!WaitForResults(window))
+            qWarning("the book window's results never came");
         return window;
     }
 
@@ -550,6 +563,7 @@ private slots:
         QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 0，排名 0"));
         fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
         Action(window, "importArrivalsAction")->trigger();
+        QVERIFY(WaitForResults(window));
         QCOMPARE(counts->text(), QStringLiteral("地点 5，比赛 1，本场归巢 5，排名 3"));
         QByteArray many("名称,类型,经度,纬度\n");
         for (int i = 0; i < 1234; ++i)
@@ -567,6 +581,7 @@ private slots:
         QCOMPARE(asked_.last().left(9), QStringLiteral("删除 1 个地点："));
         QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 1，本场归巢 5，排名 3"));
         Action(window, "removeRaceAction")->trigger();
+        QVERIFY(WaitForResults(window));
         QCOMPARE(counts->text(), QStringLiteral("地点 1,239，比赛 0，本场归巢 0，排名 0"));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
@@ -665,6 +680,57 @@ private slots:
         QCOMPARE(Tabs(window)->currentIndex(), to);
         // The cell itself was not changed by the key.
         QCOMPARE(table->currentIndex().row(), 0);
+        QVERIFY(reports_.isEmpty());
+    }
+
+    // A tab turned to from the keyboard, from inside the table in front,
+    // hands the keys to its own table, so that the arrows move among its
+    // rows: on 成绩 they once went to the race chooser and changed the race.
+    void turnedTabTakesTheKeysInItsTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("table");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("arrows_on_results_changed_the_race") << int(Qt::Key_PageUp) << ctrl << 2 << "resultTable";
+        QTest::newRow("ctrl_tab_to_races_left_the_keys_on_a_button") << int(Qt::Key_Tab) << ctrl << 1 << "raceTable";
+    }
+    void turnedTabTakesTheKeysInItsTable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        QFETCH(QString, table);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            RaceSetup other = book->Race(QStringLiteral("五一赛")).setup;
+            other.name = QStringLiteral("六一赛");
+            book->NewRace(other);
+        }
+        BookWindow* window = OpenAsked();
+        const QString race = QStringLiteral("五一赛");
+        window->SelectRace(race);
+        Tabs(window)->setCurrentIndex(0);
+        PlaceTable(window)->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == PlaceTable(window));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(Tabs(window)->currentIndex(), to);
+        BookTable* shown = Find<BookTable>(window, qPrintable(table));
+        QTRY_VERIFY(QApplication::focusWidget() == shown);
+        // The arrows walk the table's rows; on 成绩 the race stays.
+        for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            QTest::keyClick(QApplication::focusWidget(), arrow);
+            if (table == QLatin1StringView("resultTable"))
+                QCOMPARE(window->currentRace(), race);
+        }
+        QCOMPARE(shown->currentIndex().row(), 1);
         QVERIFY(reports_.isEmpty());
     }
 
@@ -911,6 +977,7 @@ private slots:
         Action(window, "importArrivalsAction")->trigger();
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QCOMPARE(Tabs(window)->currentIndex(), 2);
+        QVERIFY(WaitForResults(window));
         const QAbstractItemModel* shown = ResultTable(window)->model();
         QCOMPARE(shown->rowCount(), 5);
         for (int row = 0; row < 3; ++row)
@@ -956,6 +1023,7 @@ private slots:
         QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已登记参赛 4 羽")),
                  qPrintable(window->statusBar()->currentMessage()));
         QCOMPARE(Tabs(window)->currentIndex(), 2);
+        QVERIFY(WaitForResults(window));
         const QString summary = Find<QLabel>(window, "resultSummary")->text();
         QVERIFY2(summary.contains(QStringLiteral("参赛 4 羽，归巢 3 羽（归巢率 75.0 %）")), qPrintable(summary));
         QCOMPARE(Results(window)->index(2, ResultModel::kOwner).data().toString(), QStringLiteral("王小二"));
@@ -1068,6 +1136,7 @@ private slots:
         QVERIFY(reports_.isEmpty());
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("取消")));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 0);
+        QVERIFY(WaitForResults(window));
         QCOMPARE(ResultTable(window)->model()->rowCount(), 0);
     }
 
@@ -1392,6 +1461,7 @@ private slots:
             QCOMPARE(reports_.size(), 1);
             QVERIFY2(reports_[0].startsWith(reported), qPrintable(reports_[0]));
         }
+        QVERIFY(WaitForResults(window));
         if (arrivals > 0) {
             QCOMPARE(window->statusBar()->currentMessage(),
                      QStringLiteral("导入 5 条归巢记录；注意：1 条记录的鸽舍不在地点库，成绩里不排名"));
@@ -1535,6 +1605,7 @@ private slots:
             QCOMPARE(clocks[0].fastMs, qint64(storedMs));
         // The 成绩 tab, and the table of checks, show what the book has:
         // 2.8 s fast at 15:15:42 is 1.4 s at 11:15:42, when R-123 homed.
+        QVERIFY(WaitForResults(window));
         const SheetRow& third = Results(window)->row(2);
         QCOMPARE(third.ring, QStringLiteral("R-123"));
         const QString remark =
@@ -1580,6 +1651,7 @@ private slots:
         QCOMPARE(TakeFromMenu(window, Qt::Key_E, QStringLiteral("删除时钟核对")), QStringLiteral("删除时钟核对"));
         QCOMPARE(remove.seen, 1);
         QVERIFY(fixture_->Reopened()->Race(race).clocks.empty());
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->index(2, ResultModel::kNote).data().toString(), QString());
         QCOMPARE(Find<ClockModel>(window, "clocks")->rowCount(), 0);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
@@ -1592,11 +1664,13 @@ private slots:
         Races(window)->setData(Races(window)->index(0, RaceModel::kName), QStringLiteral("劳动节赛"));
         QCOMPARE(window->currentRace(), QStringLiteral("劳动节赛"));
         QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), QStringLiteral("劳动节赛"));
+        QVERIFY(WaitForResults(window));
         QVERIFY(Results(window)->sheet());
         QCOMPARE(Results(window)->rowCount(), 5);
         // A loft renamed on the 地点 tab shows on the 成绩 tab at once.
         const int row = Places(window)->RowOf(QStringLiteral("张家"));
         Places(window)->setData(Places(window)->index(row, PlaceModel::kName), QStringLiteral("张家鸽舍"));
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->row(0).loft, QStringLiteral("张家鸽舍"));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
@@ -1766,6 +1840,7 @@ private slots:
         QVERIFY(Action(window, "useComputedAction")->isEnabled());
         Action(window, "useComputedAction")->trigger();
         QVERIFY(fixture_->Reopened()->Race(QStringLiteral("五一赛")).sunTimes.empty());
+        QVERIFY(WaitForResults(window));
         QVERIFY(!Action(window, "useComputedAction")->isEnabled());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
@@ -1878,23 +1953,19 @@ private slots:
                 }
             }
         });
-        // The results shown afterwards are worked out under the dialog.
-        bool shownUnderTheDialog = false;
-        connect(Results(window), &ResultModel::sheetChanged, this, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
-                    shownUnderTheDialog = true;
-        });
         watch.start();
         Action(window, "importArrivalsAction")->trigger();
         watch.stop();
         QVERIFY(samples > 0);
         QCOMPARE(full, 0);
         QVERIFY(disabledClicks > 0);
-        QVERIFY(shownUnderTheDialog);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, rows);
-        QCOMPARE(Results(window)->rowCount(), rows);
+        // The results are worked out behind the table, on their own thread.
+        QVERIFY(WaitForResults(window));
+        // Handed to the view a batch at a time.
+        QCOMPARE(Results(window)->totalRows(), rows);
+        QCOMPARE(Results(window)->rowCount(), int(ResultModel::kBatch));
     }
 
     // Another book opened from the 文件 menu takes the window's place of
@@ -1918,6 +1989,7 @@ private slots:
         QCOMPARE(Races(window)->rowCount(), 1);
         QCOMPARE(window->currentRace(), QStringLiteral("秋赛"));
         QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), QStringLiteral("秋赛"));
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->rowCount(), 1);
         QCOMPARE(Results(window)->row(0).ring, QStringLiteral("Q-1"));
         QCOMPARE(Find<QLabel>(window, "bookPlace")->text(),
@@ -1940,12 +2012,99 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("比赛记录 — book.sqlite"));
         QCOMPARE(Places(window)->rowCount(), 5);
         QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->rowCount(), 5);
         QCOMPARE(Results(window)->row(0).ring, kFixtureRanking[0]);
         QCOMPARE(RecentItems(window), (QStringList{fixture_->path, other}));
         QCOMPARE(WindowSettings::Load(SettingsFile()).lastBook(), fixture_->path);
         window->close();
         Settle();
+    }
+
+    // F5 inside the event loop: the old table and its summary stay while
+    // the new sheet is worked out, with a quiet word in the status bar, and
+    // an export meanwhile writes the book as it is now.
+    void refreshShowsTheOldTableUntilTheNewSheet()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        auto* summary = Find<QLabel>(window, "resultSummary");
+        auto* busy = Find<QLabel>(window, "resultsBusy");
+        const QString before = summary->text();
+        QVERIFY(!busy->isVisible());
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), "环号,鸽舍,归巢时间\nR-555,王家,2024-05-01 11:40:00\n",
+                                             false);
+        QSignalSpy shown(Results(window), &ResultModel::sheetChanged);
+        int rowsAtKey = -1;
+        bool busyAtKey = false;
+        QString summaryAtKey;
+        QByteArray exported;
+        fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.csv"));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(window, Qt::Key_F5);
+            rowsAtKey = ResultTable(window)->model()->rowCount();
+            busyAtKey = busy->isVisible();
+            summaryAtKey = summary->text();
+            Action(window, "exportCsvAction")->trigger();
+            exported = Bytes(fileToSave_);
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(rowsAtKey, 5);
+        QVERIFY(busyAtKey);
+        QCOMPARE(summaryAtKey, before);
+        QCOMPARE(exported, ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))));
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(ResultTable(window)->model()->rowCount(), 6);
+        QVERIFY(!busy->isVisible());
+        QVERIFY2(summary->text() != before, qPrintable(summary->text()));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The window closed, or another book opened, while its sheet is worked
+    // out: nothing crashes, nothing is shown in the wrong place, and the
+    // sanitizers stay quiet.
+    void goneOrOtherBookWhileResultsAreWorkedOut_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("window_closed_during_f5") << true;
+        QTest::newRow("other_book_opened_during_f5") << false;
+    }
+    void goneOrOtherBookWhileResultsAreWorkedOut()
+    {
+        QFETCH(bool, close);
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int ring = 0; ring < 3000; ++ring)
+            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), csv, false);
+        const QString other = OtherBook();
+        BookWindow* window = OpenAsked();
+        QPointer<BookWindow> alive(window);
+        window->RefreshAll();
+        QVERIFY(Results(window)->busy());
+        if (close) {
+            QVERIFY(window->close());
+            Settle();
+            QVERIFY(!alive);
+        } else {
+            fileToOpen_ = other;
+            QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("打开书库…")), QStringLiteral("打开书库…"));
+            QVERIFY(WaitForResults(window));
+            QCOMPARE(window->currentRace(), QStringLiteral("秋赛"));
+            QCOMPARE(Results(window)->race(), QStringLiteral("秋赛"));
+            QCOMPARE(Results(window)->totalRows(), 1);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        if (!close) {
+            QCOMPARE(Results(window)->race(), QStringLiteral("秋赛"));
+            QCOMPARE(Results(window)->totalRows(), 1);
+            window->close();
+            Settle();
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     // Typed text the book did not take is asked about before another book
@@ -2272,6 +2431,7 @@ private slots:
         QCOMPARE(fixture_->Reopened()->Precision(), DistancePrecision::Decimetre);
         QVERIFY(Action(window, "decimetreAction")->isChecked());
         QVERIFY(!Action(window, "metreAction")->isChecked());
+        QVERIFY(WaitForResults(window));
         // 张家's distance is 350374 m to the metre and not whole to the tenth.
         QCOMPARE(Results(window)->row(0).ring, kFixtureRanking[0]);
         QVERIFY(std::abs(metres() - whole) <= 0.5);
@@ -2281,12 +2441,14 @@ private slots:
 
         QCOMPARE(TakeFromMenu(window, Qt::Key_S, QStringLiteral("米")), QStringLiteral("米"));
         QCOMPARE(fixture_->Reopened()->Precision(), DistancePrecision::Metre);
+        QVERIFY(WaitForResults(window));
         QCOMPARE(metres(), whole);
 
         // Changed by another program: shown once the book is read again.
         fixture_->Reopened()->SetPrecision(DistancePrecision::Decimetre);
         window->RefreshAll();
         QVERIFY(Action(window, "decimetreAction")->isChecked());
+        QVERIFY(WaitForResults(window));
         QVERIFY(metres() != whole);
     }
 
@@ -2364,6 +2526,7 @@ private slots:
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QVERIFY2(size() < before / 2, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(size())));
         QCOMPARE(ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))), results);
+        QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->rowCount(), 5);
         const QString said = window->statusBar()->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("压缩书库：")) && said.contains(QStringLiteral(" → ")), qPrintable(said));

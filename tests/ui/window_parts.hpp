@@ -2,10 +2,14 @@
 // What the book window tests share to reach into a running window: its
 // parts by object name, and an answer for the question box it opens.
 
+#include "ui/book/book_table.hpp"
+#include "ui/book/result_model.hpp"
+
 #include <QApplication>
 #include <QLatin1StringView>
 #include <QMessageBox>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -21,6 +25,21 @@ Part* Find(const QObject* window, const char* name)
     if (!part)
         qFatal("the book window has no %s", name);
     return part;
+}
+
+// Waits until the results sheet asked for last is shown: it is worked out
+// on a thread of its own, and the table shows the one before until then.
+inline bool WaitForResults(const ResultModel& results, int timeoutMs = 30000)
+{
+    return QTest::qWaitFor([&results] { return !results.busy(); }, timeoutMs);
+}
+
+inline bool WaitForResults(const QObject* window, int timeoutMs = 30000)
+{
+    const auto* results = qobject_cast<const ResultModel*>(Find<BookTable>(window, "resultTable")->bookModel());
+    if (!results)
+        qFatal("the book window's results table shows no results");
+    return WaitForResults(*results, timeoutMs);
 }
 
 // Does `act` with the question box the moment one opens, inside the event

@@ -38,6 +38,13 @@ public:
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
 
+    // A sorted table sorts all of the model's rows, not the first batch.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        model_->SetWhole(column >= 0 || !filterRegularExpression().pattern().isEmpty());
+        QSortFilterProxyModel::sort(column, order);
+    }
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
@@ -118,8 +125,13 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     setModel(proxy_);
     setItemDelegate(delegate_);
-    if (filter)
-        connect(filter, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+    if (filter) {
+        connect(filter, &QLineEdit::textChanged, proxy_, [this](const QString& text) {
+            // A filter finds its rows among all of the model's.
+            model_->SetWhole(!text.isEmpty() || proxy_->sortColumn() >= 0);
+            proxy_->setFilterFixedString(text);
+        });
+    }
 
     // The book's own order until a header is clicked.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

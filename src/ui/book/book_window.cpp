@@ -199,6 +199,13 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
+        // A big race is worked out behind the sheet still shown; the status
+        // bar says so rather than a box the user has to wait out.
+        auto* computing = new QLabel(QStringLiteral("正在计算成绩…"));
+        computing->setObjectName(QStringLiteral("resultsBusy"));
+        computing->setVisible(results_->busy());
+        statusBar()->addWidget(computing);
+        connect(results_, &ResultModel::busyChanged, computing, &QWidget::setVisible);
         counts_ = new QLabel;
         counts_->setObjectName(QStringLiteral("bookCounts"));
         statusBar()->addPermanentWidget(counts_);
@@ -260,8 +267,8 @@ void BookWindow::ShowCounts()
     counts.races = races_->rowCount();
     if (const int row = races_->RowOf(currentRace_); row >= 0)
         counts.homed = races_->race(row).arrivals;
-    if (const auto& sheet = results_->sheet())
-        counts.ranked = static_cast<qint64>(sheet->ranked.size());
+    if (results_->sheet())
+        counts.ranked = static_cast<qint64>(results_->rankedCount());
     counts_->setText(BookCountsText(counts, locale_));
 }
 
@@ -511,6 +518,13 @@ void BookWindow::BuildTabs()
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->horizontalHeader()->setStretchLastSection(false);
+
+    // A tab turned to from the keyboard gives the keys to the widget its
+    // page last had in focus, at first its table: left to Qt, 成绩 starts on
+    // the race chooser and the arrows meant for the birds change the race.
+    // 地点 last, so that the window opens with its table in focus.
+    for (BookTable* table : {resultTable_, raceTable_, placeTable_})
+        table->setFocus();
 }
 
 void BookWindow::NameParts()
@@ -632,11 +646,14 @@ void BookWindow::Connect()
     connect(clocks_, &BookTableModel::edited, this, [this] { SelectRace(currentRace_, true); });
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
-    connect(days_, &DayModel::noteChanged, this, [this](const QString& note) {
+    const auto showDayNote = [this](const QString& note) {
         dayNote_->setText(note);
         dayNote_->setVisible(!note.isEmpty());
         dayTable_->setVisible(note.isEmpty());
-    });
+    };
+    connect(days_, &DayModel::noteChanged, this, showDayNote);
+    // As the window is first laid out: the race's sheet comes after it.
+    showDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -888,9 +905,10 @@ std::optional<ImportSummary> BookWindow::Import(
             this, label, environment_.progressDelayMs,
             [&](const ImportProgress& progress) { return import(file.bytes, progress, file.encoding); },
             [&] {
-                // The import has committed. Shown under the same dialog: the
-                // results of a big race take a while, and nothing may be
-                // clicked meanwhile.
+                // The import has committed. The tables are read again under
+                // the same dialog, so that nothing is clicked meanwhile; the
+                // results follow on their own thread, the old ones shown
+                // until then.
                 importing_ = false;
                 // An import is no step, and what it replaced no step may
                 // put back.
@@ -1359,6 +1377,9 @@ void BookWindow::ChangeArrival(int which)
         const int row = resultTable_->CurrentRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
+        // The table may still show the race chosen before this one.
+        if (results_->race() != race)
+            throw WindowRefusal(QStringLiteral("“%1”的成绩还在计算：等它显示出来再选一羽鸽子").arg(race));
         shown = book_->ArrivalOf(race, results_->row(row).ring);
         if (!shown)
             throw WindowRefusal(QStringLiteral("环号“%1”已不在这场比赛的归巢记录里：按 F5 刷新后再选")

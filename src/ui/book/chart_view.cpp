@@ -21,6 +21,7 @@ ChartView::ChartView(const QString& title, QWidget* parent) : QWidget(parent), t
 void ChartView::SetPainting(Painting painting)
 {
     painting_ = std::move(painting);
+    drawn_ = QPixmap();
     update();
 }
 
@@ -31,7 +32,21 @@ QSize ChartView::sizeHint() const
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    // A big race's chart takes a while to draw: it is drawn once for its
+    // data and size, and a repaint (the window laid out again, a tooltip
+    // gone) shows that drawing.
+    const qreal scale = devicePixelRatioF();
+    if (drawn_.isNull() || drawn_.size() != size() * scale) {
+        drawn_ = QPixmap(size() * scale);
+        drawn_.setDevicePixelRatio(scale);
+        Draw(drawn_);
+    }
+    QPainter(this).drawPixmap(0, 0, drawn_);
+}
+
+void ChartView::Draw(QPaintDevice& device)
+{
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillRect(area, Qt::white);

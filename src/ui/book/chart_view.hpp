@@ -2,6 +2,7 @@
 // One of the results sheet's pictures on screen, painted by the report
 // layer's own painting so that the window shows what the printed sheet does.
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -27,8 +28,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Draw(QPaintDevice& device);
+
     QString title_;
     Painting painting_;
+    QPixmap drawn_;  // the painting at the widget's size, made at its first paint
 };
 
 }  // namespace kongju

@@ -163,6 +163,12 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
         const std::optional<OfficialSunTimes> before =
             recording() ? StoredSunTimes(book(), race, day.date) : std::nullopt;
         book().SetSunTimes(race, day.date, sunrise ? typed : otherTime, sunrise ? otherTime : typed);
+        // The sheet with the new times is worked out behind the table: until
+        // it comes, the day holds what was saved, so that the other time,
+        // typed next, is saved beside it and not beside the old one.
+        SheetDay& saved = days_[row];
+        (sunrise ? saved.sunrise : saved.sunset) = QDateTime(day.date, typed, other->timeZone());
+        saved.official = true;
         if (recording())
             step = SunTimesChanged(race, day.date, before, StoredSunTimes(book(), race, day.date));
     }, [this] { Refresh(); });

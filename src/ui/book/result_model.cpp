@@ -8,9 +8,16 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace kongju {
 
@@ -28,15 +35,51 @@ const QColor kPrizeText(0x1E, 0x6B, 0x2A);
 }  // namespace
 
 ResultModel::ResultModel(Book& book, ErrorReporter report, QObject* parent)
-    : BookTableModel(book, std::move(report), QString::fromUtf16(kResultsCsvHeader).split(u','), parent)
+    : BookTableModel(book, std::move(report), QString::fromUtf16(kResultsCsvHeader).split(u','), parent),
+      watcher_(new QFutureWatcher<Outcome>(this))
 {
+    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &ResultModel::Arrived);
 }
+
+// A sheet still being worked out is left to finish on its own: the work
+// holds nothing of this model (a copy of the path and the race, and a
+// connection of its own), and the application waits for the threads of the
+// pool before it ends.
+ResultModel::~ResultModel() = default;
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !sheet_)
-        return 0;
-    return static_cast<int>(sheet_->ranked.size() + sheet_->unranked.size());
+    return parent.isValid() ? 0 : fetched_;
+}
+
+int ResultModel::totalRows() const
+{
+    return sheet_ ? static_cast<int>(sheet_->ranked.size() + sheet_->unranked.size()) : 0;
+}
+
+bool ResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && fetched_ < totalRows();
+}
+
+void ResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = std::min(kBatch, totalRows() - fetched_);
+    beginInsertRows({}, fetched_, fetched_ + more - 1);
+    fetched_ += more;
+    endInsertRows();
+}
+
+void ResultModel::FetchAll()
+{
+    // In one insertion: a sorting proxy places each batch it is told of.
+    if (fetched_ >= totalRows())
+        return;
+    beginInsertRows({}, fetched_, totalRows() - 1);
+    fetched_ = totalRows();
+    endInsertRows();
 }
 
 const SheetRow& ResultModel::row(int row) const
@@ -47,29 +90,110 @@ const SheetRow& ResultModel::row(int row) const
 
 void ResultModel::SetRace(const QString& race)
 {
-    race_ = race;
+    wanted_ = race;
     Refresh();
 }
 
 void ResultModel::Refresh()
 {
-    std::optional<ResultSheet> sheet;
-    QString note;
-    if (race_.isEmpty()) {
+    ++generation_;
+    if (wanted_.isEmpty()) {
         // No race at all, or none selected (after one was deleted).
-        note = QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。");
-    } else {
-        // Shown above the table rather than in a box: it stays true until
-        // the race or its places are put right.
-        try {
-            sheet = book().Results(race_);
-        } catch (const std::exception& error) {
-            note = QString::fromUtf8(error.what());
-        }
+        again_ = false;
+        Show({generation_, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
+        return;
     }
+    if (book().path() == QStringLiteral(":memory:")) {
+        // A book in memory is seen by its own connection only.
+        again_ = false;
+        Outcome outcome{generation_, wanted_, {}, {}};
+        try {
+            outcome.sheet = book().Results(wanted_);
+        } catch (const std::exception& error) {
+            outcome.note = QString::fromUtf8(error.what());
+        }
+        Show(std::move(outcome));
+        return;
+    }
+    if (running_) {
+        // Worked out when the one under way is done; two at once would hold
+        // two big sheets besides the one shown.
+        again_ = true;
+        return;
+    }
+    Start();
+}
+
+void ResultModel::Start()
+{
+    running_ = true;
+    emit busyChanged(true);
+    watcher_->setFuture(QtConcurrent::run([path = book().path(), race = wanted_, generation = generation_,
+                                           dropped = KeepOnlyShownRows()]() mutable {
+        // A million rows take a while to free: here, not on the window's
+        // thread, and before the next sheet is made.
+        dropped = {};
+#ifdef __GLIBC__
+        // Their many small strings go back to the system, not only to the
+        // heap they came from, which the next sheet may not use.
+        malloc_trim(0);
+#endif
+        Outcome outcome{generation, race, {}, {}};
+        // Nothing may be thrown across to the window's thread: a failure
+        // goes back as the line the table shows instead of the sheet.
+        try {
+            // Qt's connections belong to the thread that opened them, so
+            // this one reads through its own, closed again before it ends.
+            Book book(path, OpenMode::Read);
+            outcome.sheet = book.Results(race);
+        } catch (const std::exception& error) {
+            outcome.note = QString::fromUtf8(error.what());
+        } catch (...) {
+            outcome.note = QStringLiteral("成绩没有算出来：请按 F5 再试一次");
+        }
+        return outcome;
+    }));
+}
+
+void ResultModel::Arrived()
+{
+    QFuture<Outcome> future = watcher_->future();
+    Outcome outcome = future.takeResult();
+    running_ = false;
+    if (std::exchange(again_, false))
+        Start();
+    // A sheet asked for before the newest request is not shown over it.
+    if (outcome.generation == generation_)
+        Show(std::move(outcome));
+    if (!running_)
+        emit busyChanged(false);
+}
+
+ResultModel::Dropped ResultModel::KeepOnlyShownRows()
+{
+    Dropped dropped;
+    if (!sheet_ || fetched_ >= totalRows())
+        return dropped;
+    // The rows not handed out yet will not be: the next sheet takes their
+    // place. Nothing the view knows of changes.
+    const qsizetype ranked = std::min<qsizetype>(fetched_, sheet_->ranked.size());
+    QList<SheetRow> shownRanked = sheet_->ranked.first(ranked);
+    QList<SheetRow> shownUnranked = sheet_->unranked.first(fetched_ - ranked);
+    dropped.ranked = std::exchange(sheet_->ranked, std::move(shownRanked));
+    dropped.unranked = std::exchange(sheet_->unranked, std::move(shownUnranked));
+    return dropped;
+}
+
+void ResultModel::Show(Outcome outcome)
+{
     beginResetModel();
-    sheet_ = std::move(sheet);
-    note_ = note;
+    // The old sheet goes before the new one is handed out.
+    sheet_.reset();
+    sheet_ = std::move(outcome.sheet);
+    note_ = std::move(outcome.note);
+    race_ = std::move(outcome.race);
+    fetched_ = whole() ? totalRows() : std::min(kBatch, totalRows());
+    ranked_ = sheet_ ? sheet_->ranked.size() : 0;
     endResetModel();
     emit sheetChanged();
 }

@@ -3,8 +3,16 @@
 // ones with their reasons, with the very digits of the CSV and the printed
 // sheet. The first three ranks stand out, and so do the prize rows (入赏);
 // numbers are right-aligned.
+//
+// A race of a million birds takes seconds to work out, so the sheet is
+// worked out on a thread of its own, over a connection of its own, while
+// the sheet before it stays shown; and its rows reach the view a batch at a
+// time, as the view scrolls to them, unless a sort or a filter needs them
+// all (SetWhole).
 
 #include "ui/book/table_model.hpp"
+
+#include <QFutureWatcher>
 
 #include <optional>
 
@@ -16,26 +24,74 @@ public:
     // As ResultColumn orders them.
     enum Column { kRank, kRing, kOwner, kLoft, kMetres, kArrival, kSeconds, kSpeed, kPrize, kNote };
 
+    // Rows handed to the view at a time.
+    static constexpr int kBatch = 2000;
+
     ResultModel(Book& book, ErrorReporter report, QObject* parent = nullptr);
+    ~ResultModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Starts working the sheet out again; sheetChanged() says when it is
+    // shown. A request made while one is worked out is worked out after it,
+    // and only the newest is shown.
     void Refresh() override;
 
     void SetRace(const QString& race);
+    // The race whose sheet (or note) is shown; the one asked for last may
+    // still be worked out.
     const QString& race() const { return race_; }
     // Empty when there is no race or the book cannot work it out (note()).
+    // While a new sheet is worked out for a table that shows only its first
+    // rows (not whole()), the old sheet keeps only the rows shown: a big
+    // race would otherwise be held twice. rankedCount() stays whole.
     const std::optional<ResultSheet>& sheet() const { return sheet_; }
+    // The ranked birds of the sheet shown.
+    qsizetype rankedCount() const { return ranked_; }
     const QString& note() const { return note_; }
     const SheetRow& row(int row) const;
+    // Every row of the sheet, handed to the view or not.
+    int totalRows() const;
+    // A sheet is being worked out.
+    bool busy() const { return running_; }
 
 signals:
     void sheetChanged();
+    void busyChanged(bool busy);
+
+protected:
+    void FetchAll() override;
 
 private:
-    QString race_;
+    struct Outcome {
+        quint64 generation = 0;
+        QString race;
+        std::optional<ResultSheet> sheet;
+        QString note;
+    };
+
+    void Start();
+    void Arrived();
+    void Show(Outcome outcome);
+    // The rows let go of, for the worker to free.
+    struct Dropped {
+        QList<SheetRow> ranked, unranked;
+    };
+    Dropped KeepOnlyShownRows();
+
+    QString wanted_;  // the race asked for
+    QString race_;    // the race shown
     std::optional<ResultSheet> sheet_;
     QString note_;
+    int fetched_ = 0;
+    qsizetype ranked_ = 0;
+    // Each request counts up; a sheet worked out for an older one is dropped.
+    quint64 generation_ = 0;
+    bool running_ = false;
+    bool again_ = false;  // asked for again while one was worked out
+    QFutureWatcher<Outcome>* watcher_;
 };
 
 // The lines above the table: release point and time, closing, flying

@@ -54,6 +54,16 @@ public:
     }
     // Where each write of this table goes as an undo step.
     void SetRecorder(UndoRecorder recorder) { recorder_ = std::move(recorder); }
+    // A table that hands its rows out a batch at a time (canFetchMore)
+    // hands them all out while `whole`, now and after every reset: a
+    // sorting or filtering proxy only orders and searches the rows it has.
+    void SetWhole(bool whole)
+    {
+        whole_ = whole;
+        if (whole)
+            FetchAll();
+    }
+    bool whole() const { return whole_; }
 
 signals:
     // This table has written to the book; the others may show something new.
@@ -103,6 +113,9 @@ protected:
     bool recording() const { return static_cast<bool>(recorder_); }
     // Reads `read` through the guard, for a refresh that may fail.
     bool Read(const std::function<void()>& read);
+    // Hands out every row not handed out yet; a table with all its rows
+    // from the start has nothing to do.
+    virtual void FetchAll() {}
 
 private:
     using CellKey = std::pair<QString, int>;  // row key, column
@@ -113,6 +126,7 @@ private:
     QMap<CellKey, Unsaved> unsaved_;
     QCollator collator_;
     UndoRecorder recorder_;
+    bool whole_ = false;
 };
 
 // "新地点", or "新地点2", "新地点3"... whichever `taken` does not hold.
