@@ -712,6 +712,8 @@ private slots:
         BookWindow* window = OpenAsked();
         const QString race = QStringLiteral("五一赛");
         window->SelectRace(race);
+        // The birds must be in the table before the arrows can walk them.
+        QVERIFY(WaitForResults(window));
         Tabs(window)->setCurrentIndex(0);
         PlaceTable(window)->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() == PlaceTable(window));
