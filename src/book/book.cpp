@@ -512,6 +512,11 @@ Book::Book(const QString& path, OpenMode mode, std::span<const SchemaStep> schem
 SqlConnection& Book::db()
 {
     if (!db_) {
+        // Opened again after Close(): a path that now names nothing would
+        // be made an empty book, and one that names another file would
+        // take this book's edits, both behind the user's back.
+        if (known_ && FileAt(path_) != known_)
+            throw BookError(MovedBookMessage(path_));
         db_.emplace(path_, mode_);
         try {
             Migrate(*db_, schema_);
@@ -519,8 +524,17 @@ SqlConnection& Book::db()
             db_.reset();
             throw;
         }
+        if (!known_)
+            known_ = db_->file();
     }
     return *db_;
+}
+
+void Book::ExpectFile(const std::optional<FileId>& file)
+{
+    if (file && db().file() != file)
+        throw BookError(MovedBookMessage(path_));
+    known_ = file;
 }
 
 void Book::Close()
@@ -1343,6 +1357,8 @@ std::optional<ArrivalRow> Book::ArrivalOf(const QString& race, const QString& ri
 void Book::CopyTo(const QString& target)
 {
     CheckOutputFile(target, path_);
+    // A copy of what the path names now would pass for this book.
+    db().CheckStillThere();
     const QFileInfo folder(QFileInfo(target).absolutePath());
     const auto refuse = [&target](const QString& why) {
         throw BookError(QStringLiteral("不能复制到 %1：%2").arg(QDir::toNativeSeparators(target), why));

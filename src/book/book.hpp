@@ -273,6 +273,14 @@ public:
     // writes leave it as it is.
     qint64 DataVersion();
 
+    // The file this book opened first. Once it is known, the book is that
+    // file or none: opened again after Close(), it refuses a path that now
+    // names another file or nothing rather than make or read that one.
+    const std::optional<FileId>& file() const { return known_; }
+    // For a second Book over the same path (another thread's reader): the
+    // file must be the one `file` names, or the book is refused as moved.
+    void ExpectFile(const std::optional<FileId>& file);
+
 private:
     // The connection, opened again (and its schema checked) after Close().
     SqlConnection& db();
@@ -281,6 +289,7 @@ private:
     OpenMode mode_;
     std::vector<SchemaStep> schema_;
     std::optional<SqlConnection> db_;
+    std::optional<FileId> known_;
     BookClock clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 };
 

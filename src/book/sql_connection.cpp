@@ -88,15 +88,6 @@ QString FaultMessage(const QString& path, int code)
     }
 }
 
-// The device and inode the path names now, following links as SQLite does;
-// empty when it names nothing.
-std::optional<std::pair<quint64, quint64>> FileAt(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return std::pair<quint64, quint64>(status.st_dev, status.st_ino);
-}
 
 int ErrorCode(const QSqlError& error)
 {
@@ -216,12 +207,25 @@ void SqlConnection::Raise(int code) const
     throw BookError(FaultMessage(path_, code));
 }
 
+std::optional<FileId> FileAt(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileId(status.st_dev, status.st_ino);
+}
+
+QString MovedBookMessage(const QString& path)
+{
+    return QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
+                          "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
+        .arg(path);
+}
+
 void SqlConnection::CheckStillThere() const
 {
     if (file_ && FileAt(path_) != file_)
-        throw BookError(QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
-                                       "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
-                            .arg(path_));
+        throw BookError(MovedBookMessage(path_));
 }
 
 SqlConnection::Statement SqlConnection::Prepare(const QString& sql)

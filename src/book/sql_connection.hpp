@@ -31,6 +31,16 @@ enum class OpenMode {
     AsAllowed,
 };
 
+// A file as the system knows it (device, inode), whatever its name.
+using FileId = std::pair<quint64, quint64>;
+
+// The file the path names now, following links as SQLite does; empty when
+// it names nothing.
+std::optional<FileId> FileAt(const QString& path);
+
+// The one line for a book whose path no longer names the file it had open.
+QString MovedBookMessage(const QString& path);
+
 class SqlConnection {
 public:
     // Opens the file with foreign keys enforced; it is checked, and switched
@@ -73,13 +83,15 @@ public:
     // open (deleted, or another file put in its place): what it wrote
     // would go to a file nobody can find again.
     void CheckStillThere() const;
+    // The file opened; empty in memory.
+    const std::optional<FileId>& file() const { return file_; }
 
 private:
     [[noreturn]] void Raise(const QSqlQuery& query) const;
 
     QString path_;
     // The file the path named when it was opened; empty in memory.
-    std::optional<std::pair<quint64, quint64>> file_;  // device, inode
+    std::optional<FileId> file_;
     QString name_;  // Qt's connection name, unique in the process
     bool readOnly_ = false;
     bool mayCreate_ = true;

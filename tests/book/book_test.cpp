@@ -1301,6 +1301,7 @@ TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
         {"NewRace", [this] { AddRace(); }},
         {"SetPrecision", [this] { book_->SetPrecision(DistancePrecision::Decimetre); }},
         {"Compact", [this] { book_->Compact(); }},
+        {"CopyTo", [this] { book_->CopyTo(dir_.filePath(QStringLiteral("copy.sqlite"))); }},
     };
     for (const auto& [name, write] : writes) {
         try {
@@ -1314,11 +1315,25 @@ TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
     EXPECT_EQ(book_->Places().size(), 3U);
     QFile file(path_);
     EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)"), there);
-    // Opened again, the book is whatever the path names now.
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("copy.sqlite"))));
+    // Let go of around a file dialog and taken up again, the book is still
+    // the file it had: what the path names now is neither read, written,
+    // nor made.
     book_->Close();
-    if (GetParam().kind == PathChange::Kind::ReplacedByAnotherBook) {
+    try {
         book_->AddPlace(Loft("乙舍", "102", "0"));
-        EXPECT_EQ(book_->Places().size(), 2U);
+        ADD_FAILURE() << "opened again over what the path names now";
+    } catch (const BookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
+    }
+    QFile after(path_);
+    EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("(none)"), there)
+        << "copy_of_a_deleted_book_made_an_empty_book_at_its_path";
+    // A book opened anew over the path is whatever the path names now.
+    if (GetParam().kind == PathChange::Kind::ReplacedByAnotherBook) {
+        Book other(path_);
+        other.AddPlace(Loft("乙舍", "102", "0"));
+        EXPECT_EQ(other.Places().size(), 2U);
     }
 }
 

@@ -128,7 +128,8 @@ void ResultModel::Start()
 {
     running_ = true;
     emit busyChanged(true);
-    watcher_->setFuture(QtConcurrent::run([path = book().path(), race = wanted_, generation = generation_,
+    watcher_->setFuture(QtConcurrent::run([path = book().path(), file = book().file(), race = wanted_,
+                                           generation = generation_,
                                            dropped = KeepOnlyShownRows()]() mutable {
         // A million rows take a while to free: here, not on the window's
         // thread, and before the next sheet is made.
@@ -145,6 +146,8 @@ void ResultModel::Start()
             // Qt's connections belong to the thread that opened them, so
             // this one reads through its own, closed again before it ends.
             Book book(path, OpenMode::Read);
+            // The window's book, not another file put at its path since.
+            book.ExpectFile(file);
             outcome.sheet = book.Results(race);
         } catch (const std::exception& error) {
             outcome.note = QString::fromUtf8(error.what());
