@@ -1,6 +1,7 @@
 #include "book/book.hpp"
 
 #include "book/book_error.hpp"
+#include "book/import_summary.hpp"
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/results.hpp"
@@ -457,6 +458,31 @@ Utf8Set Utf8Column(QSqlQuery query)
     while (query.next())
         set.insert(query.value(0).toString().toUtf8());
     return set;
+}
+
+// What an import into a race's arrivals or entries (`table`) reads of the
+// race first, once rather than a query per row: the rings it has there
+// already, and the last import order, after which the file's rows come.
+struct RaceRings {
+    Utf8Set rings;
+    qint64 lastOrder = 0;
+};
+
+RaceRings RingsOfRace(SqlConnection& db, const QString& table, qint64 race)
+{
+    return {Utf8Column(db.Run(QStringLiteral("SELECT ring FROM %1 WHERE race = ?").arg(table), {race})),
+            db.Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM %1 WHERE race = ?").arg(table), {race})
+                ->toLongLong()};
+}
+
+// How many of the rows name a loft the book has no place of: their birds
+// stay unranked, and the import says how many.
+template <typename Rows, typename LoftOf>
+int UnknownLofts(SqlConnection& db, const Rows& rows, LoftOf loftOf)
+{
+    const Utf8Set places = Utf8Column(db.Run(QStringLiteral("SELECT name FROM places")));
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return !places.contains(loftOf(row)); }));
 }
 
 QString WithItsFolder(const QString& path, OpenMode mode)
@@ -952,17 +978,11 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
         summary.removed = db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ?"), {stored.id})
                               .numRowsAffected();
     }
-    // One read of the race's rings, not a query per row.
-    const Utf8Set clocked = Utf8Column(
-        db().Run(QStringLiteral("SELECT ring FROM arrivals WHERE race = ?"), {stored.id}));
+    const RaceRings clocked = RingsOfRace(db(), QStringLiteral("arrivals"), stored.id);
     const ArrivalFile file(
-        csv, stored.setup.zone, [&clocked](QByteArrayView ring) { return clocked.contains(ring); }, encoding);
+        csv, stored.setup.zone, [&clocked](QByteArrayView ring) { return clocked.rings.contains(ring); }, encoding);
     const std::vector<ArrivalFile::Row>& rows = file.rows();
-
-    const Utf8Set places = Utf8Column(db().Run(QStringLiteral("SELECT name FROM places")));
-    for (const ArrivalFile::Row& row : rows)
-        if (!places.contains(row.loft))
-            ++summary.unknownLofts;
+    summary.unknownLofts = UnknownLofts(db(), rows, [](const ArrivalFile::Row& row) { return row.loft; });
 
     const LoftChecks checks(db(), stored);
     if (!checks.empty()) {
@@ -975,9 +995,7 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
     }
 
     // The results list birds they cannot tell apart in the order they came.
-    const qint64 lastOrder =
-        db().Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM arrivals WHERE race = ?"), {stored.id})
-            ->toLongLong();
+    const qint64 lastOrder = clocked.lastOrder;
     // In key order the b-tree grows at its end, instead of splitting pages
     // all over.
     const std::vector<const ArrivalFile::Row*>& byRing = file.byRing();
@@ -1024,21 +1042,14 @@ ImportSummary Book::ImportEntries(const QString& race, const QByteArray& csv, bo
     if (replace)
         summary.removed =
             db().Run(QStringLiteral("DELETE FROM entries WHERE race = ?"), {stored.id}).numRowsAffected();
-    const Utf8Set entered =
-        Utf8Column(db().Run(QStringLiteral("SELECT ring FROM entries WHERE race = ?"), {stored.id}));
+    const RaceRings entered = RingsOfRace(db(), QStringLiteral("entries"), stored.id);
     const std::vector<EntryRow> rows = ReadEntryRows(
-        csv, [&entered](QByteArrayView ring) { return entered.contains(ring); }, encoding);
-
-    const Utf8Set places = Utf8Column(db().Run(QStringLiteral("SELECT name FROM places")));
-    for (const EntryRow& row : rows)
-        if (!places.contains(row.entry.loft.toUtf8()))
-            ++summary.unknownLofts;
+        csv, [&entered](QByteArrayView ring) { return entered.rings.contains(ring); }, encoding);
+    summary.unknownLofts = UnknownLofts(db(), rows, [](const EntryRow& row) { return row.entry.loft.toUtf8(); });
 
     // A club enters a few thousand birds at most: a statement per row is
     // quick enough, and keeps the order they came in as arrivals keep theirs.
-    const qint64 lastOrder =
-        db().Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM entries WHERE race = ?"), {stored.id})
-            ->toLongLong();
+    const qint64 lastOrder = entered.lastOrder;
     SqlConnection::Statement insert = db().Prepare(QStringLiteral(
         "INSERT INTO entries (race, ring, import_order, loft, owner, colour, sex, eye) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     Progress written(progress, rows.size());
@@ -1194,6 +1205,15 @@ void CheckHandArrival(SqlConnection& db, const StoredRace& race, const QString& 
             throw BookError(fault);
 }
 
+// What a hand arrival at `loft` says besides: that its bird stays unranked
+// when the book does not know the loft, as an import says.
+QStringList HandNotes(SqlConnection& db, const QString& loft)
+{
+    if (PlaceId(db, loft))
+        return {};
+    return {UnknownLoftNote(loft)};
+}
+
 // Adds a hand change to the race's log, on `when` (any zone).
 void LogChange(SqlConnection& db, qint64 race, const QDateTime& when, const QString& ring,
                const std::optional<StoredArrival>& before, const std::optional<StoredArrival>& after,
@@ -1244,8 +1264,8 @@ std::vector<ArrivalChange> ChangesOf(SqlConnection& db, const StoredRace& race)
 
 }  // namespace
 
-void Book::AddArrival(const QString& race, const QString& typedRing, const QString& typedLoft,
-                      const QDateTime& arrival, const QString& typedReason)
+QStringList Book::AddArrival(const QString& race, const QString& typedRing, const QString& typedLoft,
+                             const QDateTime& arrival, const QString& typedReason)
 {
     const QString reason = ChangeReason(typedReason);
     const QString ring = HandRing(typedRing);
@@ -1263,11 +1283,14 @@ void Book::AddArrival(const QString& race, const QString& typedRing, const QStri
                             "SELECT ?, ?, coalesce(max(import_order), 0) + 1, ?, ? FROM arrivals WHERE race = ?"),
              {stored.id, ring, added.loft, added.arrival, stored.id});
     LogChange(db(), stored.id, clock_(), ring, std::nullopt, added, reason);
+    QStringList notes = HandNotes(db(), added.loft);
     transaction.Commit();
+    return notes;
 }
 
-void Book::EditArrival(const QString& race, const QString& typedRing, const std::optional<QString>& typedLoft,
-                       const std::optional<QDateTime>& arrival, const QString& typedReason)
+QStringList Book::EditArrival(const QString& race, const QString& typedRing,
+                              const std::optional<QString>& typedLoft, const std::optional<QDateTime>& arrival,
+                              const QString& typedReason)
 {
     const QString reason = ChangeReason(typedReason);
     const QString ring = HandRing(typedRing);
@@ -1283,7 +1306,9 @@ void Book::EditArrival(const QString& race, const QString& typedRing, const std:
     db().Run(QStringLiteral("UPDATE arrivals SET loft = ?, arrival_local = ? WHERE race = ? AND ring = ?"),
              {after.loft, after.arrival, stored.id, ring});
     LogChange(db(), stored.id, clock_(), ring, before, after, reason);
+    QStringList notes = HandNotes(db(), after.loft);
     transaction.Commit();
+    return notes;
 }
 
 void Book::RemoveArrival(const QString& race, const QString& typedRing, const QString& typedReason)
@@ -1376,6 +1401,7 @@ void Book::Compact()
 {
     if (db().readOnly())
         db().Raise(SQLITE_READONLY);
+    db().CheckStillThere();
     db().Run(QStringLiteral("VACUUM"));
     // Into the file now, not at the next checkpoint: the space is given
     // back when the user asks for it.

@@ -227,13 +227,15 @@ public:
     // checks them (a loft not in the book is taken, and stays unranked),
     // and a time before the release or outside the loft's clock check is
     // refused. The reason is kept as ChangeReason keeps it. `arrival` is
-    // taken in the race's zone, to the millisecond.
-    void AddArrival(const QString& race, const QString& ring, const QString& loft, const QDateTime& arrival,
-                    const QString& reason);
+    // taken in the race's zone, to the millisecond. Both give what the user
+    // should hear besides (UnknownLoftNote, as an import says it): empty
+    // when nothing.
+    QStringList AddArrival(const QString& race, const QString& ring, const QString& loft, const QDateTime& arrival,
+                           const QString& reason);
     // Changes the loft, the time or both; an edit that changes nothing is
     // refused ("没有改动"), and so is a ring the race has not clocked.
-    void EditArrival(const QString& race, const QString& ring, const std::optional<QString>& loft,
-                     const std::optional<QDateTime>& arrival, const QString& reason);
+    QStringList EditArrival(const QString& race, const QString& ring, const std::optional<QString>& loft,
+                            const std::optional<QDateTime>& arrival, const QString& reason);
     void RemoveArrival(const QString& race, const QString& ring, const QString& reason);
     // The race's hand changes, in the order made.
     std::vector<ArrivalChange> ArrivalChanges(const QString& race);

@@ -43,6 +43,11 @@ QString EntriesImportedText(const ImportSummary& summary, bool replaced, const Q
     return WithEncodingNote(line, summary);
 }
 
+QString UnknownLoftNote(const QString& loft)
+{
+    return QStringLiteral("注意：鸽舍“%1”不在地点库，这羽鸽子成绩里不排名").arg(loft);
+}
+
 BookError ImportErrorIn(const QString& path, const ImportError& error)
 {
     return BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));

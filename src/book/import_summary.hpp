@@ -28,6 +28,10 @@ QStringList ArrivalsImportedLines(const ImportSummary& summary, bool replaced,
 // stay unranked.
 QString EntriesImportedText(const ImportSummary& summary, bool replaced, const QLocale& numbers = QLocale::c());
 
+// What a hand arrival (added or corrected) at a loft the book does not know
+// says: its bird stays unranked, as an imported one would.
+QString UnknownLoftNote(const QString& loft);
+
 // An import error names the file as well as the line: the user may have
 // picked the wrong one.
 BookError ImportErrorIn(const QString& path, const ImportError& error);

@@ -271,10 +271,24 @@ QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone)
     const QDateTime local(date, time, zone);
     // Qt moves a time inside a skipped hour; a clocked time must not move.
     if (!local.isValid() || local.date() != date || local.time() != time)
-        throw BookError(QStringLiteral("%1 %2 在时区 %3 里不存在（时钟拨快时跳过了）")
+        throw BookError(QStringLiteral("%1 %2 在时区 %3 里不存在（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间")
                             .arg(date.toString(Qt::ISODate), ClockText(time),
                                  QString::fromUtf8(zone.id())));
-    return local;
+    // A time in the hour the clocks go back over comes twice, and Qt gives
+    // the second. The book takes the first, as calendars do (RFC 5545):
+    // the one a clock shows first, whichever way the time came in, typed,
+    // imported or read back from the book, which keeps local times as text.
+    if (!zone.hasTransitions())
+        return local;
+    const QTimeZone::OffsetData last = zone.previousTransition(local.addMSecs(1));
+    if (!last.atUtc.isValid())
+        return local;
+    const int before = zone.offsetFromUtc(last.atUtc.addMSecs(-1));
+    const qint64 first = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - before * qint64{1000};
+    if (before <= last.offsetFromUtc || first >= last.atUtc.toMSecsSinceEpoch())
+        return local;
+    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(first, zone);
+    return earlier.date() == date && earlier.time() == time ? earlier : local;
 }
 
 std::optional<int> ZoneClock::DayOffset(QDate date)

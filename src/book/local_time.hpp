@@ -20,7 +20,8 @@ namespace kongju {
 // seconds optional, an optional fraction of 1 to 3 digits after them (".5" is
 // 500 ms). Clocks record milliseconds at most: a fourth digit is refused
 // rather than dropped unseen. A local time that the zone skips (a clock put
-// forward) is refused rather than moved.
+// forward) is refused rather than moved; one it gives twice is the first
+// (see LocalDateTime).
 QDateTime ReadLocalDateTime(QStringView text, const QTimeZone& zone);
 
 // "yyyy-MM-dd" or "yyyy/M/d": ReadLocalDateTime's date alone.
@@ -70,7 +71,10 @@ QString ClockOnDay(QDate day, const QDateTime& time, DayClock form = DayClock::S
 QString WindowSpanText(QDate day, const QDateTime& open, const QDateTime& close);
 
 // `time` of the local calendar day `date` in `zone`; throws as
-// ReadLocalDateTime does for a time the zone skips.
+// ReadLocalDateTime does for a time the zone skips. A time that comes twice
+// (the clocks put back) is its first coming, so the same text is always the
+// same instant. The one home of this rule: every local time the book takes
+// or reads back comes here.
 QDateTime LocalDateTime(QDate date, QTime time, const QTimeZone& zone);
 
 // LocalDateTimeText's form, without a QString.

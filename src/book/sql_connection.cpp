@@ -4,6 +4,7 @@
 #include "book/schema.hpp"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -11,6 +12,8 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstddef>
@@ -85,6 +88,16 @@ QString FaultMessage(const QString& path, int code)
     }
 }
 
+// The device and inode the path names now, following links as SQLite does;
+// empty when it names nothing.
+std::optional<std::pair<quint64, quint64>> FileAt(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(status.st_dev, status.st_ino);
+}
+
 int ErrorCode(const QSqlError& error)
 {
     bool ok = false;
@@ -106,6 +119,16 @@ SqlConnection::SqlConnection(const QString& path, OpenMode mode) : path_(path), 
         const QFileInfo folder(file.absolutePath());
         if (file.isDir())
             throw BookError(QStringLiteral("%1 是文件夹，不是书库：请给出书库文件的路径").arg(path_));
+        // SQLite would open a device or a pipe as it opens a file and write
+        // its journal beside it, even in /dev.
+        if (file.exists() && !file.isFile())
+            throw BookError(
+                QStringLiteral("%1 不是普通文件（是设备、管道或套接字），不能当书库：请给出书库文件的路径").arg(path_));
+        // A link to nothing would make a book where the link points, a file
+        // the user never named.
+        if (file.isSymLink() && !file.exists())
+            throw BookError(QStringLiteral("书库 %1 是指向 %2 的链接，而 %2 不存在：请检查这个链接或书库路径")
+                                .arg(path_, QDir::toNativeSeparators(file.symLinkTarget())));
         if (!file.exists()) {
             if (mode == OpenMode::Read)
                 throw BookError(QStringLiteral("书库 %1 不存在：请检查书库路径，或先用 places add 或 places import 建立书库")
@@ -154,6 +177,8 @@ SqlConnection::SqlConnection(const QString& path, OpenMode mode) : path_(path), 
         if (sqlite3* db = Handle(name_))
             sqlite3_extended_result_codes(db, 1);
         Run(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (path_ != QStringLiteral(":memory:"))
+            file_ = FileAt(path_);
     } catch (...) {
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
@@ -163,6 +188,17 @@ SqlConnection::SqlConnection(const QString& path, OpenMode mode) : path_(path), 
 
 SqlConnection::~SqlConnection()
 {
+    // SQLite neither folds the log into a file that has moved nor removes
+    // it, and whoever opens the path next would read this book's log into
+    // the file now there. Folded here, into the file this connection has
+    // open, the log is left empty.
+    if (file_ && !readOnly_ && FileAt(path_) != file_) {
+        try {
+            Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const BookError&) {
+            // Another connection still reads it; the last one out folds it.
+        }
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -178,6 +214,14 @@ void SqlConnection::Raise(const QSqlQuery& query) const
 void SqlConnection::Raise(int code) const
 {
     throw BookError(FaultMessage(path_, code));
+}
+
+void SqlConnection::CheckStillThere() const
+{
+    if (file_ && FileAt(path_) != file_)
+        throw BookError(QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
+                                       "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
+                            .arg(path_));
 }
 
 SqlConnection::Statement SqlConnection::Prepare(const QString& sql)
@@ -306,6 +350,10 @@ Transaction::Transaction(SqlConnection& connection, Kind kind) : connection_(con
 {
     if (kind == Kind::Write && connection_.readOnly())
         connection_.Raise(SQLITE_READONLY);
+    // Reads may go on from the open file; a write must land where the
+    // path leads.
+    if (kind == Kind::Write)
+        connection_.CheckStillThere();
     connection_.Run(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 
 struct sqlite3_stmt;
 
@@ -68,10 +69,17 @@ public:
     // primary) that a statement on this book failed with.
     [[noreturn]] void Raise(int code) const;
 
+    // Throws when the path no longer names the file this connection has
+    // open (deleted, or another file put in its place): what it wrote
+    // would go to a file nobody can find again.
+    void CheckStillThere() const;
+
 private:
     [[noreturn]] void Raise(const QSqlQuery& query) const;
 
     QString path_;
+    // The file the path named when it was opened; empty in memory.
+    std::optional<std::pair<quint64, quint64>> file_;  // device, inode
     QString name_;  // Qt's connection name, unique in the process
     bool readOnly_ = false;
     bool mayCreate_ = true;

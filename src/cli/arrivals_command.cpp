@@ -52,9 +52,10 @@ QDateTime HandTime(Book& book, const HandOptions& options)
 void RunArrivalsAdd(Session& session, const HandOptions& options)
 {
     Book& book = session.book();
-    book.AddArrival(Text(options.race), Text(options.ring), Text(options.loft), HandTime(book, options),
-                    Text(options.reason));
+    const QStringList notes = book.AddArrival(Text(options.race), Text(options.ring), Text(options.loft),
+                                              HandTime(book, options), Text(options.reason));
     Print(session.out(), QStringLiteral("已添加环号“%1”的归巢记录").arg(Text(options.ring).trimmed()));
+    PrintLines(session.out(), notes);
 }
 
 void RunArrivalsEdit(Session& session, const HandOptions& options)
@@ -62,8 +63,9 @@ void RunArrivalsEdit(Session& session, const HandOptions& options)
     Book& book = session.book();
     const std::optional<QString> loft = options.loftGiven ? std::optional(Text(options.loft)) : std::nullopt;
     const std::optional<QDateTime> time = options.timeGiven ? std::optional(HandTime(book, options)) : std::nullopt;
-    book.EditArrival(Text(options.race), Text(options.ring), loft, time, Text(options.reason));
+    const QStringList notes = book.EditArrival(Text(options.race), Text(options.ring), loft, time, Text(options.reason));
     Print(session.out(), QStringLiteral("已更正环号“%1”的归巢记录").arg(Text(options.ring).trimmed()));
+    PrintLines(session.out(), notes);
 }
 
 void RunArrivalsRemove(Session& session, const HandOptions& options)

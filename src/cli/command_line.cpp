@@ -355,6 +355,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         PrintError(err, UsageMessage(app, error, arguments));
         return kExitUsage;
     } catch (const std::exception& error) {
+        session.Refused();
         PrintError(err, error.what());
         return kExitData;
     }

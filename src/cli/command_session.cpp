@@ -1,5 +1,6 @@
 #include "cli/command_session.hpp"
 
+#include "book/book_error.hpp"
 #include "book/import_summary.hpp"
 #include "book/whole_file.hpp"
 
@@ -7,18 +8,54 @@
 
 #include <CLI/CLI.hpp>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <ostream>
+#include <utility>
 
 namespace kongju {
 
 Book& Session::book(OpenMode mode)
 {
     if (!book_) {
-        book_ = std::make_unique<Book>(bookPath.empty() ? Book::DefaultPath() : Text(bookPath), mode);
+        const QString path = bookPath.empty() ? Book::DefaultPath() : Text(bookPath);
+        const QFileInfo file(path);
+        // A link is the user's even when it leads nowhere.
+        if (mode != OpenMode::Read && !file.exists() && !file.isSymLink()) {
+            madeBook_ = file.absoluteFilePath();
+            for (QFileInfo folder(file.absolutePath()); !folder.exists() && !folder.isRoot();
+                 folder = QFileInfo(folder.absolutePath()))
+                madeFolders_.append(folder.absoluteFilePath());
+        }
+        book_ = std::make_unique<Book>(path, mode);
         changes_ = mode != OpenMode::Read;
+        if (!madeBook_.isEmpty())
+            dataVersion_ = book_->DataVersion();
     }
     return *book_;
+}
+
+void Session::Refused()
+{
+    if (madeBook_.isEmpty())
+        return;
+    if (book_) {
+        try {
+            if (book_->DataVersion() != dataVersion_)
+                return;
+        } catch (const BookError&) {
+            return;  // what the book is now is not known: it stays
+        }
+        book_.reset();
+    }
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(madeBook_ + QString::fromUtf8(side));
+    for (const QString& folder : std::as_const(madeFolders_))
+        QDir().rmdir(folder);  // only while empty
+    madeBook_.clear();
 }
 
 QString Text(const std::string& text)

@@ -46,11 +46,20 @@ public:
     // Whether the command opened the book to change it: once it has run,
     // its change is in the book whatever becomes of its output.
     bool changesBook() const { return changes_; }
+    // After a refused command: a book (and any folder) this command made
+    // goes again, so that a refusal leaves the disk as it found it. A book
+    // another program has written to since is kept.
+    void Refused();
 
 private:
     std::ostream& out_;
     std::unique_ptr<Book> book_;
     bool changes_ = false;
+    // What the command made to hold the book: the file, and the folders
+    // that were missing (the default book's), deepest first.
+    QString madeBook_;
+    QStringList madeFolders_;
+    qint64 dataVersion_ = 0;
 };
 
 QString Text(const std::string& text);

@@ -422,10 +422,15 @@ private:
         for (qsizetype at = 0; at < headers.size(); ++at)
             columns.push_back({headers[at], Qt::AlignLeft, at > 0,
                                at == 1 ? ring : at == 2 || at == 3 ? clocked : QStringLiteral("鸽舍名称")});
-        AddTable(std::move(columns), static_cast<int>(sheet_.changes.size()), [this](int row, int column) {
-            const QString cell = ChangeCells(sheet_.changes[row])[column];
-            return column == 1 ? Elided(cell) : cell;
-        });
+        // The heading, the header and a row alone at the foot of a page read
+        // as a log of one change; two rows at least go with them.
+        AddTable(
+            std::move(columns), static_cast<int>(sheet_.changes.size()),
+            [this](int row, int column) {
+                const QString cell = ChangeCells(sheet_.changes[row])[column];
+                return column == 1 ? Elided(cell) : cell;
+            },
+            2);
     }
 
     // The 鸽主 column only when the book knows an owner: a club that keeps
@@ -459,7 +464,9 @@ private:
         });
     }
 
-    void AddTable(std::vector<Column> columns, int rows, CellText cell)
+    // `together`: how many first rows keep with the header (and so with a
+    // heading above it) at the foot of a page.
+    void AddTable(std::vector<Column> columns, int rows, CellText cell, int together = 1)
     {
         const qreal pad = Mm(1.2);
         const qreal padY = Mm(0.7);
@@ -509,7 +516,8 @@ private:
                         height = std::max(height, WrappedHeight(fonts_.body, &device_, room, text));
                 }
             }
-            Add(height + 2 * padY, false, header, [this, table, cell, row](QPainter& painter, const QRectF& rect) {
+            const bool keep = row + 1 < std::min(rows, together);
+            Add(height + 2 * padY, keep, header, [this, table, cell, row](QPainter& painter, const QRectF& rect) {
                 if (row % 2 == 1)
                     painter.fillRect(rect, kStripe);
                 painter.setFont(fonts_.body);

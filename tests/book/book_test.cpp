@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -1253,6 +1254,82 @@ TEST_F(BookTest, ClosedBookKeepsItsWritesWhenADialogHasLookedAtItsFiles)
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM places;"), QStringLiteral("4"));
 }
 
+// What happens to the book's path while a window (or a long command) keeps
+// it open.
+struct PathChange {
+    const char* name;
+    enum class Kind { Deleted, ReplacedByItsCopy, ReplacedByAnotherBook, RenamedAway } kind;
+};
+
+void PrintTo(const PathChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class BookPathChanges : public BookTest, public testing::WithParamInterface<PathChange> {};
+
+TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
+{
+    Seed();
+    const QString aside = dir_.filePath(QStringLiteral("aside.sqlite"));
+    switch (GetParam().kind) {
+    case PathChange::Kind::Deleted:
+        ASSERT_TRUE(QFile::remove(path_));
+        break;
+    case PathChange::Kind::ReplacedByItsCopy:
+        // A backup put back over it: the same bytes, another file.
+        ASSERT_TRUE(QFile::copy(path_, aside));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
+        break;
+    case PathChange::Kind::ReplacedByAnotherBook:
+        Book(aside).AddPlace(Loft("别的书库的鸽舍", "120", "30"));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
+        break;
+    case PathChange::Kind::RenamedAway:
+        ASSERT_TRUE(QFile::rename(path_, aside));
+        break;
+    }
+    const QByteArray there = [this] {
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }();
+    const QString refusal = QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
+                                           "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
+                                .arg(path_);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"AddPlace", [this] { book_->AddPlace(Loft("乙舍", "102", "0")); }},
+        {"NewRace", [this] { AddRace(); }},
+        {"SetPrecision", [this] { book_->SetPrecision(DistancePrecision::Decimetre); }},
+        {"Compact", [this] { book_->Compact(); }},
+    };
+    for (const auto& [name, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << name << " wrote to a book nobody can find again";
+        } catch (const BookError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), refusal) << name;
+        }
+    }
+    // What the window shows stays readable from the file it has open.
+    EXPECT_EQ(book_->Places().size(), 3U);
+    QFile file(path_);
+    EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)"), there);
+    // Opened again, the book is whatever the path names now.
+    book_->Close();
+    if (GetParam().kind == PathChange::Kind::ReplacedByAnotherBook) {
+        book_->AddPlace(Loft("乙舍", "102", "0"));
+        EXPECT_EQ(book_->Places().size(), 2U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookPathChanges,
+    testing::Values(PathChange{"deleted_book_took_writes_into_the_unlinked_file", PathChange::Kind::Deleted},
+                    PathChange{"restored_backup_lost_the_writes_made_after", PathChange::Kind::ReplacedByItsCopy},
+                    PathChange{"another_book_put_in_its_place_lost_writes", PathChange::Kind::ReplacedByAnotherBook},
+                    PathChange{"book_renamed_away_kept_taking_writes", PathChange::Kind::RenamedAway}),
+    [](const testing::TestParamInfo<PathChange>& info) { return std::string(info.param.name); });
+
 TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
 {
     Seed();
@@ -1384,11 +1461,12 @@ const QDateTime kLoggedAt(QDate(2024, 5, 2), QTime(1, 2, 3, 456), Qt::UTC);
 
 struct HandChange {
     const char* name;
-    std::function<void(Book& book, const QString& race)> change;
+    std::function<QStringList(Book& book, const QString& race)> change;  // gives what the book says besides
     const char* ring;
     std::optional<std::pair<const char*, const char*>> result;  // loft, arrival text; empty: not in the results
     std::optional<std::pair<const char*, QDateTime>> before, after;
     const char* reason = "纸条上的时间抄错了";
+    const char* note = nullptr;  // what the change says besides
 };
 
 void PrintTo(const HandChange& change, std::ostream* out)
@@ -1415,7 +1493,7 @@ TEST_P(HandChanges, ShowInTheResultsAndTheLog)
 {
     const HandChange& c = GetParam();
     const QString race = Race();
-    c.change(*book_, race);
+    EXPECT_EQ(c.change(*book_, race), c.note ? QStringList{QString::fromUtf8(c.note)} : QStringList());
     // What another kongju reads from the file.
     book_.reset();
     Open();
@@ -1467,62 +1545,55 @@ QDateTime LocalMs(int hour, int minute, int second, int ms)
     return {QDate(2024, 5, 1), QTime(hour, minute, second, ms), kShanghai};
 }
 
+// The changes the table makes, each with the reason it gives.
+using Change = std::function<QStringList(Book& book, const QString& race)>;
+
+Change Adding(const char* ring, const char* loft, const QDateTime& at, const char* reason = "纸条上的时间抄错了")
+{
+    return [=](Book& book, const QString& race) {
+        return book.AddArrival(race, QString::fromUtf8(ring), QString::fromUtf8(loft), at, QString::fromUtf8(reason));
+    };
+}
+
+Change Editing(const char* loft, const std::optional<QDateTime>& at)
+{
+    return [=](Book& book, const QString& race) {
+        return book.EditArrival(race, QStringLiteral("A1"), loft ? std::optional(QString::fromUtf8(loft)) : std::nullopt,
+                                at, QStringLiteral("纸条上的时间抄错了"));
+    };
+}
+
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandChanges,
     testing::Values(
-        HandChange{"added_with_ms",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral(" B2 "), QStringLiteral("乙舍"), LocalMs(8, 0, 0, 250),
-                                       QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "B2", std::pair("乙舍", "2024-05-01 08:00:00.250"), std::nullopt,
-                   std::pair("乙舍", LocalMs(8, 0, 0, 250))},
+        HandChange{"added_with_ms", Adding(" B2 ", "乙舍", LocalMs(8, 0, 0, 250)), "B2",
+                   std::pair("乙舍", "2024-05-01 08:00:00.250"), std::nullopt, std::pair("乙舍", LocalMs(8, 0, 0, 250))},
         HandChange{"added_at_a_loft_not_in_the_book_stays_unranked",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral("C3"), QStringLiteral("外来舍"), Local(1, 9, 0),
-                                       QStringLiteral("  纸条上的时间抄错了 "));
-                   },
-                   "C3", std::pair("外来舍", "2024-05-01 09:00:00"), std::nullopt,
-                   std::pair("外来舍", Local(1, 9, 0)), " 纸条上的时间抄错了 "},
+                   Adding("C3", "外来舍", Local(1, 9, 0), "  纸条上的时间抄错了 "), "C3",
+                   std::pair("外来舍", "2024-05-01 09:00:00"), std::nullopt, std::pair("外来舍", Local(1, 9, 0)),
+                   " 纸条上的时间抄错了 ", "注意：鸽舍“外来舍”不在地点库，这羽鸽子成绩里不排名"},
         HandChange{"added_in_another_zone_is_kept_in_the_races",
-                   [](Book& book, const QString& race) {
-                       book.AddArrival(race, QStringLiteral("B2"), QStringLiteral("乙舍"),
-                                       QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC),
-                                       QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "B2", std::pair("乙舍", "2024-05-01 08:30:00"), std::nullopt,
-                   std::pair("乙舍", Local(1, 8, 30))},
-        HandChange{"edit_loft",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("乙舍"), std::nullopt,
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("乙舍", "2024-05-01 07:00:00"), std::pair("甲舍", Local(1, 7, 0)),
-                   std::pair("乙舍", Local(1, 7, 0))},
-        HandChange{"edit_time_with_ms",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), std::nullopt, LocalMs(7, 0, 0, 123),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("甲舍", "2024-05-01 07:00:00.123"), std::pair("甲舍", Local(1, 7, 0)),
+                   Adding("B2", "乙舍", QDateTime(QDate(2024, 5, 1), QTime(0, 30), Qt::UTC)), "B2",
+                   std::pair("乙舍", "2024-05-01 08:30:00"), std::nullopt, std::pair("乙舍", Local(1, 8, 30))},
+        HandChange{"edit_loft", Editing("乙舍", std::nullopt), "A1", std::pair("乙舍", "2024-05-01 07:00:00"),
+                   std::pair("甲舍", Local(1, 7, 0)), std::pair("乙舍", Local(1, 7, 0))},
+        HandChange{"edit_to_a_loft_not_in_the_book_said_nothing", Editing("外来舍", std::nullopt), "A1",
+                   std::pair("外来舍", "2024-05-01 07:00:00"), std::pair("甲舍", Local(1, 7, 0)),
+                   std::pair("外来舍", Local(1, 7, 0)), "纸条上的时间抄错了",
+                   "注意：鸽舍“外来舍”不在地点库，这羽鸽子成绩里不排名"},
+        HandChange{"edit_time_with_ms", Editing(nullptr, LocalMs(7, 0, 0, 123)), "A1",
+                   std::pair("甲舍", "2024-05-01 07:00:00.123"), std::pair("甲舍", Local(1, 7, 0)),
                    std::pair("甲舍", LocalMs(7, 0, 0, 123))},
-        HandChange{"edit_both",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral(" 乙舍"), Local(1, 7, 30),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("乙舍", "2024-05-01 07:30:00"), std::pair("甲舍", Local(1, 7, 0)),
-                   std::pair("乙舍", Local(1, 7, 30))},
-        HandChange{"edit_giving_the_same_loft_and_a_new_time",
-                   [](Book& book, const QString& race) {
-                       book.EditArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 1),
-                                        QStringLiteral("纸条上的时间抄错了"));
-                   },
-                   "A1", std::pair("甲舍", "2024-05-01 07:01:00"), std::pair("甲舍", Local(1, 7, 0)),
+        HandChange{"edit_both", Editing(" 乙舍", Local(1, 7, 30)), "A1", std::pair("乙舍", "2024-05-01 07:30:00"),
+                   std::pair("甲舍", Local(1, 7, 0)), std::pair("乙舍", Local(1, 7, 30))},
+        HandChange{"edit_giving_the_same_loft_and_a_new_time", Editing("甲舍", Local(1, 7, 1)), "A1",
+                   std::pair("甲舍", "2024-05-01 07:01:00"), std::pair("甲舍", Local(1, 7, 0)),
                    std::pair("甲舍", Local(1, 7, 1))},
         HandChange{"removed",
                    [](Book& book, const QString& race) {
                        book.RemoveArrival(race, QStringLiteral("A1"), QStringLiteral("纸条上的时间抄错了"));
+                       return QStringList();
                    },
                    "A1", std::nullopt, std::pair("甲舍", Local(1, 7, 0)), std::nullopt}),
     [](const testing::TestParamInfo<HandChange>& info) { return std::string(info.param.name); });
@@ -1823,7 +1894,17 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
 
 struct Opening {
     const char* name;
-    enum class Disk { Nothing, EmptyFile, Book, ReadOnlyBook, BookInReadOnlyFolder } disk;
+    enum class Disk {
+        Nothing,
+        EmptyFile,
+        Book,
+        ReadOnlyBook,
+        BookInReadOnlyFolder,
+        Fifo,
+        Folder,
+        LinkToBook,    // the path is a link to a book beside it, real.sqlite
+        DanglingLink,  // the path is a link to real.sqlite, which is not there
+    } disk;
     const char* path;
     OpenMode mode;
     const char* errorHas;  // nullptr: opens
@@ -1850,6 +1931,11 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString name = it.next();
+            // Opening a pipe to read it would wait for a writer.
+            if (!QFileInfo(name).isFile() && !QFileInfo(name).isDir()) {
+                files.insert(name, QByteArray("(no file)"));
+                continue;
+            }
             QFile file(name);
             files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)"));
         }
@@ -1862,10 +1948,25 @@ protected:
 TEST_P(OpeningTheBook, ChangesNothingItMayNot)
 {
     const Opening& c = GetParam();
-    const QString path = dir_.filePath(QString::fromUtf8(c.path));
+    // A device is named by its own path.
+    const QString path = c.path[0] == '/' ? QString::fromUtf8(c.path) : dir_.filePath(QString::fromUtf8(c.path));
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QString real = dir_.filePath(QStringLiteral("real.sqlite"));
     switch (c.disk) {
     case Opening::Disk::Nothing:
+        break;
+    case Opening::Disk::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Opening::Disk::Folder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        break;
+    case Opening::Disk::LinkToBook:
+        Book(real).AddPlace(Loft("甲舍", "101", "0"));
+        ASSERT_TRUE(QFile::link(real, path));
+        break;
+    case Opening::Disk::DanglingLink:
+        ASSERT_TRUE(QFile::link(real, path));
         break;
     case Opening::Disk::EmptyFile:
         QFile(path).open(QIODevice::WriteOnly);
@@ -1885,7 +1986,8 @@ TEST_P(OpeningTheBook, ChangesNothingItMayNot)
     }
     }
     const QMap<QString, QByteArray> before = Disk();
-    const bool hadBook = c.disk != Opening::Disk::Nothing && c.disk != Opening::Disk::EmptyFile;
+    const bool hadBook = c.disk == Opening::Disk::Book || c.disk == Opening::Disk::ReadOnlyBook
+                         || c.disk == Opening::Disk::BookInReadOnlyFolder || c.disk == Opening::Disk::LinkToBook;
     try {
         Book book(path, c.mode);
         EXPECT_EQ(c.errorHas, nullptr) << "opened";
@@ -1916,6 +2018,15 @@ TEST_P(OpeningTheBook, ChangesNothingItMayNot)
     if (c.mode == OpenMode::Read || c.readOnly || c.errorHas) {
         EXPECT_EQ(Disk(), before);
     }
+    // Nor beside a path outside the folder, such as a device's.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        EXPECT_FALSE(QFileInfo::exists(path + QString::fromUtf8(side))) << side;
+    }
+    // Through a link the book itself is written, and the link stays a link.
+    if (c.disk == Opening::Disk::LinkToBook) {
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(Book(real, OpenMode::Read).Places().size(), c.mode == OpenMode::Read ? 1U : 2U);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1943,8 +2054,114 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, true},
         Opening{"read_only_folder_in_the_window", Opening::Disk::BookInReadOnlyFolder, "ro/b.sqlite",
                 OpenMode::AsAllowed, nullptr, true},
-        Opening{"writable_book_in_the_window", Opening::Disk::Book, "b.sqlite", OpenMode::AsAllowed, nullptr}),
+        Opening{"writable_book_in_the_window", Opening::Disk::Book, "b.sqlite", OpenMode::AsAllowed, nullptr},
+        Opening{"device_as_book_left_a_journal_beside_it", Opening::Disk::Nothing, "/dev/full", OpenMode::Create,
+                "不是普通文件"},
+        Opening{"device_read_as_book", Opening::Disk::Nothing, "/dev/null", OpenMode::Read, "不是普通文件"},
+        Opening{"fifo_as_book_was_opened_by_sqlite", Opening::Disk::Fifo, "p.sqlite", OpenMode::Create,
+                "不是普通文件"},
+        Opening{"fifo_in_the_window", Opening::Disk::Fifo, "p.sqlite", OpenMode::AsAllowed, "不是普通文件"},
+        Opening{"folder_as_book", Opening::Disk::Folder, "d.sqlite", OpenMode::Create, "文件夹"},
+        Opening{"link_to_the_book_written", Opening::Disk::LinkToBook, "link.sqlite", OpenMode::Create, nullptr},
+        Opening{"link_to_the_book_read", Opening::Disk::LinkToBook, "link.sqlite", OpenMode::Read, nullptr},
+        Opening{"dangling_link_made_a_book_where_it_pointed", Opening::Disk::DanglingLink, "link.sqlite",
+                OpenMode::Create, "不存在"},
+        Opening{"dangling_link_read", Opening::Disk::DanglingLink, "link.sqlite", OpenMode::Read, "不存在"}),
     [](const testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
+
+// A race in a zone with summer time, on the night the clocks go back: a
+// local time of the hour that comes twice is its first coming wherever it
+// enters the book (Qt's own QDateTime gives the second), and an imported
+// time the clocks skip is refused naming it.
+struct TwiceTime {
+    const char* name;
+    enum class Where { Release, Closing, Import, Hand } where;
+    const char* text;
+    const char* utc;  // nullptr: refused
+};
+
+void PrintTo(const TwiceTime& time, std::ostream* out)
+{
+    *out << time.name;
+}
+
+class ClockChangeNight : public BookTest, public testing::WithParamInterface<TwiceTime> {};
+
+TEST_P(ClockChangeNight, TakesTheFirstComingAndRefusesSkippedTimes)
+{
+    const TwiceTime& c = GetParam();
+    const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+    const LocalStamp stamp = ReadLocalStamp(c.text);
+    // What a window's date and time field gives: Qt's reading of the text.
+    const QDateTime typed(stamp.date, stamp.time, berlin);
+    Seed();
+    RaceSetup race;
+    race.name = QStringLiteral("秋季赛");
+    race.releasePlace = QStringLiteral("司放地");
+    race.zone = berlin;
+    race.release = c.where == TwiceTime::Where::Release ? typed : QDateTime({2026, 10, 25}, {0, 30}, berlin);
+    if (c.where == TwiceTime::Where::Closing)
+        race.closing = typed;
+    book_->NewRace(race);
+    const QString file = QStringLiteral("环号,鸽舍,归巢时间\nA1,甲舍,%1\n").arg(QString::fromUtf8(c.text));
+    if (!c.utc) {
+        const QByteArray before = ClosedBytes();
+        Open();
+        try {
+            book_->ImportArrivals(race.name, file.toUtf8(), false);
+            ADD_FAILURE() << "imported";
+        } catch (const BookError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.text)) && message.contains(QStringLiteral("夏令时")))
+                << error.what();
+        }
+        EXPECT_EQ(ClosedBytes(), before);
+        return;
+    }
+    if (c.where == TwiceTime::Where::Import)
+        book_->ImportArrivals(race.name, file.toUtf8(), false);
+    else if (c.where == TwiceTime::Where::Hand)
+        book_->AddArrival(race.name, QStringLiteral("A1"), QStringLiteral("甲舍"), typed, QStringLiteral("漏记"));
+    const ResultSheet sheet = book_->Results(race.name);
+    const qint64 expected = QDateTime::fromString(QString::fromUtf8(c.utc), Qt::ISODate).toMSecsSinceEpoch();
+    switch (c.where) {
+    case TwiceTime::Where::Release:
+        EXPECT_EQ(sheet.release.toMSecsSinceEpoch(), expected);
+        EXPECT_EQ(book_->Race(race.name).setup.release.toMSecsSinceEpoch(), expected);
+        break;
+    case TwiceTime::Where::Closing:
+        ASSERT_TRUE(sheet.closing.has_value());
+        EXPECT_EQ(sheet.closing->toMSecsSinceEpoch(), expected);
+        break;
+    case TwiceTime::Where::Import:
+    case TwiceTime::Where::Hand:
+        ASSERT_EQ(sheet.ranked.size(), 1);
+        EXPECT_EQ(sheet.ranked[0].arrival.toMSecsSinceEpoch(), expected);
+        EXPECT_EQ(sheet.ranked[0].arrivalText, QString::fromUtf8(c.text));
+        // From 00:30 summer time, 22:30 UTC the day before.
+        EXPECT_EQ(sheet.ranked[0].secondsText,
+                  QString::number((expected - QDateTime::fromString(QStringLiteral("2026-10-24T22:30:00Z"), Qt::ISODate)
+                                                  .toMSecsSinceEpoch())
+                                  / 1000));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockChangeNight,
+    testing::Values(
+        TwiceTime{"release_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Release,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"closing_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Closing,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"imported_arrival_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Import,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"hand_arrival_in_the_hour_that_comes_twice_was_its_second_coming", TwiceTime::Where::Hand,
+                  "2026-10-25 02:30:00", "2026-10-25T00:30:00Z"},
+        TwiceTime{"imported_arrival_after_the_hour_comes_once", TwiceTime::Where::Import, "2026-10-25 03:30:00",
+                  "2026-10-25T02:30:00Z"},
+        TwiceTime{"imported_arrival_the_clocks_skip", TwiceTime::Where::Import, "2026-03-29 02:30:00", nullptr}),
+    [](const testing::TestParamInfo<TwiceTime>& info) { return std::string(info.param.name); });
 
 TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
 {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -121,8 +124,73 @@ TEST(StampText, IsLocalDateTimeTextOfWhatWasRead)
     }
 }
 
-// ZoneClock takes short cuts between the clock changes of a zone; QDateTime
-// in the zone is the reference all round them.
+// Local times around the clock changes of zones with summer time: a time
+// that comes twice is its first coming (UTC given), one the clocks skip is
+// refused naming it.
+struct ClockChange {
+    const char* name;
+    const char* zone;
+    const char* text;
+    const char* utc;  // nullptr: refused
+};
+
+void PrintTo(const ClockChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class AroundClockChanges : public testing::TestWithParam<ClockChange> {};
+
+TEST_P(AroundClockChanges, FirstOfTwiceAndNoneOfSkipped)
+{
+    const ClockChange& c = GetParam();
+    const QTimeZone zone{QByteArray(c.zone)};
+    const QString text = QString::fromUtf8(c.text);
+    const LocalStamp stamp = ReadLocalStamp(c.text);
+    if (!c.utc) {
+        const QString refusal = QStringLiteral("%1 在时区 %2 里不存在（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间")
+                                    .arg(text, QString::fromUtf8(c.zone));
+        for (const auto& read : std::initializer_list<std::function<void()>>{
+                 [&] { ReadLocalDateTime(text, zone); }, [&] { ZoneClock(zone).Instant(stamp); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const BookError& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
+            }
+        }
+        return;
+    }
+    const QDateTime expected = QDateTime::fromString(QString::fromUtf8(c.utc), Qt::ISODate);
+    const QDateTime read = ReadLocalDateTime(text, zone);
+    EXPECT_EQ(read.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << read.toUTC().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(LocalDateTimeText(read), text);
+    EXPECT_EQ(ZoneClock(zone).Instant(stamp), expected.toMSecsSinceEpoch());
+    EXPECT_EQ(LocalDateTime(stamp.date, stamp.time, zone), read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AroundClockChanges,
+    testing::Values(
+        ClockChange{"hour_that_comes_twice_was_taken_as_its_second_coming", "Europe/Berlin", "2026-10-25 02:30:00",
+                    "2026-10-25T00:30:00Z"},
+        ClockChange{"first_moment_of_the_hour_that_comes_twice", "Europe/Berlin", "2026-10-25 02:00:00",
+                    "2026-10-25T00:00:00Z"},
+        ClockChange{"last_millisecond_of_the_hour_that_comes_twice", "Europe/Berlin", "2026-10-25 02:59:59.999",
+                    "2026-10-25T00:59:59.999Z"},
+        ClockChange{"hour_after_it_comes_once", "Europe/Berlin", "2026-10-25 03:00:00", "2026-10-25T02:00:00Z"},
+        ClockChange{"new_york_hour_that_comes_twice", "America/New_York", "2026-11-01 01:30:00",
+                    "2026-11-01T05:30:00Z"},
+        ClockChange{"half_hour_that_comes_twice", "Australia/Lord_Howe", "2026-04-05 01:45:00",
+                    "2026-04-04T14:45:00Z"},
+        ClockChange{"skipped_hour_was_moved", "Europe/Berlin", "2026-03-29 02:30:00", nullptr},
+        ClockChange{"new_york_skipped_hour", "America/New_York", "2026-03-08 02:00:00", nullptr},
+        ClockChange{"hour_before_the_skip_is_there", "Europe/Berlin", "2026-03-29 01:59:59", "2026-03-29T00:59:59Z"}),
+    [](const testing::TestParamInfo<ClockChange>& info) { return std::string(info.param.name); });
+
+// ZoneClock takes short cuts between the clock changes of a zone;
+// LocalDateTime (QDateTime in the zone, the first of a time that comes
+// twice) is the reference all round them.
 TEST(ZoneClock, AgreesWithTheZoneAroundClockChanges)
 {
     struct Case {
@@ -147,11 +215,12 @@ TEST(ZoneClock, AgreesWithTheZoneAroundClockChanges)
                 const std::string where = std::string(c.zone) + ' ' + date.toString(Qt::ISODate).toStdString() + ' '
                                           + time.toString().toStdString();
                 const LocalStamp stamp{date, time, {}};
-                const QDateTime local(date, time, zone);
-                if (!local.isValid() || local.date() != date || local.time() != time) {
+                const QDateTime qt(date, time, zone);
+                if (!qt.isValid() || qt.date() != date || qt.time() != time) {
                     EXPECT_THROW(clock.Instant(stamp), BookError) << where;
                     continue;
                 }
+                const QDateTime local = LocalDateTime(date, time, zone);
                 ASSERT_EQ(clock.Instant(stamp), local.toMSecsSinceEpoch()) << where;
                 const QDateTime back = clock.Local(local.toMSecsSinceEpoch());
                 EXPECT_EQ(back, local) << where;

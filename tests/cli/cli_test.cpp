@@ -9,6 +9,7 @@
 #include "text/number_text.hpp"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -438,6 +439,75 @@ TEST_F(Cli, HandArrivalsRoundTripWithTheirCorrectionLog)
     EXPECT_EQ(Ok({"arrivals", "changes", "赛"}), log);
 }
 
+// The night the clocks go back and the night they go forward in a zone
+// with summer time, and hand arrivals at a loft the book does not know, as
+// the secretary types them, in order.
+TEST_F(Cli, HandArrivalsSayWhatAnImportSaysAndTimesOnClockChangeNights)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,100.1,0\n");
+    Ok({"places", "import", "places.csv"});
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int code;
+        const char* has;  // on stdout when it succeeds, on stderr when not
+    };
+    const QStringList berlin{"--zone", "Europe/Berlin"};
+    const Case cases[] = {
+        {"race_released_at_a_time_the_clocks_skip", QStringList{"race", "new", "春", "--release-point", "司放地",
+                                                               "--release", "2026-03-29 02:30"} + berlin,
+         kExitData, "2026-03-29 02:30:00 在时区 Europe/Berlin 里不存在（夏令时"},
+        {"race_released_in_the_hour_that_comes_twice", QStringList{"race", "new", "秋", "--release-point", "司放地",
+                                                                  "--release", "2026-10-25 02:30"} + berlin,
+         kExitOk, "已新建比赛“秋”"},
+        {"closing_at_a_time_the_clocks_skip", {"race", "set", "秋", "--closing", "2027-03-28 02:15"}, kExitData,
+         "夏令时"},
+        {"hand_arrival_at_a_time_the_clocks_skip",
+         {"arrivals", "add", "秋", "A0", "--loft", "甲舍", "--time", "2027-03-28 02:15", "--reason", "补记"}, kExitData,
+         "2027-03-28 02:15:00 在时区 Europe/Berlin 里不存在（夏令时"},
+        {"hand_arrival_in_the_hour_that_comes_twice",
+         {"arrivals", "add", "秋", "A1", "--loft", "甲舍", "--time", "2026-10-25 02:45", "--reason", "补记"}, kExitOk,
+         "已添加环号“A1”的归巢记录\n"},
+        {"hand_arrival_after_the_hour_that_comes_twice",
+         {"arrivals", "add", "秋", "C3", "--loft", "甲舍", "--time", "2026-10-25 03:30", "--reason", "补记"}, kExitOk,
+         "已添加环号“C3”的归巢记录\n"},
+        {"hand_arrival_at_unknown_loft_gave_no_note",
+         {"arrivals", "add", "秋", "B2", "--loft", "外来舍", "--time", "2026-10-25 03:30", "--reason", "补记"}, kExitOk,
+         "已添加环号“B2”的归巢记录\n注意：鸽舍“外来舍”不在地点库，这羽鸽子成绩里不排名\n"},
+        {"hand_edit_to_unknown_loft_gave_no_note",
+         {"arrivals", "edit", "秋", "A1", "--loft", "别处舍", "--reason", "抄错"}, kExitOk,
+         "已更正环号“A1”的归巢记录\n注意：鸽舍“别处舍”不在地点库，这羽鸽子成绩里不排名\n"},
+        {"hand_edit_back_to_a_known_loft_says_nothing_more",
+         {"arrivals", "edit", "秋", "A1", "--loft", "甲舍", "--reason", "又抄错"}, kExitOk,
+         "已更正环号“A1”的归巢记录\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Kongju(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        if (c.code == kExitOk) {
+            EXPECT_TRUE(run.errLines.isEmpty()) << c.name;
+            EXPECT_TRUE(run.out.startsWith(QString::fromUtf8(c.has))) << c.name << ": " << run.out.toStdString();
+            if (QByteArray(c.has).endsWith('\n')) {
+                EXPECT_EQ(run.out, QString::fromUtf8(c.has)) << c.name;
+            }
+        } else {
+            ASSERT_EQ(run.errLines.size(), 1) << c.name;
+            EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.has))) << c.name << ": "
+                                                                          << run.errLines[0].toStdString();
+        }
+    }
+    // Released at the first 02:30 (00:30 UTC): home at the first 02:45 in
+    // 15 minutes, and at 03:30 (02:30 UTC) in two hours, not one.
+    const QString table = Ok({"results", "秋"});
+    EXPECT_TRUE(table.contains(QRegularExpression(QStringLiteral("^1 +A1 +甲舍 +\\d+ +2026-10-25 02:45:00 +900 "),
+                                                  QRegularExpression::MultilineOption)))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains(QRegularExpression(QStringLiteral("^2 +C3 +甲舍 +\\d+ +2026-10-25 03:30:00 +7200 "),
+                                                  QRegularExpression::MultilineOption)))
+        << table.toStdString();
+    EXPECT_TRUE(Ok({"race", "show", "秋"}).contains(QStringLiteral("司放时间：2026-10-25 02:30:00 Europe/Berlin")));
+}
+
 // A club's rules and a loft's clock check from the command line to the
 // CSV. 甲舍 is 111320 m from the release point, 乙舍 222640 m, 丙舍 55660 m:
 // A1 at 02:46:40 and B1 at 05:33:20 both fly 667.92 m/min exactly.
@@ -823,6 +893,73 @@ TEST_F(Cli, ReadOnlyBookIsReadAndNeverWritten)
         const Outcome again = Kongju({"--book", book, "places", "add", "乙舍"}, {}, true);
         EXPECT_EQ(again.code, 0) << c.name << ": " << again.errLines.join(u'\n').toStdString();
     }
+}
+
+// A refused command leaves the disk as it found it: no empty book where
+// there was none, no journal beside a device, no folder of the default book.
+TEST_F(Cli, RefusedCommandsOnAMissingBookOrNoFileLeaveTheDiskAsItWas)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("x")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe.sqlite"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("x/gone.sqlite")), dir_.filePath(QStringLiteral("dangling.sqlite"))));
+    const auto listing = [this] {
+        QStringList names;
+        QDirIterator it(dir_.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(it.next());
+        names.sort();
+        return names;
+    };
+    struct Case {
+        const char* name;
+        const char* book;  // nullptr: the default book, whose folder is not there yet
+        QStringList arguments;
+        const char* errorHas;
+    };
+    const char* const missing = "x/new.sqlite";
+    const Case cases[] = {
+        {"race_show_on_a_missing_book", missing, {"race", "show", "R"}, "不存在"},
+        {"results_on_a_missing_book", missing, {"results", "R"}, "不存在"},
+        {"changes_on_a_missing_book", missing, {"arrivals", "changes", "R"}, "不存在"},
+        {"entries_list_on_a_missing_book", missing, {"entries", "list", "R"}, "不存在"},
+        {"precision_read_on_a_missing_book", missing, {"settings", "distance-precision"}, "不存在"},
+        {"refused_race_set_left_an_empty_book", missing, {"race", "set", "R", "--prizes", "3"}, "没有比赛“R”"},
+        {"refused_hand_arrival_left_an_empty_book", missing,
+         {"arrivals", "add", "R", "A1", "--loft", "L", "--time", "2024-05-01 08:00", "--reason", "漏记"}, "没有比赛“R”"},
+        {"refused_sun_times_left_an_empty_book", missing, {"sun", "set", "R", "2024-05-01", "05:00", "19:00"},
+         "没有比赛“R”"},
+        {"refused_place_removal_left_an_empty_book", missing, {"places", "remove", "X"}, "X"},
+        {"refused_race_new_left_an_empty_book", missing,
+         {"race", "new", "R", "--release-point", "无此地", "--release", "2024-05-01 06:00"}, "无此地"},
+        {"refused_clock_check_left_the_default_book_and_its_folder", nullptr, {"clock", "R", "L", "--remove"},
+         "没有比赛“R”"},
+        {"device_book_left_a_journal_beside_it", "/dev/full", {"places", "add", "甲"}, "不是普通文件"},
+        {"pipe_book_was_opened_by_sqlite", "pipe.sqlite", {"places", "add", "甲"}, "不是普通文件"},
+        {"pipe_book_read", "pipe.sqlite", {"places", "list"}, "不是普通文件"},
+        {"dangling_link_made_a_book_where_it_pointed", "dangling.sqlite", {"places", "add", "甲"}, "不存在"},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = listing();
+        QStringList arguments = c.arguments;
+        if (c.book)
+            arguments = QStringList{"--book", QString::fromUtf8(c.book)} + arguments;
+        const Outcome run = Kongju(arguments);
+        EXPECT_EQ(run.code, kExitData) << c.name;
+        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_EQ(listing().join(u'\n').toStdString(), before.join(u'\n').toStdString()) << c.name;
+        for (const char* side : {"-journal", "-wal", "-shm"}) {
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/full") + QString::fromUtf8(side))) << c.name;
+        }
+    }
+    // A write that is done makes the book, there and through a link.
+    Ok({"--book", "x/new.sqlite", "places", "add", "甲", "--lon", "117", "--lat", "36"});
+    EXPECT_TRUE(Ok({"--book", "x/new.sqlite", "places", "list"}).contains(QStringLiteral("甲")));
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("x/new.sqlite")), dir_.filePath(QStringLiteral("link.sqlite"))));
+    Ok({"--book", "link.sqlite", "places", "add", "乙", "--lon", "117", "--lat", "37"});
+    EXPECT_TRUE(Ok({"--book", "x/new.sqlite", "places", "list"}).contains(QStringLiteral("乙")));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.sqlite"))).isSymLink());
 }
 
 TEST_F(Cli, NamesAndEncodingsAsTheUserGivesThem)

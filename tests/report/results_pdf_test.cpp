@@ -291,6 +291,36 @@ TEST(ResultsPdf, LongRingsAndReasonsLeaveTheChangeLogReadable)
     EXPECT_EQ(text.count(QStringLiteral("10:31:15.500")), 12) << text.toStdString();
 }
 
+// The log's heading was left alone at the foot of a page with its rows on
+// the next. Whatever the length of the results before it, the heading
+// shares its page with the log's header and first two rows.
+TEST(ResultsPdf, ChangeLogHeadingWasLeftAloneAtTheFootOfAPage)
+{
+    for (int ranked = 36; ranked <= 62; ++ranked) {
+        ResultSheet sheet = Sheet(ranked);
+        for (int i = 0; i < 4; ++i) {
+            ArrivalChange change;
+            change.changed = QDateTime(QDate(2024, 5, 2), QTime(9, 0, i), QTimeZone::utc());
+            change.ring = QStringLiteral("CHN2024-77-000000%1").arg(i);
+            change.newLoft = QStringLiteral("李家");
+            change.newArrival = Shanghai(1, 10, 31, 15);
+            change.reason = QStringLiteral("补记");
+            sheet.changes.push_back(change);
+        }
+        const QStringList pages = PdfPages(ResultsPdf(sheet));
+        const auto pageOf = [&pages](const QString& text) {
+            for (qsizetype page = 0; page < pages.size(); ++page)
+                if (pages[page].contains(text))
+                    return page;
+            return qsizetype(-1);
+        };
+        const qsizetype heading = pageOf(QStringLiteral("更正记录（4 条）"));
+        ASSERT_GE(heading, 0) << ranked;
+        EXPECT_EQ(pageOf(QStringLiteral("CHN2024-77-0000000")), heading) << ranked << " ranked";
+        EXPECT_EQ(pageOf(QStringLiteral("CHN2024-77-0000001")), heading) << ranked << " ranked";
+    }
+}
+
 // A book written before names had a limit may hold a ring of megabytes;
 // laid out whole it took minutes and gigabytes. The sheet shows its start.
 TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)

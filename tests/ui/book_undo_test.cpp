@@ -4,6 +4,7 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
+#include "book/import_summary.hpp"
 #include "window_parts.hpp"
 #include "book/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -590,6 +593,10 @@ private slots:
                       remove = QStringLiteral("删除归巢…");
         QTest::newRow("added_with_milliseconds") << add << "李家" << "2024-05-01 11:40:00.250" << "鸽钟漏记" << true
                                                  << "" << "添加归巢 R-555";
+        QTest::newRow("hand_arrival_at_unknown_loft_gave_no_note")
+            << add << "外来舍" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "" << "添加归巢 R-555";
+        QTest::newRow("correction_to_unknown_loft_gave_no_note")
+            << edit << "外来舍" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << "" << "更正归巢 R-123";
         QTest::newRow("add_cancelled") << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << false << ""
                                        << "";
         QTest::newRow("corrected_time") << edit << "王家" << "2024-05-01 11:15:40" << "记录单抄错" << true << ""
@@ -667,6 +674,11 @@ private slots:
         }
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         const QString ring = item == QStringLiteral("添加归巢…") ? QStringLiteral("R-555") : QStringLiteral("R-123");
+        // A loft the book does not know is said as the command line says it.
+        const QString status = window->statusBar()->currentMessage();
+        const bool known = loft.isEmpty() || fixture_->Reopened()->PlaceNamed(loft).has_value();
+        QVERIFY2(status.startsWith(QStringLiteral("已")), qPrintable(status));
+        QCOMPARE(status.endsWith(UnknownLoftNote(loft)), !known);
         const auto changes = [&] { return fixture_->Reopened()->ArrivalChanges(kRace); };
         const auto shown = [&](int row, int column) {
             return Find<QStandardItemModel>(window, "changeLog")->index(row, column).data().toString();
@@ -705,6 +717,45 @@ private slots:
         QCOMPARE(changes()[2].reason, QStringLiteral("重做：") + reason);
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, ring).has_value(), made.has_value());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The hand dialog shows the whole ring and time it opens with, and room
+    // for a time typed to the millisecond: on a real display it once opened
+    // 213 px wide, the ring's first letters and the time's date cut off.
+    void handDialogShowsTheWholeRingAndTime_data()
+    {
+        QTest::addColumn<QString>("ring");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("correction_cut_the_ring_and_the_date")
+            << "CHN2024-01-000456" << "2024-05-01 11:20:07.250" << int(ArrivalDialog::Kind::Edit);
+        QTest::newRow("removal_shows_the_whole_ring") << "CHN2024-01-000456" << "2024-05-01 11:20:07"
+                                              << int(ArrivalDialog::Kind::Remove);
+        QTest::newRow("new_one_had_no_room_for_milliseconds") << "" << "" << int(ArrivalDialog::Kind::Add);
+    }
+    void handDialogShowsTheWholeRingAndTime()
+    {
+        QFETCH(QString, ring);
+        QFETCH(QString, time);
+        QFETCH(int, kind);
+        const QTimeZone zone("Asia/Shanghai");
+        std::optional<ArrivalRow> shown;
+        if (!ring.isEmpty())
+            shown = ArrivalRow{0, ring, QStringLiteral("李家"), ReadLocalDateTime(time, zone)};
+        ArrivalDialog dialog(nullptr, ArrivalDialog::Kind(kind), kRace, {QStringLiteral("李家")}, zone, shown,
+                             [](const QString&) {}, [](const HandArrival&) {});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (!ring.isEmpty())
+            QCOMPARE(dialog.time->text(), time);
+        const auto fits = [](QLineEdit* field, const QString& text) {
+            // QLineEdit's frame each side and its two pixels of margin.
+            const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+            return field->fontMetrics().horizontalAdvance(text) <= field->width() - 2 * frame - 4;
+        };
+        QVERIFY2(fits(dialog.ring, QStringLiteral("CHN2024-01-000456")), qPrintable(QString::number(dialog.width())));
+        QVERIFY2(fits(dialog.time, QStringLiteral("2024-05-01 11:20:07.250")),
+                 qPrintable(QString::number(dialog.width())));
     }
 
     // A read-only book has nothing to undo and nothing to paste or delete.

@@ -22,6 +22,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -681,6 +683,59 @@ private slots:
         QVERIFY(reports_.isEmpty());
     }
 
+    // A tab turned to from the keyboard, from inside the table in front,
+    // hands the keys to its own table, so that the arrows move among its
+    // rows: on 成绩 they once went to the race chooser and changed the race.
+    void turnedTabTakesTheKeysInItsTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("table");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("arrows_on_results_changed_the_race") << int(Qt::Key_PageUp) << ctrl << 2 << "resultTable";
+        QTest::newRow("ctrl_tab_to_races_left_the_keys_on_a_button") << int(Qt::Key_Tab) << ctrl << 1 << "raceTable";
+    }
+    void turnedTabTakesTheKeysInItsTable()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        QFETCH(QString, table);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            RaceSetup other = book->Race(QStringLiteral("五一赛")).setup;
+            other.name = QStringLiteral("六一赛");
+            book->NewRace(other);
+        }
+        BookWindow* window = OpenAsked();
+        const QString race = QStringLiteral("五一赛");
+        window->SelectRace(race);
+        // The birds must be in the table before the arrows can walk them.
+        QVERIFY(WaitForResults(window));
+        Tabs(window)->setCurrentIndex(0);
+        PlaceTable(window)->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == PlaceTable(window));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(Tabs(window)->currentIndex(), to);
+        BookTable* shown = Find<BookTable>(window, qPrintable(table));
+        QTRY_VERIFY(QApplication::focusWidget() == shown);
+        // The arrows walk the table's rows; on 成绩 the race stays.
+        for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            QTest::keyClick(QApplication::focusWidget(), arrow);
+            if (table == QLatin1StringView("resultTable"))
+                QCOMPARE(window->currentRace(), race);
+        }
+        QCOMPARE(shown->currentIndex().row(), 1);
+        QVERIFY(reports_.isEmpty());
+    }
+
     // The 成绩 tab's race chooser lists the races by name in the user's
     // order: pinyin under zh_CN, character code under C.
     void raceChooserInTheLocalesOrder_data()
@@ -1179,6 +1234,49 @@ private slots:
         QVERIFY2(reports_.back().contains(QStringLiteral("书库")), qPrintable(reports_.back()));
         QVERIFY(QFileInfo(fileToSave_).isSymLink());
         QCOMPARE(fixture_->Reopened()->Races().size(), 1u);
+    }
+
+    // The book's file deleted, or another put in its place, while the
+    // window has it open: a typed cell went into a file nobody could find
+    // again. Now it is one line, nothing written, and the window goes on.
+    void bookDeletedOrReplacedWhileOpen_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted_book_took_the_edit_into_the_unlinked_file") << false;
+        QTest::newRow("replaced_book_took_the_edit_into_the_old_file") << true;
+    }
+
+    void bookDeletedOrReplacedWhileOpen()
+    {
+        QFETCH(bool, replaced);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(0);
+        if (replaced) {
+            const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+            QVERIFY(QFile::copy(fixture_->path, aside));
+            QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(fixture_->path));
+        }
+        const int row = Places(window)->RowOf(QStringLiteral("张家"));
+        EditUnfinished(PlaceTable(window), row, PlaceModel::kOwner, QStringLiteral("张三"));
+        QTest::keyClick(PlaceTable(window)->openEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // Enter commits from the event queue
+        // As any refusal of typed text: the text stays in its cell, marked,
+        // with the book's one line as its tooltip.
+        const QModelIndex cell = Places(window)->index(row, PlaceModel::kOwner);
+        QCOMPARE(cell.data(Qt::EditRole).toString(), QStringLiteral("张三"));
+        const QString line = cell.data(Qt::ToolTipRole).toString();
+        QVERIFY2(line.startsWith(QStringLiteral("书库 %1 已被删除或换成了别的文件：").arg(fixture_->path)), qPrintable(line));
+        QCOMPARE(line.count(u'\n'), 1);  // then the window's own: not saved, Esc for the old value
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        if (replaced) {
+            QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("张家"))->owner, QString());
+        } else {
+            QVERIFY(!QFileInfo::exists(fixture_->path));
+        }
+        // Still there to be read, and closed without a question or a crash.
+        QVERIFY(Places(window)->RowOf(QStringLiteral("王家")) >= 0);
     }
 
     void printPreviewPaintsTheSheet()

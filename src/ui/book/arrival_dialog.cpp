@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -38,6 +39,13 @@ ArrivalDialog::ArrivalDialog(QWidget* parent, Kind kind, const QString& race, co
     time->setToolTip(QStringLiteral("比赛时区的当地时间；电子钟的毫秒可写在秒后，如 .250"));
     reason = new QLineEdit;
     reason->setPlaceholderText(QStringLiteral("例如：鸽钟漏记，按鸽主的记录单补录"));
+    // Room for a ring of the usual length and a time to the millisecond:
+    // left to the fields' own size the dialog opens so narrow that both are
+    // cut, and the one thing to check before saving is not seen whole.
+    const int room = fontMetrics().horizontalAdvance(QStringLiteral("2024-05-01 11:15:42.250  "))
+                     + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    for (QLineEdit* field : {ring, time, reason})
+        field->setMinimumWidth(room);
     if (shown) {
         ring->setText(shown->ring);
         ring->setReadOnly(true);

@@ -520,6 +520,13 @@ void BookWindow::BuildTabs()
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         table->horizontalHeader()->setStretchLastSection(false);
+
+    // A tab turned to from the keyboard gives the keys to the widget its
+    // page last had in focus, at first its table: left to Qt, 成绩 starts on
+    // the race chooser and the arrows meant for the birds change the race.
+    // 地点 last, so that the window opens with its table in focus.
+    for (BookTable* table : {resultTable_, raceTable_, placeTable_})
+        table->setFocus();
 }
 
 void BookWindow::NameParts()
@@ -1387,11 +1394,12 @@ void BookWindow::ChangeArrival(int which)
         if (places_->place(row).kind == PlaceKind::Loft)
             lofts.append(places_->place(row).name);
     QString done;
+    QStringList notes;  // the book's, such as a loft it does not know
     ArrivalDialog dialog(this, kind, race, lofts, book_->Race(race).setup.zone, shown, report_,
                          [&](const HandArrival& typed) {
                              const std::optional<ArrivalRow> before = book_->ArrivalOf(race, typed.ring);
                              if (kind == ArrivalDialog::Kind::Add) {
-                                 book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
+                                 notes = book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
                              } else if (kind == ArrivalDialog::Kind::Remove) {
                                  book_->RemoveArrival(race, typed.ring, typed.reason);
                              } else {
@@ -1399,10 +1407,10 @@ void BookWindow::ChangeArrival(int which)
                                  // nothing is the book's to refuse.
                                  const bool loft = !before || before->loft != typed.loft;
                                  const bool time = !before || before->arrival != typed.arrival;
-                                 book_->EditArrival(race, typed.ring,
-                                                    loft || !time ? std::optional(typed.loft) : std::nullopt,
-                                                    time || !loft ? std::optional(typed.arrival) : std::nullopt,
-                                                    typed.reason);
+                                 notes = book_->EditArrival(race, typed.ring,
+                                                            loft || !time ? std::optional(typed.loft) : std::nullopt,
+                                                            time || !loft ? std::optional(typed.arrival) : std::nullopt,
+                                                            typed.reason);
                              }
                              Record(ArrivalChanged(race, typed.ring, before, book_->ArrivalOf(race, typed.ring),
                                                    typed.reason));
@@ -1414,7 +1422,8 @@ void BookWindow::ChangeArrival(int which)
     const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
                          : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
                                                              : QStringLiteral("删除");
-    Status(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
+    notes.prepend(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
+    Status(notes.join(u'；'));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)
