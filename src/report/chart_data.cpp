@@ -195,6 +195,18 @@ SpeedBins BinSpeeds(std::span<const long double> speeds)
     return bins;
 }
 
+ChartFigures ChartFiguresOf(const ResultSheet& sheet)
+{
+    ChartFigures figures;
+    figures.arrivals = ArrivalChartOf(sheet);
+    figures.steps = ArrivalSteps(figures.arrivals.release, figures.arrivals.arrivals);
+    figures.arrivals.arrivals = {};
+    const std::vector<long double> speeds = RankedSpeeds(sheet);
+    figures.bins = BinSpeeds(speeds);
+    figures.speeds = static_cast<std::int64_t>(speeds.size());
+    return figures;
+}
+
 Axis FitAxis(double low, double high, std::span<const double> steps, const AxisFit& fit)
 {
     if (!(high > low))

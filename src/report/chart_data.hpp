@@ -66,6 +66,17 @@ struct SpeedBins {
 // slivers. No speeds, no bins.
 SpeedBins BinSpeeds(std::span<const long double> speeds);
 
+// What the two pictures draw of a sheet, sorted and counted once: a race of a
+// million birds takes a while to sort, too long to do at every draw or on a
+// window's thread.
+struct ChartFigures {
+    ArrivalChartData arrivals;  // without its arrivals: `steps` counts them
+    std::vector<ArrivalStep> steps;
+    SpeedBins bins;
+    std::int64_t speeds = 0;  // the ranked speeds `bins` holds
+};
+ChartFigures ChartFiguresOf(const ResultSheet& sheet);
+
 // The smallest of 1, 2 or 5 times a power of ten that is at least `value`
 // (> 0).
 double NiceStepAtLeast(double value);

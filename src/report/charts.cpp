@@ -132,10 +132,15 @@ void PaintNothing(QPainter& painter, const QRectF& rect, const QString& words)
 
 void PaintArrivalChart(QPainter& painter, const QRectF& rect, const ArrivalChartData& data, const QFont& font)
 {
+    PaintArrivalSteps(painter, rect, data, ArrivalSteps(data.release, data.arrivals), font);
+}
+
+void PaintArrivalSteps(QPainter& painter, const QRectF& rect, const ArrivalChartData& data,
+                       std::span<const ArrivalStep> steps, const QFont& font)
+{
     painter.save();
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<ArrivalStep> steps = ArrivalSteps(data.release, data.arrivals);
     if (steps.empty()) {
         PaintNothing(painter, rect, QStringLiteral("没有归巢记录"));
         painter.restore();
@@ -213,10 +218,15 @@ void PaintArrivalChart(QPainter& painter, const QRectF& rect, const ArrivalChart
 
 void PaintSpeedChart(QPainter& painter, const QRectF& rect, std::span<const long double> speeds, const QFont& font)
 {
+    PaintSpeedBins(painter, rect, BinSpeeds(speeds), static_cast<std::int64_t>(speeds.size()), font);
+}
+
+void PaintSpeedBins(QPainter& painter, const QRectF& rect, const SpeedBins& bins, std::int64_t birds,
+                    const QFont& font)
+{
     painter.save();
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing);
-    const SpeedBins bins = BinSpeeds(speeds);
     if (bins.counts.empty()) {
         PaintNothing(painter, rect, QStringLiteral("没有计名次的成绩"));
         painter.restore();
@@ -241,7 +251,7 @@ void PaintSpeedChart(QPainter& painter, const QRectF& rect, std::span<const long
                                 QPointF(frame.X(from + bins.width) - slit / 2, frame.Y(0))));
     }
     frame.PaintAxes(QStringLiteral("羽数"), QStringLiteral("分速（米/分）"),
-                    QStringLiteral("每格 %1 米/分，共 %2 羽").arg(StepLabel(bins.width, bins.width)).arg(speeds.size()));
+                    QStringLiteral("每格 %1 米/分，共 %2 羽").arg(StepLabel(bins.width, bins.width)).arg(birds));
     painter.restore();
 }
 

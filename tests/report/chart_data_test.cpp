@@ -142,9 +142,26 @@ TEST(ArrivalChartOf, RankedBirdsAndTheWindowsOfDaysWithASun)
     EXPECT_EQ(data.windows[1].close, at(3, 19).toMSecsSinceEpoch());
     EXPECT_EQ(RankedSpeeds(sheet), (std::vector<long double>{1200.5L, 300.25L}));
 
+    // The window's figures, counted once off its thread, are the very ones
+    // the printed sheet counts at its draw.
+    const ChartFigures figures = ChartFiguresOf(sheet);
+    EXPECT_EQ(figures.steps, ArrivalSteps(data.release, data.arrivals)) << "window_chart_counted_unranked_bird";
+    EXPECT_EQ(figures.arrivals.release, data.release);
+    EXPECT_TRUE(figures.arrivals.multiDay);
+    EXPECT_EQ(figures.arrivals.windows.size(), data.windows.size());
+    EXPECT_TRUE(figures.arrivals.arrivals.empty()) << "window_held_every_arrival_twice";
+    const SpeedBins bins = BinSpeeds(RankedSpeeds(sheet));
+    EXPECT_EQ(figures.bins.start, bins.start);
+    EXPECT_EQ(figures.bins.width, bins.width);
+    EXPECT_EQ(figures.bins.counts, bins.counts);
+    EXPECT_EQ(figures.speeds, 2);
+
     sheet.ranked.clear();
     EXPECT_TRUE(ArrivalChartOf(sheet).arrivals.empty());
     EXPECT_TRUE(RankedSpeeds(sheet).empty());
+    EXPECT_TRUE(ChartFiguresOf(sheet).steps.empty());
+    EXPECT_TRUE(ChartFiguresOf(sheet).bins.counts.empty());
+    EXPECT_EQ(ChartFiguresOf(sheet).speeds, 0);
 }
 
 TEST(NiceStepAtLeast, RoundsUpToOneTwoOrFive)

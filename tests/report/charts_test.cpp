@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace kongju {
@@ -31,14 +32,21 @@ std::vector<int> NightColumns(const QImage& image)
     return columns;
 }
 
-QImage Painted(const ArrivalChartData& data)
+// The window paints from figures counted once, the printed sheet from the
+// arrivals at each draw: the same picture, pixel for pixel.
+enum class From { kArrivals, kFigures };
+
+QImage Painted(const ArrivalChartData& data, From from = From::kArrivals)
 {
     QImage image(1000, 400, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     QFont font(QString::fromUtf16(kSheetFamily));
     font.setPixelSize(12);
-    PaintArrivalChart(painter, QRectF(0, 0, 1000, 400), data, font);
+    if (from == From::kArrivals)
+        PaintArrivalChart(painter, QRectF(0, 0, 1000, 400), data, font);
+    else
+        PaintArrivalSteps(painter, QRectF(0, 0, 1000, 400), data, ArrivalSteps(data.release, data.arrivals), font);
     painter.end();
     return image;
 }
@@ -67,6 +75,8 @@ TEST(PaintArrivalChart, NightsAreShadedWhereTheWindowsAreClosed)
     EXPECT_LT(width, 9 * 1000 / 25);
     EXPECT_GT(night.front(), 11 * 800 / 26);
     EXPECT_LT(night.front(), 11 * 1000 / 25 + 60);
+
+    EXPECT_EQ(Painted(data, From::kFigures), Painted(data)) << "window_chart_drawn_unlike_the_sheet";
 
     data.multiDay = false;
     EXPECT_TRUE(NightColumns(Painted(data)).empty()) << "a same-day race has no nights";
@@ -118,6 +128,34 @@ TEST(PaintArrivalChart, HundredThousandBirdsPaintAStaircaseNotAThicket)
         falls += tops[i] > tops[i - 1] + 1 ? 1 : 0;
     EXPECT_EQ(falls, 0);
     EXPECT_LT(tops.back(), image.height() / 4);
+    EXPECT_EQ(Painted(data, From::kFigures), image) << "window_chart_drawn_unlike_the_sheet";
+}
+
+TEST(PaintSpeedChart, FromItsBinsAsFromItsSpeeds)
+{
+    std::vector<long double> speeds;
+    for (int bird = 0; bird < 5000; ++bird)
+        speeds.push_back(900.0L + (bird * 37 % 400) + (bird % 7) / 10.0L);
+    const auto painted = [](const std::function<void(QPainter&, const QRectF&, const QFont&)>& paint) {
+        QImage image(600, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font(QString::fromUtf16(kSheetFamily));
+        font.setPixelSize(12);
+        paint(painter, QRectF(0, 0, 600, 300), font);
+        painter.end();
+        return image;
+    };
+    const QImage fromSpeeds = painted([&speeds](QPainter& painter, const QRectF& rect, const QFont& font) {
+        PaintSpeedChart(painter, rect, speeds, font);
+    });
+    const SpeedBins bins = BinSpeeds(speeds);
+    const QImage fromBins = painted([&bins](QPainter& painter, const QRectF& rect, const QFont& font) {
+        PaintSpeedBins(painter, rect, bins, 5000, font);
+    });
+    EXPECT_EQ(fromBins, fromSpeeds) << "window_speed_chart_drawn_unlike_the_sheet";
+    const QImage blank = painted([](QPainter&, const QRectF&, const QFont&) {});
+    EXPECT_NE(fromSpeeds, blank);
 }
 
 }  // namespace

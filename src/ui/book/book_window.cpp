@@ -9,6 +9,7 @@
 #include "book/results_xlsx.hpp"
 #include "book/saved_origin.hpp"
 #include "book/whole_file.hpp"
+#include "report/charts.hpp"
 #include "report/results_pdf.hpp"
 #include "ui/book/book_counts.hpp"
 #include "ui/book/arrival_dialog.hpp"
@@ -59,6 +60,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace kongju {
@@ -762,17 +764,19 @@ void BookWindow::ShowResultsState()
     changeLogBox_->setTitle(sheet && !sheet->changes.isEmpty()
                                 ? QStringLiteral("更正记录（%1 条）").arg(sheet->changes.size())
                                 : QStringLiteral("更正记录"));
-    if (!sheet) {
+    const std::shared_ptr<const ChartFigures> charts = results_->charts();
+    if (!sheet || !charts) {
         arrivalChart_->SetPainting(nullptr);
         speedChart_->SetPainting(nullptr);
         return;
     }
+    // Counted with the sheet, off this thread: the draw only paints.
     const QFont font = SheetFont(8);
-    arrivalChart_->SetPainting([data = ArrivalChartOf(*sheet), font](QPainter& painter, const QRectF& rect) {
-        PaintArrivalChart(painter, rect, data, font);
+    arrivalChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
+        PaintArrivalSteps(painter, rect, charts->arrivals, charts->steps, font);
     });
-    speedChart_->SetPainting([speeds = RankedSpeeds(*sheet), font](QPainter& painter, const QRectF& rect) {
-        PaintSpeedChart(painter, rect, speeds, font);
+    speedChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
+        PaintSpeedBins(painter, rect, charts->bins, charts->speeds, font);
     });
 }
 

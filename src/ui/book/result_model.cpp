@@ -100,15 +100,16 @@ void ResultModel::Refresh()
     if (wanted_.isEmpty()) {
         // No race at all, or none selected (after one was deleted).
         again_ = false;
-        Show({generation_, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
+        Show({generation_, {}, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
         return;
     }
     if (book().path() == QStringLiteral(":memory:")) {
         // A book in memory is seen by its own connection only.
         again_ = false;
-        Outcome outcome{generation_, wanted_, {}, {}};
+        Outcome outcome{generation_, wanted_, {}, {}, {}};
         try {
             outcome.sheet = book().Results(wanted_);
+            outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
             outcome.note = QString::fromUtf8(error.what());
         }
@@ -139,7 +140,7 @@ void ResultModel::Start()
         // heap they came from, which the next sheet may not use.
         malloc_trim(0);
 #endif
-        Outcome outcome{generation, race, {}, {}};
+        Outcome outcome{generation, race, {}, {}, {}};
         // Nothing may be thrown across to the window's thread: a failure
         // goes back as the line the table shows instead of the sheet.
         try {
@@ -149,6 +150,9 @@ void ResultModel::Start()
             // The window's book, not another file put at its path since.
             book.ExpectFile(file);
             outcome.sheet = book.Results(race);
+            // Sorting a million arrivals and speeds for the pictures is
+            // work for this thread too, not for the window's.
+            outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
             outcome.note = QString::fromUtf8(error.what());
         } catch (...) {
@@ -193,6 +197,7 @@ void ResultModel::Show(Outcome outcome)
     // The old sheet goes before the new one is handed out.
     sheet_.reset();
     sheet_ = std::move(outcome.sheet);
+    charts_ = std::move(outcome.charts);
     note_ = std::move(outcome.note);
     race_ = std::move(outcome.race);
     fetched_ = whole() ? totalRows() : std::min(kBatch, totalRows());

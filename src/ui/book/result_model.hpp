@@ -10,10 +10,12 @@
 // time, as the view scrolls to them, unless a sort or a filter needs them
 // all (SetWhole).
 
+#include "report/chart_data.hpp"
 #include "ui/book/table_model.hpp"
 
 #include <QFutureWatcher>
 
+#include <memory>
 #include <optional>
 
 namespace kongju {
@@ -48,6 +50,9 @@ public:
     // rows (not whole()), the old sheet keeps only the rows shown: a big
     // race would otherwise be held twice. rankedCount() stays whole.
     const std::optional<ResultSheet>& sheet() const { return sheet_; }
+    // What the sheet's pictures draw, counted with the sheet; null without
+    // one. Shared: a chart keeps it while it paints.
+    const std::shared_ptr<const ChartFigures>& charts() const { return charts_; }
     // The ranked birds of the sheet shown.
     qsizetype rankedCount() const { return ranked_; }
     const QString& note() const { return note_; }
@@ -69,6 +74,7 @@ private:
         quint64 generation = 0;
         QString race;
         std::optional<ResultSheet> sheet;
+        std::shared_ptr<const ChartFigures> charts;
         QString note;
     };
 
@@ -84,6 +90,7 @@ private:
     QString wanted_;  // the race asked for
     QString race_;    // the race shown
     std::optional<ResultSheet> sheet_;
+    std::shared_ptr<const ChartFigures> charts_;
     QString note_;
     int fetched_ = 0;
     qsizetype ranked_ = 0;
