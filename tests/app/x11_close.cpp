@@ -39,7 +39,16 @@ int main(int argc, char* argv[])
     event.data.data32[0] = Atom(connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    // A round trip before letting go: xcb_flush only hands the request to the
+    // socket, and a server that sees the connection close with the request
+    // still unread drops it. A reply to a later request means the server has
+    // taken this one.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const bool broken = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
+    if (broken) {
+        std::fprintf(stderr, "x11_close: the X connection broke\n");
+        return 2;
+    }
     return 0;
 }
