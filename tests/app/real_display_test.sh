@@ -21,8 +21,10 @@ kongju=$1
 closer=$2
 "$kongju" &
 pid=$!
+# Waits are counted in seconds, so a loaded machine only makes it slower.
 window=
-for _ in $(seq 1 150); do
+until=$(($(date +%s) + 30))
+while :; do
   for candidate in $(xdotool search --class kongju 2>/dev/null); do
     if xwininfo -id "$candidate" 2>/dev/null | grep -q 'Map State: IsViewable' \
        && xprop -id "$candidate" _NET_WM_NAME 2>/dev/null | grep -q '"空距计算"'; then
@@ -31,9 +33,10 @@ for _ in $(seq 1 150); do
   done
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || { echo "kongju exited before showing its window"; wait "$pid" || true; exit 1; }
+  [ "$(date +%s)" -lt "$until" ] || break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "no mapped window titled 空距计算 within 15 s"; kill "$pid"; exit 1; }
+[ -n "$window" ] || { echo "no mapped window titled 空距计算 within 30 s"; kill "$pid"; exit 1; }
 
 size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 echo "window $window, client size $size"
@@ -41,18 +44,21 @@ echo "window $window, client size $size"
 
 # Qt on a bare X server now and then drops a close request that arrives
 # right after the window maps; ask again each second, as a user would click.
-for _ in $(seq 1 10); do
-  "$closer" "$window" 2>/dev/null || true
-  for _ in $(seq 1 10); do
-    kill -0 "$pid" 2>/dev/null || break 2
-    sleep 0.1
-  done
+until=$(($(date +%s) + 10))
+asked=0
+while kill -0 "$pid" 2>/dev/null; do
+  now=$(date +%s)
+  if [ "$now" -ge "$until" ]; then
+    echo "kongju still running 10 s after its window was closed"
+    kill "$pid"
+    exit 1
+  fi
+  if [ "$now" -ne "$asked" ]; then
+    "$closer" "$window" 2>/dev/null || true
+    asked=$now
+  fi
+  sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "kongju still running 10 s after its window was closed"
-  kill "$pid"
-  exit 1
-fi
 wait "$pid" && status=0 || status=$?
 echo "kongju exited with $status"
 exit "$status"

@@ -39,7 +39,8 @@ await_display() {
 
 # The mapped window whose title is $1, within 30 s.
 window_named() {
-  for _ in $(seq 1 300); do
+  until=$(($(date +%s) + 30))
+  while :; do
     for candidate in $(xdotool search --name "^$1\$" 2>/dev/null); do
       if xwininfo -id "$candidate" 2>/dev/null | grep -q 'Map State: IsViewable'; then
         echo "$candidate"
@@ -47,17 +48,18 @@ window_named() {
       fi
     done
     kill -0 "$pid" 2>/dev/null || return 1
+    [ "$(date +%s)" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
+# The window $1 unmapped or destroyed, within $2 seconds (30 unless told).
 gone() {
-  for _ in $(seq 1 300); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+  until=$(($(date +%s) + ${2:-30}))
+  while xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
+    [ "$(date +%s)" -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # The window $1 lies wholly on the 1280×1024 screen.
@@ -118,9 +120,20 @@ await_window() {
   shown=$(window_named "$1") || fail "no window titled $1"
   on_screen "$shown" \
     || fail "the window $1 is not wholly on the screen: $(xwininfo -id "$shown" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')"
-  xdotool windowfocus --sync "$shown" 2>/dev/null || true
-  # Its own focus widget takes the keys once Qt has seen it active.
-  sleep 0.3
+  focused "$shown" || fail "the window $1 does not take the keyboard's focus"
+}
+
+# The X server gives the keyboard's focus to the window $1, within 30 s.
+# The server hands the program its focus-in before any key typed after it,
+# so the program has taken the window as active before it reads them.
+focused() {
+  until=$(($(date +%s) + 30))
+  while :; do
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(($1))" ] && return 0
+    [ "$(date +%s)" -lt "$until" ] || return 1
+    sleep 0.1
+  done
 }
 
 # Answers the file dialog titled $1 with the path $2. On a loaded machine
@@ -129,13 +142,12 @@ await_window() {
 # user would.
 choose_file() {
   dialog=$(window_named "$1") || fail "no file dialog titled $1"
-  for attempt in 1 2 3; do
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    sleep "0.$((attempt * 3))"
+  for _ in 1 2 3; do
+    focused "$dialog" || fail "the dialog $1 does not take the keyboard's focus"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 5 "$2"
     xdotool key --clearmodifiers Return
-    gone "$dialog" && return 0
+    gone "$dialog" 15 && return 0
   done
   fail "the dialog $1 stayed open"
 }
@@ -183,19 +195,28 @@ book_as_kept() {
   return 0
 }
 
-# Closes the window as a window manager's close box does and expects a
-# clean exit with nothing from the sanitizers. Qt on a bare X server now
-# and then drops a close request that arrives right after the window maps;
-# ask again each second, as a user would click.
-close_window() {
-  for _ in $(seq 1 10); do
-    "$closer" "$main" 2>/dev/null || true
-    for _ in $(seq 1 10); do
-      kill -0 "$pid" 2>/dev/null || break 2
-      sleep 0.1
-    done
+# Asks the window $1 to close as a window manager's close box does, and
+# waits up to 10 s for the program ($pid) to exit. Qt on a bare X server
+# now and then drops a close request that arrives right after the window
+# maps: ask again each second, as a user would click.
+exited() {
+  until=$(($(date +%s) + 10))
+  asked=0
+  while kill -0 "$pid" 2>/dev/null; do
+    now=$(date +%s)
+    [ "$now" -lt "$until" ] || return 1
+    if [ "$now" -ne "$asked" ]; then
+      "$closer" "$1" 2>/dev/null || true
+      asked=$now
+    fi
+    sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "kongju still running 10 s after its window was closed"
+}
+
+# Closes the window as a window manager's close box does and expects a
+# clean exit with nothing from the sanitizers.
+close_window() {
+  exited "$main" || fail "kongju still running 10 s after its window was closed"
   wait "$pid" && status=0 || status=$?
   pid=
   echo "kongju exited with $status"
