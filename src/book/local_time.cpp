@@ -5,7 +5,6 @@
 #include "book/utf8_text.hpp"
 #include "calc/flight_time.hpp"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -236,13 +235,10 @@ const QStringList& TimeZoneNames()
 {
     // Read once: Qt reads the system's zone list afresh on every call.
     static const QStringList names = [] {
-        static const QRegularExpression qtOffset(QStringLiteral("^UTC[+-]"));
         QStringList listed;
-        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
-            const QString name = QString::fromUtf8(id);
-            if (!qtOffset.match(name).hasMatch())
-                listed.append(name);
-        }
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+            if (!id.startsWith("UTC+") && !id.startsWith("UTC-"))
+                listed.append(QString::fromUtf8(id));
         listed.sort();
         listed.removeDuplicates();
         return listed;
@@ -256,6 +252,21 @@ bool Listed(const QString& name)
 {
     const QStringList& names = TimeZoneNames();
     return std::binary_search(names.begin(), names.end(), name);
+}
+
+// "+8", "UTC+8", "GMT+08:00" and the like, case folded and without blanks:
+// the offset of China's clocks.
+bool EastEight(QStringView key)
+{
+    for (QStringView prefix : {u"utc", u"gmt"})
+        if (key.startsWith(prefix))
+            key = key.mid(prefix.size());
+    if (!key.startsWith(u'+'))
+        return false;
+    key = key.mid(1);
+    if (key.startsWith(u'0'))
+        key = key.mid(1);
+    return key == u"8" || key == u"8:00" || key == u"800";
 }
 
 // The listed zone a secretary who typed `name` means, when it can be told:
@@ -280,8 +291,7 @@ std::optional<QString> ZoneNamed(QStringView name)
         QStringLiteral("北京时间"),      QStringLiteral("中国"),         QStringLiteral("中国时间"),
         QStringLiteral("中国标准时间"),  QStringLiteral("东八区"),       QStringLiteral("东8区"),
     };
-    static const QRegularExpression eastEight(QStringLiteral("^(utc|gmt)?\\+0?8(:?00)?$"));
-    if (china.contains(key) || eastEight.match(key).hasMatch())
+    if (china.contains(key) || EastEight(key))
         return QString::fromLatin1(kDefaultZone);
     static const QSet<QString> utc{QStringLiteral("gmt"),     QStringLiteral("z"),         QStringLiteral("zulu"),
                                    QStringLiteral("universal"), QStringLiteral("etc/utc"), QStringLiteral("etc/gmt"),

@@ -389,6 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneRow{"beijing_time_in_chinese", "北京时间", "时区“北京时间”" + kNoSuchZone + "请用 Asia/Shanghai"},
         ZoneRow{"offset_of_beijing_time", "UTC+8", "时区“UTC+8”" + kNoSuchZone + "请用 Asia/Shanghai"},
         ZoneRow{"offset_of_beijing_time_gmt", "GMT +08:00", "时区“GMT +08:00”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_alone", "+8", "时区“+8”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_of_another_country", "UTC+9", "时区“UTC+9”" + kNoSuchZone + kLikeShanghai},
         ZoneRow{"qt_offset_id_is_no_place", "UTC+08:00", "时区“UTC+08:00”" + kNoSuchZone + "请用 Asia/Shanghai"},
         ZoneRow{"other_qt_offset_id", "UTC-05:00", "时区“UTC-05:00”" + kNoSuchZone + kLikeShanghai},
         ZoneRow{"lower_case_id", "asia/shanghai", "时区“asia/shanghai”" + kNoSuchZone + "请用 Asia/Shanghai"},
