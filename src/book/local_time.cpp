@@ -345,7 +345,12 @@ QTimeZone StoredTimeZone(QStringView name)
     // file. A name Qt keeps for its own zones ("UTC+08:00") cannot be a
     // custom zone's, and is its own zone at its own offset; an empty one is
     // shown as what it is.
-    const QByteArray id = name.isEmpty() ? QByteArrayLiteral("（空）") : name.toUtf8();
+    // A control character would break the line the name is shown in.
+    QString shown = name.isEmpty() ? QStringLiteral("（空）") : name.toString();
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar::ReplacementCharacter;
+    const QByteArray id = shown.toUtf8();
     const QTimeZone standIn(id, 0, QString::fromUtf8(id), QString::fromUtf8(id));
     return standIn.isValid() ? standIn : QTimeZone(id);
 }

@@ -446,6 +446,9 @@ TEST(StoredTimeZone, KeepsABadNameWithoutReadingIt)
             EXPECT_EQ(zone.id().toStdString(), stored);
         }
     }
+    // A line break stored by hand would break every line the zone is in.
+    EXPECT_EQ(StoredTimeZone(u"CST\n\u2028").id().toStdString(), "CST\uFFFD\uFFFD");
+    EXPECT_FALSE(TimeZoneFault(QString::fromUtf8(StoredTimeZone(u"CST\n").id())).isEmpty());
     // Qt would have read Tokyo's rules from the file the path names.
     const QDateTime day(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc());
     EXPECT_EQ(StoredTimeZone(u"../../../../usr/share/zoneinfo/Asia/Tokyo").offsetFromUtc(day), 0);
