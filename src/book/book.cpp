@@ -211,7 +211,7 @@ StoredRace RaceAt(const QSqlQuery& query)
     RaceSetup& setup = race.setup;
     setup.name = query.value(1).toString();
     setup.releasePlace = query.value(2).toString();
-    setup.zone = ReadTimeZone(query.value(4).toString());
+    setup.zone = StoredTimeZone(query.value(4).toString());
     setup.release = ReadLocalDateTime(query.value(3).toString(), setup.zone);
     setup.multiDay = query.value(5).toInt() != 0;
     setup.referencePlace = query.value(6).toString();
@@ -318,10 +318,38 @@ RaceSetup KeptRace(const RaceSetup& race)
     return kept;
 }
 
+// `word` as a shell takes it back as one word: as it is when nothing in it
+// is special to a shell, else in single quotes.
+QString ShellWord(const QString& word)
+{
+    const bool plain = !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c.isLetterOrNumber() || QStringView(u"-_.,:/+@%").contains(c);
+    });
+    if (plain)
+        return word;
+    QString quoted = word;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// Refuses a race whose zone is none of TimeZoneNames: a book written before
+// they were checked may hold one, which Qt flew as UTC. Said with the
+// command that puts it right.
+void CheckRaceZone(const RaceSetup& race)
+{
+    const QString zone = QString::fromUtf8(race.zone.id());
+    if (TimeZoneFault(zone).isEmpty())
+        return;
+    throw BookError(QStringLiteral("比赛“%1”的时区“%2”不是时区库里的名称，按它算的时间会差几个小时："
+                                   "请用 kongju race set %3 --zone %4 改正（或在比赛页改时区）")
+                        .arg(race.name, zone, ShellWord(race.name), ZoneMeant(zone)));
+}
+
 // Checks a race (named as KeptRace names it) against the book and gives the
 // values of its row, in the order of kRaceColumnList.
 QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
 {
+    CheckRaceZone(race);
     if (race.closing && *race.closing <= race.release)
         throw BookError(QStringLiteral("截止时间 %1 不晚于司放时间 %2")
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release)));
@@ -722,6 +750,14 @@ std::vector<Place> Book::Places()
     while (query.next())
         places.push_back(PlaceAt(query));
     return places;
+}
+
+void SetRaceZone(RaceSetup& race, const QTimeZone& zone)
+{
+    race.zone = zone;
+    race.release = LocalDateTime(race.release.date(), race.release.time(), zone);
+    if (race.closing)
+        race.closing = LocalDateTime(race.closing->date(), race.closing->time(), zone);
 }
 
 void Book::NewRace(const RaceSetup& typed)
@@ -1441,6 +1477,7 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
 {
     Transaction transaction(db(), Transaction::Kind::Read);
     const StoredRace stored = RaceNamed(db(), race);
+    CheckRaceZone(stored.setup);
     RaceRecord record;
     record.setup = stored.setup;
     record.release = ExistingPlace(db(), stored.setup.releasePlace);

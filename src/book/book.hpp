@@ -46,6 +46,11 @@ struct RaceSetup {
     std::optional<qint64> closesAfterFirstMs;
 };
 
+// `race` flown in `zone`: its release and closing keep their wall-clock
+// times, as the arrivals, clock checks and sun times the book keeps as local
+// text do. Throws as LocalDateTime does for a time the new zone skips.
+void SetRaceZone(RaceSetup& race, const QTimeZone& zone);
+
 // A loft's clock as checked after the race: set right at `set`, found
 // `fastMs` milliseconds fast at `checked` (negative: slow). Both local, in
 // the race's zone.

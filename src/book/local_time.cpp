@@ -1,9 +1,13 @@
 #include "book/local_time.hpp"
 
 #include "book/book_error.hpp"
+#include "book/name_text.hpp"
 #include "book/utf8_text.hpp"
 #include "calc/flight_time.hpp"
 
+#include <QSet>
+
+#include <algorithm>
 #include <limits>
 
 namespace kongju {
@@ -227,14 +231,128 @@ QTime ReadTimeOfDay(QStringView text)
     return QTime(clock.hour, clock.minute, clock.second);
 }
 
+const QStringList& TimeZoneNames()
+{
+    // Read once: Qt reads the system's zone list afresh on every call.
+    static const QStringList names = [] {
+        QStringList listed;
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+            if (!id.startsWith("UTC+") && !id.startsWith("UTC-"))
+                listed.append(QString::fromUtf8(id));
+        listed.sort();
+        listed.removeDuplicates();
+        return listed;
+    }();
+    return names;
+}
+
+namespace {
+
+bool Listed(const QString& name)
+{
+    const QStringList& names = TimeZoneNames();
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+// "+8", "UTC+8", "GMT+08:00" and the like, case folded and without blanks:
+// the offset of China's clocks.
+bool EastEight(QStringView key)
+{
+    for (QStringView prefix : {u"utc", u"gmt"})
+        if (key.startsWith(prefix))
+            key = key.mid(prefix.size());
+    if (!key.startsWith(u'+'))
+        return false;
+    key = key.mid(1);
+    if (key.startsWith(u'0'))
+        key = key.mid(1);
+    return key == u"8" || key == u"8:00" || key == u"800";
+}
+
+// The listed zone a secretary who typed `name` means, when it can be told:
+// the same name in other letter case, China's time by any of the names it
+// goes by, UTC by its other names, or a city of the list named alone or at
+// the end of a path ("Tokyo", "/usr/share/zoneinfo/Asia/Tokyo").
+std::optional<QString> ZoneNamed(QStringView name)
+{
+    QString key = name.trimmed().toString().toCaseFolded();
+    key.remove(u' ');
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const QString& listed : TimeZoneNames())
+        if (listed.toCaseFolded() == key)
+            return listed;
+    static const QSet<QString> china{
+        QStringLiteral("cst"),           QStringLiteral("bjt"),          QStringLiteral("cct"),
+        QStringLiteral("prc"),           QStringLiteral("china"),        QStringLiteral("beijing"),
+        QStringLiteral("peking"),        QStringLiteral("chongqing"),    QStringLiteral("chungking"),
+        QStringLiteral("harbin"),        QStringLiteral("asia/beijing"), QStringLiteral("asia/chongqing"),
+        QStringLiteral("asia/chungking"), QStringLiteral("asia/harbin"), QStringLiteral("北京"),
+        QStringLiteral("北京时间"),      QStringLiteral("中国"),         QStringLiteral("中国时间"),
+        QStringLiteral("中国标准时间"),  QStringLiteral("东八区"),       QStringLiteral("东8区"),
+    };
+    if (china.contains(key) || EastEight(key))
+        return QString::fromLatin1(kDefaultZone);
+    static const QSet<QString> utc{QStringLiteral("gmt"),     QStringLiteral("z"),         QStringLiteral("zulu"),
+                                   QStringLiteral("universal"), QStringLiteral("etc/utc"), QStringLiteral("etc/gmt"),
+                                   QStringLiteral("etc/universal"), QStringLiteral("etc/zulu"),
+                                   QStringLiteral("utc+0"),   QStringLiteral("utc+00:00"), QStringLiteral("gmt+0")};
+    if (utc.contains(key))
+        return QStringLiteral("UTC");
+    QString city = name.trimmed().toString().section(u'/', -1).toCaseFolded();
+    city.replace(u' ', u'_');
+    if (!city.isEmpty())
+        for (const QString& listed : TimeZoneNames())
+            if (listed.contains(u'/') && listed.section(u'/', -1).toCaseFolded() == city)
+                return listed;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString ZoneMeant(QStringView name)
+{
+    return ZoneNamed(name).value_or(QString::fromLatin1(kDefaultZone));
+}
+
+QString TimeZoneFault(QStringView name)
+{
+    const QString trimmed = name.trimmed().toString();
+    if (Listed(trimmed))
+        return {};
+    // A name that cannot be shown as it is (a control character that would
+    // move the terminal's cursor) is described instead of quoted.
+    if (const QString fault = NameFault(QStringView(trimmed)); !fault.isEmpty())
+        return QStringLiteral("时区%1：请写 Asia/Shanghai 这样的时区名称").arg(fault);
+    const std::optional<QString> meant = ZoneNamed(trimmed);
+    return QStringLiteral("时区“%1”不是时区库里的名称：%2")
+        .arg(trimmed, meant ? QStringLiteral("请用 %1").arg(*meant)
+                            : QStringLiteral("请写 Asia/Shanghai 这样的“地区/城市”名称"));
+}
+
 QTimeZone ReadTimeZone(QStringView name)
 {
-    const QTimeZone zone(name.trimmed().toUtf8());
-    // An empty name makes a valid zone of Qt's choosing (UTC): no zone was
-    // named, and a race's times would be hours off.
-    if (name.trimmed().isEmpty() || !zone.isValid())
-        throw BookError(QStringLiteral("不认识时区“%1”（写作 Asia/Shanghai 这样的名称）").arg(name.trimmed()));
-    return zone;
+    if (const QString fault = TimeZoneFault(name); !fault.isEmpty())
+        throw BookError(fault);
+    return QTimeZone(name.trimmed().toUtf8());
+}
+
+QTimeZone StoredTimeZone(QStringView name)
+{
+    if (TimeZoneFault(name).isEmpty())
+        return QTimeZone(name.trimmed().toUtf8());
+    // Never the zone Qt would make of it: a path would be read as a zone
+    // file. A name Qt keeps for its own zones ("UTC+08:00") cannot be a
+    // custom zone's, and is its own zone at its own offset; an empty one is
+    // shown as what it is.
+    // A control character would break the line the name is shown in.
+    QString shown = name.isEmpty() ? QStringLiteral("（空）") : name.toString();
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QChar::ReplacementCharacter;
+    const QByteArray id = shown.toUtf8();
+    const QTimeZone standIn(id, 0, QString::fromUtf8(id), QString::fromUtf8(id));
+    return standIn.isValid() ? standIn : QTimeZone(id);
 }
 
 QString LocalDateTimeText(const QDateTime& time, Fraction fraction)

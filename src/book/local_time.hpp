@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QTime>
 #include <QTimeZone>
@@ -34,8 +35,31 @@ QTime ReadTimeOfDay(QStringView text);
 // spells it out too: books already written rely on that text.
 inline constexpr char kDefaultZone[] = "Asia/Shanghai";
 
-// An IANA zone name such as "Asia/Shanghai".
+// The zones a race may be flown in: the IANA ids the system's zone database
+// lists, spelt as it spells them, sorted. Qt's own "UTC+08:00" and the like
+// are left out: they name no place, and a club that means Beijing time
+// means the zone whose rules are China's.
+const QStringList& TimeZoneNames();
+
+// Why `name` (blanks off both ends) is not one of TimeZoneNames, in one line
+// that says what to write instead ("CST", "北京时间" or "UTC+8": Asia/Shanghai;
+// "asia/tokyo": Asia/Tokyo); empty when it is one. Qt would take "CST",
+// "XYZ" or a path to any zone file as a zone and fly the race as UTC, hours
+// off; only a name of the list can be flown.
+QString TimeZoneFault(QStringView name);
+
+// The listed zone `name` comes closest to, for a hint: Asia/Shanghai, the
+// book's default, when nothing nearer is known.
+QString ZoneMeant(QStringView name);
+
+// One of TimeZoneNames as its zone; throws BookError with TimeZoneFault.
+// The one reader of a zone typed on the command line or in the window.
 QTimeZone ReadTimeZone(QStringView name);
+
+// A zone as the book has stored it. A name a book written before the list
+// was kept may hold ("CST") stands in as a zone of that name at UTC, so that
+// the race can still be shown and put right; TimeZoneFault of its id tells.
+QTimeZone StoredTimeZone(QStringView name);
 
 // When a written time shows ".zzz".
 enum class Fraction {

@@ -155,7 +155,7 @@ constexpr char kFooter[] = R"(命令一览：
                   [--multi-day] [--reference P] [--zone Asia/Shanghai] [--closing 'yyyy-MM-dd HH:mm[:ss]']
                   [--prizes 20%|300] [--min-speed M] [--ties arrival|distance] [--closing-after HOURS]
   kongju race set NAME [--prizes …|--no-prizes] [--min-speed M|--no-min-speed] [--ties …]
-                  [--closing-after H|--no-closing-after] [--release T] [--closing T|--no-closing]
+                  [--closing-after H|--no-closing-after] [--release T] [--closing T|--no-closing] [--zone Z]
   kongju race list | show NAME
   kongju sun set RACE DATE SUNRISE SUNSET         官方日出日落（优先于计算值）
   kongju arrivals import RACE FILE [--replace] [--encoding E]

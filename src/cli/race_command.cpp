@@ -39,8 +39,8 @@ struct RaceNewOptions {
 
 struct RaceSetOptions {
     std::string name;
-    std::string release, closing;
-    bool releaseGiven = false, closingGiven = false, noClosing = false;
+    std::string release, closing, zone;
+    bool releaseGiven = false, closingGiven = false, noClosing = false, zoneGiven = false;
     RuleOptions rules;
 };
 
@@ -153,9 +153,13 @@ void RunRaceNew(Session& session, const RaceNewOptions& options)
 void RunRaceSet(Session& session, const RaceSetOptions& options)
 {
     QString name;
+    QByteArray zoneBefore;
     // Read and written in one transaction; the times are read in the zone
-    // the race has then.
-    session.book().ChangeRace(Text(options.name), [&options, &name](RaceSetup& setup) {
+    // the race has then, a new one when --zone is given too.
+    session.book().ChangeRace(Text(options.name), [&options, &name, &zoneBefore](RaceSetup& setup) {
+        zoneBefore = setup.zone.id();
+        if (options.zoneGiven)
+            SetRaceZone(setup, ReadTimeZone(Text(options.zone)));
         if (options.releaseGiven)
             setup.release = ReadLocalDateTime(Text(options.release), setup.zone);
         if (options.closingGiven)
@@ -165,6 +169,15 @@ void RunRaceSet(Session& session, const RaceSetOptions& options)
         ApplyRules(options.rules, setup);
         name = setup.name;
     });
+    // Every arrival's time is read in the new zone: what that reaches is
+    // said first, as the window asks before it.
+    if (const RaceInfo changed = session.book().Race(name); changed.setup.zone.id() != zoneBefore) {
+        QString line = QStringLiteral("时区由 %1 改为 %2")
+                           .arg(QString::fromUtf8(zoneBefore), ZoneText(changed.setup.zone));
+        if (changed.arrivals > 0)
+            line += QStringLiteral("：%1 条归巢记录的成绩随之改变（已经公布的成绩也会变）").arg(changed.arrivals);
+        Print(session.out(), line);
+    }
     Print(session.out(), QStringLiteral("已修改比赛“%1”").arg(name));
 }
 
@@ -253,16 +266,20 @@ void SetupRace(CLI::App& app, Session& session)
         setCommand->add_option("--release", changed->release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）");
     CLI::Option* setClosing = setCommand->add_option("--closing", changed->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
     setCommand->add_flag("--no-closing", changed->noClosing, "不再设截止时间");
+    CLI::Option* setZone = setCommand->add_option(
+        "--zone", changed->zone, "时区，如 Asia/Shanghai：司放和截止的本地时间不变，归巢时间都按新时区算");
     const RuleOptionHandles setRules = AddRuleOptions(setCommand, changed->rules, true);
-    setCommand->callback([&session, changed, setRelease, setClosing, setRules] {
+    setCommand->callback([&session, changed, setRelease, setClosing, setZone, setRules] {
         changed->releaseGiven = setRelease->count() > 0;
+        changed->zoneGiven = setZone->count() > 0;
         changed->closingGiven = setClosing->count() > 0;
         if (changed->closingGiven && changed->noClosing)
             throw CLI::ValidationError("--closing", "--closing 和 --no-closing 只能给一个");
         TakeRuleOptions(changed->rules, setRules);
-        if (!changed->releaseGiven && !changed->closingGiven && !changed->noClosing && !AnyRuleOption(changed->rules))
+        if (!changed->releaseGiven && !changed->closingGiven && !changed->noClosing && !changed->zoneGiven
+            && !AnyRuleOption(changed->rules))
             throw CLI::ValidationError("NAME", "race set 没有要改的：给出 --prizes、--min-speed、--ties、"
-                                               "--closing-after、--release、--closing 或它们的 --no-… 之一");
+                                               "--closing-after、--release、--closing、--zone 或它们的 --no-… 之一");
         session.action = [&session, changed] { RunRaceSet(session, *changed); };
     });
 

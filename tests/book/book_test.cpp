@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -416,6 +417,82 @@ TEST_F(BookTest, TypedOwnersAndNumbersFollowTheNameRule)
             << c.name;
     }
     EXPECT_EQ(ClosedBytes(), before);
+}
+
+// A book written while every name Qt took was a zone may hold one that is
+// none: Qt flew "CST" or a path as UTC, hours off, and a two-day race's
+// speed with it. The race is still shown as it was stored, but neither its
+// results nor another change to it are made until its zone is put right,
+// and the refusal says how.
+TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
+{
+    Seed();
+    struct Case {
+        const char* name;
+        const char* race;
+        const char* stored;
+        const char* shown;    // the zone the race shows
+        const char* command;  // what the refusal asks for
+    };
+    const Case cases[] = {
+        {"cst_flown_as_utc", "春季赛", "CST", "CST", "kongju race set 春季赛 --zone Asia/Shanghai 改正"},
+        {"path_read_as_a_zone_file", "路径赛", "../../../../etc/localtime", "../../../../etc/localtime",
+         "kongju race set 路径赛 --zone Asia/Shanghai 改正"},
+        {"lower_case_id_named_in_its_spelling", "小写赛", "asia/tokyo", "asia/tokyo",
+         "kongju race set 小写赛 --zone Asia/Tokyo 改正"},
+        {"qt_offset_id", "偏移赛", "UTC+08:00", "UTC+08:00", "kongju race set 偏移赛 --zone Asia/Shanghai 改正"},
+        {"empty_zone", "空区赛", "", "（空）", "kongju race set 空区赛 --zone Asia/Shanghai 改正"},
+        {"race_name_quoted_for_the_shell", "春 赛's", "XYZ", "XYZ",
+         "kongju race set '春 赛'\\''s' --zone Asia/Shanghai 改正"},
+    };
+    for (const Case& c : cases) {
+        const QString race = QString::fromUtf8(c.race);
+        RaceSetup setup;
+        setup.name = race;
+        setup.releasePlace = QStringLiteral("司放地");
+        setup.release = Local(1, 15, 0);
+        setup.multiDay = true;
+        book_->NewRace(setup);
+        book_->ImportArrivals(race, "ring,loft,arrival\nA0,甲舍,2024-05-02 08:00:00\n", false);
+        const long double speed = book_->Results(race).ranked.at(0).speed;
+        const QByteArray quotedRace = QByteArray(c.race).replace("'", "''");
+        ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = '" + QByteArray(c.stored) + "' WHERE name = '"
+                                          + quotedRace + "'"),
+                  QString())
+            << c.name;
+
+        EXPECT_EQ(book_->Race(race).setup.zone.id().toStdString(), c.shown) << c.name;
+        for (const auto& refused : std::initializer_list<std::function<void()>>{
+                 [&] { book_->Results(race); },
+                 [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }}) {
+            try {
+                refused();
+                ADD_FAILURE() << c.name << ": taken";
+            } catch (const BookError& error) {
+                const std::string message = error.what();
+                EXPECT_NE(message.find("比赛“" + std::string(c.race) + "”的时区“" + c.shown + "”"), std::string::npos)
+                    << c.name << ": " << message;
+                EXPECT_NE(message.find(c.command), std::string::npos) << c.name << ": " << message;
+            }
+        }
+        EXPECT_EQ(OtherProgram(path_, "SELECT time_zone FROM races WHERE name = '" + quotedRace + "'").toUtf8(),
+                  QByteArray(c.stored))
+            << c.name;
+        EXPECT_FALSE(book_->Race(race).setup.slowestSpeed) << c.name;
+
+        book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); });
+        EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
+        EXPECT_EQ(book_->Race(race).setup.release, Local(1, 15, 0)) << c.name;
+        EXPECT_EQ(book_->Results(race).ranked.at(0).speed, speed) << c.name;
+    }
+    // Nothing but the list's zones is stored, however the setup was made.
+    RaceSetup made;
+    made.name = QStringLiteral("新赛");
+    made.releasePlace = QStringLiteral("司放地");
+    made.zone = QTimeZone(QByteArrayLiteral("CST"));
+    made.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), made.zone);
+    EXPECT_THROW(book_->NewRace(made), BookError);
+    EXPECT_THROW(book_->Race(made.name), BookError);
 }
 
 TEST_F(BookTest, RacesKeepTheirSetup)

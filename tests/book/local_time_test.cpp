@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
@@ -340,6 +341,117 @@ TEST(LocalDateTimeText, FractionShownAsAsked)
         EXPECT_EQ(LocalDateTimeText(time, form).toStdString(), expected);
         EXPECT_EQ(stamp(time, form), expected);
     }
+}
+
+// A zone name as a secretary types it: a zone of the list in its own
+// spelling, or a refusal that says what to write. Qt took every name of
+// these refusals but the empty one as a zone, most of them as UTC.
+struct ZoneRow {
+    const char* name;
+    QString text;
+    std::string outcome;  // the zone's id, or what the refusal says
+};
+
+class ReadsTimeZone : public testing::TestWithParam<ZoneRow> {};
+
+TEST_P(ReadsTimeZone, OrSaysWhatToWrite)
+{
+    const ZoneRow& row = GetParam();
+    std::string outcome;
+    bool refused = false;
+    try {
+        outcome = ReadTimeZone(row.text).id().toStdString();
+    } catch (const BookError& error) {
+        outcome = error.what();
+        refused = true;
+    }
+    EXPECT_NE(outcome.find(row.outcome), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.find('\n'), std::string::npos) << outcome;
+    // The one rule, asked without a throw.
+    EXPECT_EQ(TimeZoneFault(row.text).toStdString(), refused ? outcome : std::string());
+}
+
+const std::string kNoSuchZone = "不是时区库里的名称：";
+const std::string kLikeShanghai = "请写 Asia/Shanghai 这样的";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReadsTimeZone,
+    testing::Values(
+        ZoneRow{"listed_zone", "Asia/Shanghai", "Asia/Shanghai"},
+        ZoneRow{"listed_zone_blanks_around", " Europe/Berlin\t", "Europe/Berlin"},
+        // A clock system that records UTC, or a race timed across borders
+        // in it, means it as written: UTC is a zone of the list.
+        ZoneRow{"utc_itself", "UTC", "UTC"},
+        ZoneRow{"cst_flown_as_utc", "CST", "时区“CST”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"bjt_flown_as_utc", "BJT", "时区“BJT”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"beijing_flown_as_utc", "Beijing", "时区“Beijing”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"city_in_capitals_flown_as_utc", "SHANGHAI", "时区“SHANGHAI”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"beijing_time_in_chinese", "北京时间", "时区“北京时间”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_of_beijing_time", "UTC+8", "时区“UTC+8”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_of_beijing_time_gmt", "GMT +08:00", "时区“GMT +08:00”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_alone", "+8", "时区“+8”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"offset_of_another_country", "UTC+9", "时区“UTC+9”" + kNoSuchZone + kLikeShanghai},
+        ZoneRow{"qt_offset_id_is_no_place", "UTC+08:00", "时区“UTC+08:00”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"other_qt_offset_id", "UTC-05:00", "时区“UTC-05:00”" + kNoSuchZone + kLikeShanghai},
+        ZoneRow{"lower_case_id", "asia/shanghai", "时区“asia/shanghai”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"lower_case_other_id", "europe/berlin", "时区“europe/berlin”" + kNoSuchZone + "请用 Europe/Berlin"},
+        ZoneRow{"city_alone", "new york", "时区“new york”" + kNoSuchZone + "请用 America/New_York"},
+        ZoneRow{"another_name_of_utc", "Etc/UTC", "时区“Etc/UTC”" + kNoSuchZone + "请用 UTC"},
+        ZoneRow{"unknown_letters_flown_as_utc", "XYZ", "时区“XYZ”" + kNoSuchZone + kLikeShanghai},
+        ZoneRow{"path_to_the_systems_zone_file", "../../../../etc/localtime",
+                "时区“../../../../etc/localtime”" + kNoSuchZone + kLikeShanghai},
+        ZoneRow{"absolute_path_to_a_zone_file", "/usr/share/zoneinfo/Asia/Tokyo",
+                "时区“/usr/share/zoneinfo/Asia/Tokyo”" + kNoSuchZone + "请用 Asia/Tokyo"},
+        ZoneRow{"replacement_character_of_a_wrong_encoding", QStringLiteral("Asia/Shanghai\uFFFD"),
+                "时区“Asia/Shanghai\uFFFD”" + kNoSuchZone},
+        ZoneRow{"empty", "", "时区是空的：" + kLikeShanghai},
+        ZoneRow{"blank", "   ", "时区是空的：" + kLikeShanghai},
+        ZoneRow{"control_character_not_shown", QStringLiteral("Asia/Shanghai\u0007"), "U+0007"},
+        ZoneRow{"line_break_inside", QStringLiteral("Asia/\nShanghai"), "U+000A"},
+        ZoneRow{"escape_sequence_not_shown", QStringLiteral("\u001b]0;x\u0007"), "U+001B"},
+        ZoneRow{"zero_width_space", QStringLiteral("\u200bAsia/Shanghai"), "U+200B"},
+        ZoneRow{"huge", QString(100'000, u'A'), "最多 64 个"}),
+    [](const testing::TestParamInfo<ZoneRow>& info) { return std::string(info.param.name); });
+
+// The list is the system's zones as it spells them, every one of them a
+// zone Qt reads with that id; Qt's own offsets are left out.
+TEST(TimeZoneNames, AreTheListedZonesEachReadAsItself)
+{
+    const QStringList& names = TimeZoneNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("Asia/Shanghai")));
+    EXPECT_TRUE(names.contains(QStringLiteral("UTC")));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.startsWith(QStringLiteral("UTC+")) || name.startsWith(QStringLiteral("UTC-")))
+            << name.toStdString();
+        const QTimeZone zone = ReadTimeZone(name);
+        EXPECT_TRUE(zone.isValid()) << name.toStdString();
+        EXPECT_EQ(zone.id(), name.toUtf8());
+    }
+    // What a hint names can be written.
+    for (const char* typed : {"CST", "XYZ", "asia/tokyo", "", "Etc/UTC"})
+        EXPECT_TRUE(names.contains(ZoneMeant(QString::fromUtf8(typed)))) << typed;
+}
+
+// A book written before zones were checked keeps its name: shown as it
+// was stored, never read as a zone file, and known for what it is.
+TEST(StoredTimeZone, KeepsABadNameWithoutReadingIt)
+{
+    EXPECT_EQ(StoredTimeZone(u"Asia/Shanghai"), kShanghai);
+    for (const char* stored : {"CST", "XYZ", "../../../../usr/share/zoneinfo/Asia/Tokyo", "UTC+08:00", ""}) {
+        const QTimeZone zone = StoredTimeZone(QString::fromUtf8(stored));
+        EXPECT_TRUE(zone.isValid()) << stored;
+        EXPECT_FALSE(TimeZoneFault(QString::fromUtf8(zone.id())).isEmpty()) << stored;
+        if (*stored) {
+            EXPECT_EQ(zone.id().toStdString(), stored);
+        }
+    }
+    // A line break stored by hand would break every line the zone is in.
+    EXPECT_EQ(StoredTimeZone(u"CST\n\u2028").id().toStdString(), "CST\uFFFD\uFFFD");
+    EXPECT_FALSE(TimeZoneFault(QString::fromUtf8(StoredTimeZone(u"CST\n").id())).isEmpty());
+    // Qt would have read Tokyo's rules from the file the path names.
+    const QDateTime day(QDate(2024, 5, 1), QTime(0, 0), QTimeZone::utc());
+    EXPECT_EQ(StoredTimeZone(u"../../../../usr/share/zoneinfo/Asia/Tokyo").offsetFromUtc(day), 0);
 }
 
 }  // namespace

@@ -631,6 +631,96 @@ TEST_F(Cli, RaceRulesAndClockChecksFromTheCommandLineToTheCsv)
     EXPECT_FALSE(Ok({"results", "规则赛"}).contains(QStringLiteral("时钟修正")));
 }
 
+// A race's zone is one of the system's zone list, spelt as it spells it,
+// on race new and race set alike; race set --zone says first how many
+// arrivals' results it moves. A book that holds another (written when Qt
+// took any name, and flew "CST" as UTC) shows it, and its results say how
+// to put it right.
+TEST_F(Cli, ZonesAreTheListsAndAnOldBooksZoneIsPutRightByRaceSet)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-02 08:00:00\nA2,甲舍,2024-05-02 09:00:00\n");
+    Ok({"places", "import", "places.csv"});
+    Ok({"race", "new", "二日赛", "--release-point", "司放地", "--release", "2024-05-01 15:00", "--multi-day"});
+    Ok({"arrivals", "import", "二日赛", "arrivals.csv"});
+    const QString results = Ok({"results", "二日赛"});
+
+    const QByteArray before = Read(QStringLiteral("data/kongju/book.sqlite"));
+    const QStringList newRace{"race", "new", "赛2", "--release-point", "司放地", "--release", "2024-05-01 15:00", "--zone"};
+    const QStringList setZone{"race", "set", "二日赛", "--zone"};
+    struct Refusal {
+        const char* name;
+        QStringList arguments;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"cst_flown_as_utc", newRace + QStringList{"CST"}, "时区“CST”不是时区库里的名称：请用 Asia/Shanghai"},
+        {"bjt_flown_as_utc", newRace + QStringList{"BJT"}, "时区“BJT”不是时区库里的名称：请用 Asia/Shanghai"},
+        {"beijing_time_in_chinese", newRace + QStringList{"北京时间"}, "请用 Asia/Shanghai"},
+        {"offset_of_beijing_time", newRace + QStringList{"UTC+8"}, "请用 Asia/Shanghai"},
+        {"city_in_capitals", newRace + QStringList{"SHANGHAI"}, "请用 Asia/Shanghai"},
+        {"lower_case_id", newRace + QStringList{"asia/shanghai"}, "时区“asia/shanghai”不是时区库里的名称：请用 Asia/Shanghai"},
+        {"unknown_letters", newRace + QStringList{"XYZ"}, "请写 Asia/Shanghai 这样的“地区/城市”名称"},
+        {"path_to_the_systems_zone_file", newRace + QStringList{"../../../../etc/localtime"}, "时区“../../../../etc/localtime”"},
+        {"escape_sequence", newRace + QStringList{"\x1b]0;x\x07"}, "U+001B"},
+        {"huge", newRace + QStringList{QString(5000, u'Z')}, "最多 64 个"},
+        {"set_to_cst", setZone + QStringList{"CST"}, "时区“CST”不是时区库里的名称：请用 Asia/Shanghai"},
+        {"set_to_empty", setZone + QStringList{""}, "时区是空的"},
+        {"set_to_a_path", setZone + QStringList{"/usr/share/zoneinfo/Asia/Tokyo"}, "请用 Asia/Tokyo"},
+        {"set_without_its_value", setZone, "--zone 后面缺少值"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const Outcome run = Kongju(refusal.arguments);
+        EXPECT_NE(run.code, 0) << refusal.name;
+        ASSERT_EQ(run.errLines.size(), 1) << refusal.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(refusal.error)))
+            << refusal.name << ": " << run.errLines[0].toStdString();
+        EXPECT_FALSE(run.errLines[0].contains(QChar(0x1b))) << refusal.name;
+        EXPECT_TRUE(run.out.isEmpty()) << refusal.name;
+    }
+    EXPECT_EQ(Read(QStringLiteral("data/kongju/book.sqlite")), before);
+
+    // The same zone again moves nothing and says so by saying nothing more.
+    EXPECT_EQ(Ok(setZone + QStringList{"Asia/Shanghai"}), QStringLiteral("已修改比赛“二日赛”\n"));
+
+    // A book written by the old program, which stored "CST".
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET time_zone = 'CST'")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    EXPECT_TRUE(Ok({"race", "show", "二日赛"}).contains(QStringLiteral("司放时间：2024-05-01 15:00:00 CST\n")));
+    EXPECT_TRUE(Ok({"race", "list"}).contains(QStringLiteral("CST")));
+    for (const QStringList& refused : {QStringList{"results", "二日赛"}, QStringList{"results", "二日赛", "--csv", "r.csv"},
+                                       QStringList{"race", "set", "二日赛", "--prizes", "10%"}}) {
+        const Outcome run = Kongju(refused);
+        EXPECT_EQ(run.code, kExitData) << refused.join(u' ').toStdString();
+        ASSERT_EQ(run.errLines.size(), 1) << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("比赛“二日赛”的时区“CST”不是时区库里的名称")))
+            << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("请用 kongju race set 二日赛 --zone Asia/Shanghai 改正")))
+            << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("r.csv"))));
+
+    // The command the refusal gives puts it right, saying first what moves.
+    EXPECT_EQ(Ok(setZone + QStringList{"Asia/Shanghai"}),
+              QStringLiteral("时区由 CST 改为 Asia/Shanghai：2 条归巢记录的成绩随之改变（已经公布的成绩也会变）\n"
+                             "已修改比赛“二日赛”\n"));
+    EXPECT_EQ(Ok({"results", "二日赛"}), results);
+
+    // Another zone keeps the wall-clock times; a race without arrivals
+    // has no results to move.
+    EXPECT_EQ(Ok({"race", "set", "二日赛", "--zone", "Asia/Tokyo", "--release", "2024-05-01 16:00"}),
+              QStringLiteral("时区由 Asia/Shanghai 改为 Asia/Tokyo：2 条归巢记录的成绩随之改变（已经公布的成绩也会变）\n"
+                             "已修改比赛“二日赛”\n"));
+    EXPECT_TRUE(Ok({"race", "show", "二日赛"}).contains(QStringLiteral("司放时间：2024-05-01 16:00:00 Asia/Tokyo\n")));
+    Ok({"race", "new", "空赛", "--release-point", "司放地", "--release", "2024-05-01 15:00", "--zone", "UTC"});
+    EXPECT_EQ(Ok({"race", "set", "空赛", "--zone", "Europe/Berlin"}),
+              QStringLiteral("时区由 UTC 改为 Europe/Berlin\n已修改比赛“空赛”\n"));
+}
+
 // Bytes that are not UTF-8 were read as U+FFFD: a new book beside the one
 // named, an existing file not found, two names stored as one.
 TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingIsTouched)

@@ -1870,6 +1870,89 @@ private slots:
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
+    // The 时区 cell reads a zone as the command line does: only a zone of
+    // the system's list, in its spelling, else the cell stays red with what
+    // to write. A race with arrivals asks first, as new coordinates do.
+    void zoneCellTakesOnlyTheListsZones_data()
+    {
+        QTest::addColumn<QString>("stored");  // written by another program first; empty: as the fixture has it
+        QTest::addColumn<bool>("arrivals");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");        // to the question, if one is asked
+        QTest::addColumn<QString>("refusal");   // in the cell's tooltip; empty: taken
+        QTest::addColumn<QByteArray>("saved");  // the zone the book has after
+        const QByteArray shanghai("Asia/Shanghai");
+        QTest::newRow("cst_flown_as_utc") << QString() << true << "CST" << 0 << "请用 Asia/Shanghai" << shanghai;
+        QTest::newRow("offset_of_beijing_time") << QString() << false << "UTC+8" << 0 << "请用 Asia/Shanghai" << shanghai;
+        QTest::newRow("lower_case_id") << QString() << false << "asia/tokyo" << 0 << "请用 Asia/Tokyo" << shanghai;
+        QTest::newRow("path_to_a_zone_file") << QString() << false << "../../../../etc/localtime" << 0
+                                             << "不是时区库里的名称" << shanghai;
+        QTest::newRow("listed_zone_without_arrivals_asks_nothing")
+            << QString() << false << "Asia/Tokyo" << 0 << QString() << QByteArray("Asia/Tokyo");
+        QTest::newRow("listed_zone_saved_once_the_question_is_answered")
+            << QString() << true << "Asia/Tokyo" << 0 << QString() << QByteArray("Asia/Tokyo");
+        QTest::newRow("question_cancelled_saves_nothing")
+            << QString() << true << "Asia/Tokyo" << 1 << QString() << shanghai;
+        QTest::newRow("old_books_cst_put_right") << "CST" << true << "Asia/Shanghai" << 0 << QString() << shanghai;
+    }
+
+    void zoneCellTakesOnlyTheListsZones()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, arrivals);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, saved);
+        if (arrivals)
+            fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        if (!stored.isEmpty())
+            QCOMPARE(OtherProgram(qPrintable(QStringLiteral("UPDATE races SET time_zone = '%1'").arg(stored))), QString());
+        answer_ = answer;
+        BookWindow* window = Open();
+        const auto* results = qobject_cast<const ResultModel*>(ResultTable(window)->bookModel());
+        QVERIFY(results);
+        const QModelIndex zone = Races(window)->index(0, RaceModel::kZone);
+        if (!stored.isEmpty()) {
+            // The old book's race shows its zone, and its results say how to
+            // put it right.
+            QCOMPARE(zone.data().toString(), stored);
+            QVERIFY(!results->sheet());
+            QVERIFY2(results->note().contains(QStringLiteral("比赛“五一赛”的时区“CST”")), qPrintable(results->note()));
+            QVERIFY2(results->note().contains(QStringLiteral("kongju race set 五一赛 --zone Asia/Shanghai")),
+                     qPrintable(results->note()));
+        }
+
+        Tabs(window)->setCurrentIndex(1);
+        RaceTable(window)->setFocus();
+        EditUnfinished(RaceTable(window), 0, RaceModel::kZone, typed);
+        // The suggestions give way first, as a person's Esc would take them.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(KeyTarget(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !RaceTable(window)->editing(); }, 5000));
+
+        const bool asked = refusal.isEmpty() && arrivals;
+        QCOMPARE(asked_.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY2(asked_[0].contains(QStringLiteral("改动“五一赛”的时区会改变 5 条归巢记录的成绩")), qPrintable(asked_[0]));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.zone.id(), saved);
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.release.time(), QTime(7, 30));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(zone.data().toString(), typed);
+            QVERIFY2(zone.data(Qt::ToolTipRole).toString().contains(refusal),
+                     qPrintable(zone.data(Qt::ToolTipRole).toString()));
+            QCOMPARE(Races(window)->UnsavedCells(), 1);
+        } else {
+            QCOMPARE(zone.data().toString(), QString::fromUtf8(saved));
+            QCOMPARE(Races(window)->UnsavedCells(), 0);
+        }
+        QVERIFY(WaitForResults(window));
+        if (arrivals && refusal.isEmpty())
+            QVERIFY2(results->sheet(), qPrintable(results->note()));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // What cannot be done is said before anything is asked; Esc takes back
     // a row just added.
     void checkFirstAskSecond()

@@ -622,6 +622,9 @@ void BookWindow::Connect()
     places_->SetConfirm([this](const QString& question) {
         return Ask(QStringLiteral("改动坐标"), question, {QStringLiteral("保存新坐标"), QStringLiteral("取消")}) == 0;
     });
+    races_->SetConfirm([this](const QString& question) {
+        return Ask(QStringLiteral("改动时区"), question, {QStringLiteral("保存新时区"), QStringLiteral("取消")}) == 0;
+    });
     // 恢复计算值 only where there is an official time to drop.
     const auto dayActions = [this] {
         const int row = dayTable_->CurrentRow();

@@ -309,7 +309,7 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
         Drop(row, other);
         return true;
     }
-    if (confirm_) {
+    if (asking()) {
         // Published results move with the place: say how far first.
         PlaceUse use;
         if (!Read([&] { use = book().CoordinateUse(name); })) {
@@ -317,7 +317,7 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
             return false;
         }
         if (use.races > 0
-            && !confirm_(QStringLiteral("改动“%1”的坐标会改变 %2 场比赛、%3 条归巢记录的成绩（已经公布的成绩也会变）。"
+            && !Confirmed(QStringLiteral("改动“%1”的坐标会改变 %2 场比赛、%3 条归巢记录的成绩（已经公布的成绩也会变）。"
                                         "保存新坐标吗？")
                              .arg(name)
                              .arg(use.races)

@@ -40,9 +40,6 @@ public:
     // Writes the rows together as the places import does, one undo step;
     // a refusal is thrown (with the rows' lines), and nothing is written.
     ImportSummary PutPlaces(const std::vector<PlaceRow>& rows);
-    // Asked before new coordinates change the results of races: true to
-    // save them. Unset, they are saved without asking.
-    void SetConfirm(std::function<bool(const QString& question)> confirm) { confirm_ = std::move(confirm); }
 
 private:
     QString RowKey(int row) const override { return place(row).name; }
@@ -58,7 +55,6 @@ private:
 
     std::vector<Place> places_;
     QString fresh_;  // the place AddPlace made, until it is first edited
-    std::function<bool(const QString&)> confirm_;
 };
 
 }  // namespace kongju

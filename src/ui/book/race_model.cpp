@@ -13,24 +13,6 @@
 
 namespace kongju {
 
-namespace {
-
-QStringList ZoneNames()
-{
-    QStringList names;
-    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
-        names.append(QString::fromUtf8(id));
-    return names;
-}
-
-// The same wall-clock time in another zone.
-QDateTime InZone(const QDateTime& time, const QTimeZone& zone)
-{
-    return LocalDateTime(time.date(), time.time(), zone);
-}
-
-}  // namespace
-
 QString SameAsReleaseWords()
 {
     return QStringLiteral("（同司放地）");
@@ -163,8 +145,7 @@ QVariant RaceModel::StoredData(const QModelIndex& index, int role) const
         return {};
     case kSuggestionsRole:
         if (column == kZone) {
-            static const QStringList zones = ZoneNames();
-            return zones;
+            return TimeZoneNames();
         }
         return {};
     case Qt::TextAlignmentRole:
@@ -275,15 +256,7 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
             [&text](RaceSetup& setup) { setup.referencePlace = text == SameAsReleaseWords() ? QString() : text; },
             column, text);
     case kZone:
-        return Change(
-            row,
-            [&text](RaceSetup& setup) {
-                setup.zone = ReadTimeZone(text);
-                setup.release = InZone(setup.release, setup.zone);
-                if (setup.closing)
-                    setup.closing = InZone(*setup.closing, setup.zone);
-            },
-            column, text);
+        return SetZone(row, text);
     case kClosing:
         return Change(
             row,
@@ -318,6 +291,30 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
     default:
         return false;
     }
+}
+
+bool RaceModel::SetZone(int row, const QString& text)
+{
+    const QString name = race(row).setup.name;
+    // Every arrival's time is read in the new zone: what that reaches is
+    // said first, as for a place's coordinates. A name the book would not
+    // take is refused in its cell without a question.
+    if (asking() && TimeZoneFault(text).isEmpty()) {
+        int arrivals = 0;
+        if (!Read([&] { arrivals = book().Race(name).arrivals; })) {
+            RowChanged(row);
+            return false;
+        }
+        if (arrivals > 0
+            && !Confirmed(QStringLiteral("改动“%1”的时区会改变 %2 条归巢记录的成绩（已经公布的成绩也会变）。"
+                                         "保存新时区吗？")
+                              .arg(name)
+                              .arg(arrivals))) {
+            RowChanged(row);
+            return false;
+        }
+    }
+    return Change(row, [&text](RaceSetup& setup) { SetRaceZone(setup, ReadTimeZone(text)); }, kZone, text);
 }
 
 int RaceModel::AddRace()

@@ -50,6 +50,9 @@ signals:
 private:
     QString RowKey(int row) const override { return race(row).setup.name; }
     QVariant StoredData(const QModelIndex& index, int role) const;
+    // The zone typed into the row's 时区 cell, asking first when the race
+    // has arrivals.
+    bool SetZone(int row, const QString& text);
     // `column` and `text`: the cell typed into, which keeps a refused text.
     bool Change(int row, const std::function<void(RaceSetup&)>& change, int column = -1,
                 const QString& text = {});

@@ -64,6 +64,10 @@ public:
             FetchAll();
     }
     bool whole() const { return whole_; }
+    // Asked before a change that moves the results of races (a place's
+    // coordinates, a race's zone): true to make it. Unset, it is made
+    // without asking.
+    void SetConfirm(std::function<bool(const QString& question)> confirm) { confirm_ = std::move(confirm); }
 
 signals:
     // This table has written to the book; the others may show something new.
@@ -111,6 +115,9 @@ protected:
             recorder_(std::move(*step));
     }
     bool recording() const { return static_cast<bool>(recorder_); }
+    bool asking() const { return static_cast<bool>(confirm_); }
+    // True when the change that `question` describes may be made.
+    bool Confirmed(const QString& question) const { return !confirm_ || confirm_(question); }
     // Reads `read` through the guard, for a refresh that may fail.
     bool Read(const std::function<void()>& read);
     // Hands out every row not handed out yet; a table with all its rows
@@ -126,6 +133,7 @@ private:
     QMap<CellKey, Unsaved> unsaved_;
     QCollator collator_;
     UndoRecorder recorder_;
+    std::function<bool(const QString&)> confirm_;
     bool whole_ = false;
 };
 
