@@ -2,6 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "text/race_words.hpp"
 
 #include <QComboBox>
@@ -82,7 +83,9 @@ void ArrivalDialog::accept()
     bool saved = false;
     Guarded(report_, [this, &saved] {
         HandArrival typed;
-        typed.ring = ring->text().trimmed();
+        // As the book keeps it, so that the bird is selected by the ring
+        // its results show.
+        typed.ring = RingKey(ring->text());
         typed.loft = loft->currentText().trimmed();
         typed.reason = reason->text().trimmed();
         if (typed.ring.isEmpty())
