@@ -1175,34 +1175,53 @@ struct StoredArrival {
     QString ring = {};  // as stored, when read from the table
 };
 
-// The arrival of `ring` (as RingKey keeps it). A book written before rings
-// were folded may hold it full-width ("Ａ1" for "A1"): it is found by either
-// form, and changed where it is stored.
-std::optional<StoredArrival> ClockedArrival(SqlConnection& db, qint64 race, const QString& ring)
+// The arrival of the ring `typed`, as it was typed: the ring as the book
+// keeps it (RingKey). A book written before rings were folded may hold it
+// full-width ("Ａ1" for "A1"): it is found by either form, and changed where
+// it is stored. Such a book may even hold both forms in one race, each shown
+// as stored (ShownRing): the form typed is then the one found.
+std::optional<StoredArrival> ClockedArrival(SqlConnection& db, qint64 race, const QString& typed)
 {
-    QSqlQuery query =
-        db.Run(QStringLiteral("SELECT loft, arrival_local, ring FROM arrivals WHERE race = ? AND ring = ?"),
-               {race, ring});
-    if (!query.next()) {
-        // Only a ring with a character beyond ASCII can fold to another; a
-        // club's rings are ASCII, so this reads few of the race's rows.
-        query = db.Run(QStringLiteral("SELECT loft, arrival_local, ring FROM arrivals "
-                                      "WHERE race = ? AND ring GLOB '*[^ -~]*' ORDER BY import_order"),
-                       {race});
-        bool found = false;
-        while (!found && query.next())
-            found = RingKey(query.value(2).toString()) == ring;
-        if (!found)
+    const auto stored = [&db, race](const QString& ring) -> std::optional<StoredArrival> {
+        QSqlQuery query = db.Run(
+            QStringLiteral("SELECT loft, arrival_local, ring FROM arrivals WHERE race = ? AND ring = ?"), {race, ring});
+        if (!query.next())
             return std::nullopt;
-    }
-    return StoredArrival{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+        return StoredArrival{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+    };
+    const QString exact = NameKey(typed);
+    const QString ring = RingKey(typed);
+    for (const QString& form : {exact, ring})
+        if (std::optional<StoredArrival> found = stored(form))
+            return found;
+    // Only a ring with a character beyond ASCII can fold to another; a
+    // club's rings are ASCII, so this reads few of the race's rows.
+    QSqlQuery query = db.Run(QStringLiteral("SELECT ring FROM arrivals WHERE race = ? AND ring GLOB '*[^ -~]*' "
+                                            "ORDER BY import_order"),
+                             {race});
+    while (query.next())
+        if (RingKey(query.value(0).toString()) == ring)
+            return stored(query.value(0).toString());
+    return std::nullopt;
 }
 
-StoredArrival ClockedArrivalOrRefuse(SqlConnection& db, const StoredRace& race, const QString& ring)
+// A stored ring as the results show it: as RingKey keeps it, unless the race
+// also holds that form, which only a book written before rings were folded
+// can; then each stays as stored, so that either can be told apart and
+// corrected.
+QString ShownRing(SqlConnection& db, qint64 race, const QString& stored)
 {
-    if (std::optional<StoredArrival> arrival = ClockedArrival(db, race.id, ring))
+    const QString ring = RingKey(stored);
+    if (ring == stored || db.Value(QStringLiteral("SELECT 1 FROM arrivals WHERE race = ? AND ring = ?"), {race, ring}))
+        return stored;
+    return ring;
+}
+
+StoredArrival ClockedArrivalOrRefuse(SqlConnection& db, const StoredRace& race, const QString& typed)
+{
+    if (std::optional<StoredArrival> arrival = ClockedArrival(db, race.id, typed))
         return std::move(*arrival);
-    throw BookError(QStringLiteral("比赛“%1”没有环号“%2”的归巢记录").arg(race.setup.name, ring));
+    throw BookError(QStringLiteral("比赛“%1”没有环号“%2”的归巢记录").arg(race.setup.name, RingKey(typed)));
 }
 
 QString HandRing(const QString& ring)
@@ -1309,7 +1328,7 @@ QStringList Book::AddArrival(const QString& race, const QString& typedRing, cons
     const QString loft = HandLoft(typedLoft);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    if (ClockedArrival(db(), stored.id, ring))
+    if (ClockedArrival(db(), stored.id, typedRing))
         throw BookError(QStringLiteral("比赛“%1”已有环号“%2”的归巢记录；要改它请更正，不要再添加")
                             .arg(stored.setup.name, ring));
     const LocalStamp time = HandTime(stored, arrival);
@@ -1334,7 +1353,7 @@ QStringList Book::EditArrival(const QString& race, const QString& typedRing,
     const std::optional<QString> loft = typedLoft ? std::optional(HandLoft(*typedLoft)) : std::nullopt;
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
     const LocalStamp time = arrival ? HandTime(stored, *arrival) : ReadLocalStamp(before.arrival.toUtf8());
     const StoredArrival after{loft ? *loft : before.loft, Utf8String(time.text.utf8())};
     if (after.loft == before.loft && after.arrival == before.arrival)
@@ -1354,7 +1373,7 @@ void Book::RemoveArrival(const QString& race, const QString& typedRing, const QS
     const QString ring = HandRing(typedRing);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
     db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ? AND ring = ?"), {stored.id, before.ring});
     LogChange(db(), stored.id, clock_(), ring, before, std::nullopt, reason);
     transaction.Commit();
@@ -1370,11 +1389,11 @@ std::optional<ArrivalRow> Book::ArrivalOf(const QString& race, const QString& ri
 {
     Transaction transaction(db(), Transaction::Kind::Read);
     const StoredRace stored = RaceNamed(db(), race);
-    const QString kept = RingKey(ring);
-    const std::optional<StoredArrival> arrival = ClockedArrival(db(), stored.id, kept);
+    const std::optional<StoredArrival> arrival = ClockedArrival(db(), stored.id, ring);
     if (!arrival)
         return std::nullopt;
-    return ArrivalRow{0, kept, arrival->loft, ReadLocalDateTime(arrival->arrival, stored.setup.zone)};
+    return ArrivalRow{0, ShownRing(db(), stored.id, arrival->ring), arrival->loft,
+                      ReadLocalDateTime(arrival->arrival, stored.setup.zone)};
 }
 
 void Book::CopyTo(const QString& target)
@@ -1487,11 +1506,26 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
     // As RingKey keeps a ring: a book written before rings were folded may
     // hold an entry or an arrival full-width, which is the same bird.
     const auto ring = [&text](QByteArrayView utf8) { return HasFullWidth(utf8) ? text(RingUtf8(utf8)) : text(utf8); };
+    bool fullWidth = false;
     while (arrivals.Next()) {
         const LocalStamp arrival = ReadLocalStamp(arrivals.Utf8(2));
         if (!record.lastArrivalDate.isValid() || arrival.date > record.lastArrivalDate)
             record.lastArrivalDate = arrival.date;
-        record.arrivals.push_back({ring(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
+        fullWidth = fullWidth || HasFullWidth(arrivals.Utf8(0));
+        record.arrivals.push_back({text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
+    }
+    if (fullWidth) {
+        // Each as ShownRing shows it: folded, unless the race has the folded
+        // form clocked too.
+        std::unordered_set<std::string> clocked;
+        for (const RaceArrival& arrival : record.arrivals)
+            clocked.insert(arrival.ring);
+        for (RaceArrival& arrival : record.arrivals) {
+            const QByteArrayView stored(arrival.ring.data(), static_cast<qsizetype>(arrival.ring.size()));
+            if (HasFullWidth(stored))
+                if (std::string folded = ring(stored); !clocked.count(folded))
+                    arrival.ring = std::move(folded);
+        }
     }
     SqlConnection::RowStatement entries = db().PrepareRows(QStringLiteral(
         "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));

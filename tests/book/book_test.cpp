@@ -2419,6 +2419,30 @@ TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM arrivals"), QStringLiteral("1"));
 }
 
+// An older book could clock both forms in one race: two rows, each shown and
+// corrected as stored, neither taken for the other.
+TEST_F(BookTest, BothFormsAnOlderBookClockedStayApart)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nB2,甲舍,2024-05-01 07:01:00\n", false);
+    book_.reset();
+    ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'Ａ1' WHERE ring = 'B2'; SELECT changes()"),
+              QStringLiteral("1"));
+    Open();
+    const ResultSheet sheet = book_->Results(race);
+    ASSERT_EQ(sheet.ranked.size(), 2);
+    EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
+    EXPECT_EQ(sheet.ranked[1].ring, QStringLiteral("Ａ1")) << "two_rows_merged_into_one_ring";
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("Ａ1")));
+    EXPECT_EQ(book_->ArrivalOf(race, QStringLiteral("Ａ1"))->ring, QStringLiteral("Ａ1"));
+    EXPECT_EQ(book_->ArrivalOf(race, QStringLiteral("Ａ1"))->arrival, Local(1, 7, 1));
+    book_->RemoveArrival(race, QStringLiteral("Ａ1"), QStringLiteral("重复"));
+    EXPECT_EQ(OtherProgram(path_, "SELECT group_concat(ring) FROM arrivals"), QStringLiteral("A1"))
+        << "removed_the_ascii_row_for_the_full_width_one";
+}
+
 // A name is found as it was stored: with the blanks at its ends off, as the
 // book took them off when it kept it.
 TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)

@@ -83,9 +83,10 @@ void ArrivalDialog::accept()
     bool saved = false;
     Guarded(report_, [this, &saved] {
         HandArrival typed;
-        // As the book keeps it, so that the bird is selected by the ring
-        // its results show.
-        typed.ring = RingKey(ring->text());
+        // A new bird's ring as the book keeps it, so that it is selected by
+        // the ring its results show; a bird picked in the results keeps the
+        // ring they show it by.
+        typed.ring = kind_ == Kind::Add ? RingKey(ring->text()) : ring->text().trimmed();
         typed.loft = loft->currentText().trimmed();
         typed.reason = reason->text().trimmed();
         if (typed.ring.isEmpty())
