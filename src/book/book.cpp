@@ -107,13 +107,14 @@ Place PlaceAt(const QSqlQuery& query, int at = 0)
 
 std::optional<qint64> PlaceId(SqlConnection& db, const QString& name)
 {
-    const auto id = db.Value(QStringLiteral("SELECT id FROM places WHERE name = ?"), {name});
+    const auto id = db.Value(QStringLiteral("SELECT id FROM places WHERE name = ?"), {NameKey(name)});
     return id ? std::optional(id->toLongLong()) : std::nullopt;
 }
 
 std::optional<Place> FindPlace(SqlConnection& db, const QString& name)
 {
-    QSqlQuery query = db.Run(QStringLiteral("SELECT %1 FROM places WHERE name = ?").arg(kPlaceColumns), {name});
+    QSqlQuery query =
+        db.Run(QStringLiteral("SELECT %1 FROM places WHERE name = ?").arg(kPlaceColumns), {NameKey(name)});
     return query.next() ? std::optional(PlaceAt(query)) : std::nullopt;
 }
 
@@ -121,14 +122,14 @@ Place ExistingPlace(SqlConnection& db, const QString& name)
 {
     if (std::optional<Place> place = FindPlace(db, name))
         return std::move(*place);
-    throw BookError(QStringLiteral("地点库里没有“%1”").arg(name));
+    throw BookError(QStringLiteral("地点库里没有“%1”").arg(NameKey(name)));
 }
 
 qint64 ExistingPlaceId(SqlConnection& db, const QString& name)
 {
     if (const auto id = PlaceId(db, name))
         return *id;
-    throw BookError(QStringLiteral("地点库里没有“%1”").arg(name));
+    throw BookError(QStringLiteral("地点库里没有“%1”").arg(NameKey(name)));
 }
 
 QString InsertPlaceSql()
@@ -239,9 +240,10 @@ QSqlQuery AllRaces(SqlConnection& db)
 
 StoredRace RaceNamed(SqlConnection& db, const QString& name)
 {
-    QSqlQuery query = db.Run(kRaceSelect + QStringLiteral(" WHERE r.name = ?"), {name});
+    const QString key = NameKey(name);
+    QSqlQuery query = db.Run(kRaceSelect + QStringLiteral(" WHERE r.name = ?"), {key});
     if (!query.next())
-        throw BookError(QStringLiteral("没有比赛“%1”").arg(name));
+        throw BookError(QStringLiteral("没有比赛“%1”").arg(key));
     return RaceAt(query);
 }
 
@@ -358,15 +360,15 @@ QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
                             .arg(LocalDateTimeText(*race.closing), LocalDateTimeText(race.release))
                             .arg(race.release.daysTo(*race.closing))
                             .arg(kLongestRaceDays));
-    const Place release = ExistingPlace(db, race.releasePlace.trimmed());
+    const Place release = ExistingPlace(db, race.releasePlace);
     if (release.kind != PlaceKind::Release)
         throw BookError(QStringLiteral("“%1”是鸽舍，不是司放地；请选一个司放地，或先把它的类型改成司放地")
                             .arg(release.name));
     if (!release.coordinates)
         throw BookError(QStringLiteral("司放地“%1”没有坐标").arg(release.name));
     QVariant reference;
-    if (!race.referencePlace.trimmed().isEmpty())
-        reference = ExistingPlaceId(db, race.referencePlace.trimmed());
+    if (!NameKey(race.referencePlace).isEmpty())
+        reference = ExistingPlaceId(db, race.referencePlace);
     try {
         CheckRaceRules(RuleFacts(race));
     } catch (const RaceRuleError& error) {
@@ -479,12 +481,12 @@ private:
     std::unordered_set<std::string_view> set_;
 };
 
-// The first column of every row.
-Utf8Set Utf8Column(QSqlQuery query)
+// The first column of every row, each through `key` (none: as stored).
+Utf8Set Utf8Column(QSqlQuery query, QString (*key)(QStringView) = nullptr)
 {
     Utf8Set set;
     while (query.next())
-        set.insert(query.value(0).toString().toUtf8());
+        set.insert((key ? key(query.value(0).toString()) : query.value(0).toString()).toUtf8());
     return set;
 }
 
@@ -498,7 +500,9 @@ struct RaceRings {
 
 RaceRings RingsOfRace(SqlConnection& db, const QString& table, qint64 race)
 {
-    return {Utf8Column(db.Run(QStringLiteral("SELECT ring FROM %1 WHERE race = ?").arg(table), {race})),
+    // As RingKey keeps them: a book written before rings were folded may
+    // hold a full-width one, which is the bird a file names in ASCII.
+    return {Utf8Column(db.Run(QStringLiteral("SELECT ring FROM %1 WHERE race = ?").arg(table), {race}), RingKey),
             db.Value(QStringLiteral("SELECT coalesce(max(import_order), 0) FROM %1 WHERE race = ?").arg(table), {race})
                 ->toLongLong()};
 }
@@ -639,8 +643,9 @@ ImportSummary Book::ImportPlaces(const QByteArray& csv, const ImportProgress& pr
     return summary;
 }
 
-void Book::UpdatePlace(const QString& name, const Place& typed)
+void Book::UpdatePlace(const QString& typedName, const Place& typed)
 {
+    const QString name = NameKey(typedName);
     const Place place = KeptPlace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     const qint64 id = ExistingPlaceId(db(), name);
@@ -675,7 +680,8 @@ namespace {
 std::vector<qint64> RemovablePlaces(SqlConnection& db, std::span<const QString> names)
 {
     std::vector<qint64> ids;
-    for (const QString& name : names) {
+    for (const QString& typed : names) {
+        const QString name = NameKey(typed);
         const qint64 id = ExistingPlaceId(db, name);
         if (const auto race = db.Value(
                 QStringLiteral("SELECT name FROM races WHERE release_place = ? OR reference_place = ? LIMIT 1"),
@@ -712,8 +718,9 @@ void Book::CheckRemovePlaces(std::span<const QString> names)
     RemovablePlaces(db(), names);
 }
 
-PlaceUse Book::CoordinateUse(const QString& name)
+PlaceUse Book::CoordinateUse(const QString& typedName)
 {
+    const QString name = NameKey(typedName);
     Transaction transaction(db(), Transaction::Kind::Read);
     const qint64 id = ExistingPlaceId(db(), name);
     // A same-day race's reference place times nothing.
@@ -789,7 +796,8 @@ void Book::UpdateRace(const QString& name, const RaceSetup& typed)
 {
     const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
-    WriteRace(db(), RaceNamed(db(), name), name, race);
+    const StoredRace stored = RaceNamed(db(), name);
+    WriteRace(db(), stored, stored.setup.name, race);
     transaction.Commit();
 }
 
@@ -1023,7 +1031,7 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
         if (changes > 0)
             throw BookError(QStringLiteral("比赛“%1”已有 %2 条更正记录，不能整批替换它的归巢记录："
                                            "替换会撤掉这些更正而不留记录。请逐条更正，或不替换、只导入新的环号")
-                                .arg(race)
+                                .arg(stored.setup.name)
                                 .arg(changes));
         summary.removed = db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ?"), {stored.id})
                               .numRowsAffected();
@@ -1189,7 +1197,7 @@ bool Book::RemoveClockCheck(const QString& race, const QString& loft)
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
     const QSqlQuery removed = db().Run(QStringLiteral("DELETE FROM clock_checks WHERE race = ? AND loft = ?"),
-                                       {stored.id, loft.trimmed()});
+                                       {stored.id, NameKey(loft)});
     transaction.Commit();
     return removed.numRowsAffected() > 0;
 }
@@ -1200,27 +1208,61 @@ namespace {
 struct StoredArrival {
     QString loft;
     QString arrival;  // local, in the stored form
+    QString ring = {};  // as stored, when read from the table
 };
 
-std::optional<StoredArrival> ClockedArrival(SqlConnection& db, qint64 race, const QString& ring)
+// The arrival of the ring `typed`, as it was typed: the ring as the book
+// keeps it (RingKey). A book written before rings were folded may hold it
+// full-width ("Ａ1" for "A1"): it is found by either form, and changed where
+// it is stored. Such a book may even hold both forms in one race, each shown
+// as stored (ShownRing): the form typed is then the one found.
+std::optional<StoredArrival> ClockedArrival(SqlConnection& db, qint64 race, const QString& typed)
 {
-    QSqlQuery query =
-        db.Run(QStringLiteral("SELECT loft, arrival_local FROM arrivals WHERE race = ? AND ring = ?"), {race, ring});
-    if (!query.next())
-        return std::nullopt;
-    return StoredArrival{query.value(0).toString(), query.value(1).toString()};
+    const auto stored = [&db, race](const QString& ring) -> std::optional<StoredArrival> {
+        QSqlQuery query = db.Run(
+            QStringLiteral("SELECT loft, arrival_local, ring FROM arrivals WHERE race = ? AND ring = ?"), {race, ring});
+        if (!query.next())
+            return std::nullopt;
+        return StoredArrival{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+    };
+    const QString exact = NameKey(typed);
+    const QString ring = RingKey(typed);
+    for (const QString& form : {exact, ring})
+        if (std::optional<StoredArrival> found = stored(form))
+            return found;
+    // Only a ring with a character beyond ASCII can fold to another; a
+    // club's rings are ASCII, so this reads few of the race's rows.
+    QSqlQuery query = db.Run(QStringLiteral("SELECT ring FROM arrivals WHERE race = ? AND ring GLOB '*[^ -~]*' "
+                                            "ORDER BY import_order"),
+                             {race});
+    while (query.next())
+        if (RingKey(query.value(0).toString()) == ring)
+            return stored(query.value(0).toString());
+    return std::nullopt;
 }
 
-StoredArrival ClockedArrivalOrRefuse(SqlConnection& db, const StoredRace& race, const QString& ring)
+// A stored ring as the results show it: as RingKey keeps it, unless the race
+// also holds that form, which only a book written before rings were folded
+// can; then each stays as stored, so that either can be told apart and
+// corrected.
+QString ShownRing(SqlConnection& db, qint64 race, const QString& stored)
 {
-    if (std::optional<StoredArrival> arrival = ClockedArrival(db, race.id, ring))
+    const QString ring = RingKey(stored);
+    if (ring == stored || db.Value(QStringLiteral("SELECT 1 FROM arrivals WHERE race = ? AND ring = ?"), {race, ring}))
+        return stored;
+    return ring;
+}
+
+StoredArrival ClockedArrivalOrRefuse(SqlConnection& db, const StoredRace& race, const QString& typed)
+{
+    if (std::optional<StoredArrival> arrival = ClockedArrival(db, race.id, typed))
         return std::move(*arrival);
-    throw BookError(QStringLiteral("比赛“%1”没有环号“%2”的归巢记录").arg(race.setup.name, ring));
+    throw BookError(QStringLiteral("比赛“%1”没有环号“%2”的归巢记录").arg(race.setup.name, RingKey(typed)));
 }
 
 QString HandRing(const QString& ring)
 {
-    return BookName(ring, QStringLiteral("环号"));
+    return BookRing(ring, QStringLiteral("环号"));
 }
 
 QString HandLoft(const QString& loft)
@@ -1322,7 +1364,7 @@ QStringList Book::AddArrival(const QString& race, const QString& typedRing, cons
     const QString loft = HandLoft(typedLoft);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    if (ClockedArrival(db(), stored.id, ring))
+    if (ClockedArrival(db(), stored.id, typedRing))
         throw BookError(QStringLiteral("比赛“%1”已有环号“%2”的归巢记录；要改它请更正，不要再添加")
                             .arg(stored.setup.name, ring));
     const LocalStamp time = HandTime(stored, arrival);
@@ -1347,14 +1389,14 @@ QStringList Book::EditArrival(const QString& race, const QString& typedRing,
     const std::optional<QString> loft = typedLoft ? std::optional(HandLoft(*typedLoft)) : std::nullopt;
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
     const LocalStamp time = arrival ? HandTime(stored, *arrival) : ReadLocalStamp(before.arrival.toUtf8());
     const StoredArrival after{loft ? *loft : before.loft, Utf8String(time.text.utf8())};
     if (after.loft == before.loft && after.arrival == before.arrival)
         throw BookError(QStringLiteral("环号“%1”的鸽舍和归巢时间都和原来一样，没有改动").arg(ring));
     CheckHandArrival(db(), stored, ring, after.loft, time);
     db().Run(QStringLiteral("UPDATE arrivals SET loft = ?, arrival_local = ? WHERE race = ? AND ring = ?"),
-             {after.loft, after.arrival, stored.id, ring});
+             {after.loft, after.arrival, stored.id, before.ring});
     LogChange(db(), stored.id, clock_(), ring, before, after, reason);
     QStringList notes = HandNotes(db(), after.loft);
     transaction.Commit();
@@ -1367,8 +1409,8 @@ void Book::RemoveArrival(const QString& race, const QString& typedRing, const QS
     const QString ring = HandRing(typedRing);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), race);
-    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, ring);
-    db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ? AND ring = ?"), {stored.id, ring});
+    const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
+    db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ? AND ring = ?"), {stored.id, before.ring});
     LogChange(db(), stored.id, clock_(), ring, before, std::nullopt, reason);
     transaction.Commit();
 }
@@ -1383,11 +1425,11 @@ std::optional<ArrivalRow> Book::ArrivalOf(const QString& race, const QString& ri
 {
     Transaction transaction(db(), Transaction::Kind::Read);
     const StoredRace stored = RaceNamed(db(), race);
-    const QString kept = ring.trimmed();
-    const std::optional<StoredArrival> arrival = ClockedArrival(db(), stored.id, kept);
+    const std::optional<StoredArrival> arrival = ClockedArrival(db(), stored.id, ring);
     if (!arrival)
         return std::nullopt;
-    return ArrivalRow{0, kept, arrival->loft, ReadLocalDateTime(arrival->arrival, stored.setup.zone)};
+    return ArrivalRow{0, ShownRing(db(), stored.id, arrival->ring), arrival->loft,
+                      ReadLocalDateTime(arrival->arrival, stored.setup.zone)};
 }
 
 void Book::CopyTo(const QString& target)
@@ -1498,17 +1540,35 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
     const auto text = [](QByteArrayView utf8) {
         return std::string(utf8.data(), static_cast<std::size_t>(utf8.size()));
     };
+    // As RingKey keeps a ring: a book written before rings were folded may
+    // hold an entry or an arrival full-width, which is the same bird.
+    const auto ring = [&text](QByteArrayView utf8) { return HasFullWidth(utf8) ? text(RingUtf8(utf8)) : text(utf8); };
+    bool fullWidth = false;
     while (arrivals.Next()) {
         const LocalStamp arrival = ReadLocalStamp(arrivals.Utf8(2));
         if (!record.lastArrivalDate.isValid() || arrival.date > record.lastArrivalDate)
             record.lastArrivalDate = arrival.date;
+        fullWidth = fullWidth || HasFullWidth(arrivals.Utf8(0));
         record.arrivals.push_back({text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
+    }
+    if (fullWidth) {
+        // Each as ShownRing shows it: folded, unless the race has the folded
+        // form clocked too.
+        std::unordered_set<std::string> clocked;
+        for (const RaceArrival& arrival : record.arrivals)
+            clocked.insert(arrival.ring);
+        for (RaceArrival& arrival : record.arrivals) {
+            const QByteArrayView stored(arrival.ring.data(), static_cast<qsizetype>(arrival.ring.size()));
+            if (HasFullWidth(stored))
+                if (std::string folded = ring(stored); !clocked.count(folded))
+                    arrival.ring = std::move(folded);
+        }
     }
     SqlConnection::RowStatement entries = db().PrepareRows(QStringLiteral(
         "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));
     entries.Bind(1, stored.id);
     while (entries.Next())
-        record.entries.push_back({text(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
+        record.entries.push_back({ring(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
                                   text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
     for (const LoftClockCheck& check : ClockChecksOf(db(), stored.id, stored.setup.zone))
         record.clocks.push_back(RaceClock(check));

@@ -3,6 +3,7 @@
 // the command line, typed in the window or read from a file. One rule for
 // all of them, so that a loft typed as "王家 " is the 王家 a file names.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -19,15 +20,39 @@ inline constexpr int kMostNameCharacters = 64;
 // trims them) cannot be kept as a name or ring, or an empty string when it
 // can: it is empty, it holds a control character (C0, DEL or C1: a line
 // break would break the table it is shown in, a NUL the CSV written from
-// it, an escape sequence the terminal that shows it), or it is longer than
-// kMostNameCharacters.
+// it, an escape sequence the terminal that shows it), a character that
+// shows nothing (any format character, category Cf, such as a soft hyphen or
+// a zero-width space, and the Hangul fillers: a ring with one prints as the
+// ring without it, yet is another bird), or it is longer than
+// kMostNameCharacters. An invisible character is told by its code point
+// and its place in the text.
 QString NameFault(QByteArrayView utf8);
 QString NameFault(QStringView text);
 
-// `text` as the book keeps a name: blanks off both ends as QString::trimmed
-// takes them (the blanks a file's fields lose). Throws BookError
-// "<what><fault>" for a name NameFault refuses.
+// `text` as the book keeps a name and finds it: blanks off both ends as
+// QString::trimmed takes them (the blanks a file's fields lose). Every
+// look-up by name goes through this, so that a name is found as it was
+// typed when it was stored; nothing is refused here, so that a name an
+// older program kept with a character now refused can still be found, to be
+// renamed or removed.
+QString NameKey(QStringView text);
+
+// NameKey(text), refused as NameFault refuses it: throws BookError
+// "<what><fault>".
 QString BookName(QStringView text, const QString& what);
+
+// A ring as the book keeps and finds it: NameKey, with full-width ASCII
+// (U+FF01-U+FF5E, what a Chinese input method types in its full-width mode)
+// folded to ASCII and the ideographic space U+3000 to a space, so that "Ａ1"
+// is the bird "A1". Letter case stays as typed.
+QString RingKey(QStringView text);
+// BookName's rule for a ring: RingKey(text), refused as NameFault refuses it.
+QString BookRing(QStringView text, const QString& what);
+// Whether the UTF-8 `utf8` holds a character RingKey folds: a ring read
+// from a file is copied only then.
+bool HasFullWidth(QByteArrayView utf8);
+// RingKey of a ring in UTF-8, in UTF-8.
+QByteArray RingUtf8(QByteArrayView utf8);
 
 // The most characters the reason for a hand change of an arrival may have:
 // a sentence or two, as a slip of paper would say why.

@@ -206,7 +206,10 @@ std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& en
     QHash<QString, int> rings;
     rings.reserve(static_cast<qsizetype>(table.rows().size()));
     for (const CsvRow& row : table.rows()) {
-        const QByteArrayView ring = NameUtf8(table, row, kEntryRing);
+        QByteArrayView ring = NameUtf8(table, row, kEntryRing);
+        const QByteArray folded = HasFullWidth(ring) ? RingUtf8(ring) : QByteArray();
+        if (!folded.isNull())
+            ring = folded;
         Entry entry;
         entry.ring = Utf8String(ring);
         Once(rings, entry.ring, table, row, kEntryRing);
@@ -244,6 +247,8 @@ ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const Clo
             Row arrival;
             arrival.line = row.line;
             arrival.ring = NameUtf8(table_, row, kRing);
+            if (HasFullWidth(arrival.ring))
+                arrival.ring = folded_.emplace_back(RingUtf8(arrival.ring));
             rows_.push_back(arrival);
             if (clocked && clocked(arrival.ring))
                 throw ImportError(row.line, table_.header(kRing),

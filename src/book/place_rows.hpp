@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -74,7 +75,8 @@ struct ArrivalRow {
 using ClockedRing = std::function<bool(QByteArrayView ring)>;
 
 // Columns 环号/ring, 鸽舍/loft, 归巢时间/arrival (a local date-time in
-// `zone`). Rings and lofts are refused as NameFault refuses them. Throws
+// `zone`). Rings are kept as RingKey keeps them; rings and lofts are
+// refused as NameFault refuses them. Throws
 // ImportError at the first fault; a ring given twice is one, and so is a ring
 // `clocked` already knows.
 std::vector<ArrivalRow> ReadArrivalRows(const QByteArray& csv, const QTimeZone& zone,
@@ -108,6 +110,9 @@ public:
 
 private:
     CsvTable table_;  // holds the text the rows point into
+    // The rings RingKey changes, as it keeps them: the rows of those point
+    // here. Few or none in a file from a club's clocks.
+    std::list<QByteArray> folded_;
     std::vector<Row> rows_;
     std::vector<const Row*> byRing_;
 };
@@ -129,7 +134,8 @@ struct EntryRow {
 };
 
 // Columns 环号/ring and 鸽舍/loft, and the optional 鸽主/owner, 羽色/colour,
-// 性别/sex and 眼砂/eye. Every text is refused as NameFault refuses a name
+// 性别/sex and 眼砂/eye. Rings are kept as RingKey keeps them. Every text is
+// refused as NameFault refuses a name
 // (the optional ones may be blank). Throws ImportError at the first fault in
 // the file's order; a ring given twice is one, naming both lines, and so is
 // a ring `entered` already knows.

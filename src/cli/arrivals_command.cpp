@@ -2,6 +2,7 @@
 
 #include "book/import_summary.hpp"
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/race_words.hpp"
@@ -54,7 +55,7 @@ void RunArrivalsAdd(Session& session, const HandOptions& options)
     Book& book = session.book();
     const QStringList notes = book.AddArrival(Text(options.race), Text(options.ring), Text(options.loft),
                                               HandTime(book, options), Text(options.reason));
-    Print(session.out(), QStringLiteral("已添加环号“%1”的归巢记录").arg(Text(options.ring).trimmed()));
+    Print(session.out(), QStringLiteral("已添加环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
     PrintLines(session.out(), notes);
 }
 
@@ -64,14 +65,14 @@ void RunArrivalsEdit(Session& session, const HandOptions& options)
     const std::optional<QString> loft = options.loftGiven ? std::optional(Text(options.loft)) : std::nullopt;
     const std::optional<QDateTime> time = options.timeGiven ? std::optional(HandTime(book, options)) : std::nullopt;
     const QStringList notes = book.EditArrival(Text(options.race), Text(options.ring), loft, time, Text(options.reason));
-    Print(session.out(), QStringLiteral("已更正环号“%1”的归巢记录").arg(Text(options.ring).trimmed()));
+    Print(session.out(), QStringLiteral("已更正环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
     PrintLines(session.out(), notes);
 }
 
 void RunArrivalsRemove(Session& session, const HandOptions& options)
 {
     session.book().RemoveArrival(Text(options.race), Text(options.ring), Text(options.reason));
-    Print(session.out(), QStringLiteral("已删除环号“%1”的归巢记录").arg(Text(options.ring).trimmed()));
+    Print(session.out(), QStringLiteral("已删除环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
 }
 
 void RunArrivalsChanges(Session& session, const std::string& race)

@@ -1,6 +1,7 @@
 // kongju entries import|list|clear
 
 #include "book/import_summary.hpp"
+#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 
@@ -44,7 +45,7 @@ void RunEntriesList(Session& session, const EntriesRaceOptions& options)
 void RunEntriesClear(Session& session, const EntriesRaceOptions& options)
 {
     const int removed = session.book().RemoveEntries(Text(options.race));
-    Print(session.out(), QStringLiteral("已删除比赛“%1”的 %2 羽参赛登记").arg(Text(options.race)).arg(removed));
+    Print(session.out(), QStringLiteral("已删除比赛“%1”的 %2 羽参赛登记").arg(NameKey(Text(options.race))).arg(removed));
 }
 
 }  // namespace

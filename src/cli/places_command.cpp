@@ -1,6 +1,7 @@
 // kongju places import|import-origin|add|list|remove
 
 #include "book/import_summary.hpp"
+#include "book/name_text.hpp"
 #include "book/saved_origin.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
@@ -46,7 +47,7 @@ void RunPlacesImportOrigin(Session& session, const PlaceNameOptions& options)
     const PlaceRow row{0, SavedOrigin(Text(options.name))};
     const ImportSummary summary = session.book().PutPlaces({&row, 1});
     Print(session.out(), QStringLiteral("%1鸽舍“%2”：%3")
-                             .arg(summary.added > 0 ? QStringLiteral("新增") : QStringLiteral("更新"), row.place.name,
+                             .arg(summary.added > 0 ? QStringLiteral("新增") : QStringLiteral("更新"), NameKey(row.place.name),
                                   CoordinatesText(row.place.coordinates)));
 }
 
@@ -59,7 +60,7 @@ void RunPlacesAdd(Session& session, const PlaceAddOptions& options)
                                              SplitCoordinate(Text(options.latitude), CoordinateAxis::Latitude)};
     session.book().AddPlace(place);
     Print(session.out(),
-          QStringLiteral("已添加%1“%2”：%3").arg(KindWords(place.kind), place.name, CoordinatesText(place.coordinates)));
+          QStringLiteral("已添加%1“%2”：%3").arg(KindWords(place.kind), NameKey(place.name), CoordinatesText(place.coordinates)));
 }
 
 void RunPlacesList(Session& session)
@@ -81,7 +82,7 @@ void RunPlacesList(Session& session)
 void RunPlacesRemove(Session& session, const PlaceNameOptions& options)
 {
     session.book().RemovePlace(Text(options.name));
-    Print(session.out(), QStringLiteral("已删除“%1”").arg(Text(options.name)));
+    Print(session.out(), QStringLiteral("已删除“%1”").arg(NameKey(Text(options.name))));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // kongju race new|set|list|show
 
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/race_words.hpp"
@@ -147,7 +148,7 @@ void RunRaceNew(Session& session, const RaceNewOptions& options)
         setup.closing = ReadLocalDateTime(Text(options.closing), setup.zone);
     ApplyRules(options.rules, setup);
     session.book().NewRace(setup);
-    Print(session.out(), QStringLiteral("已新建比赛“%1”").arg(setup.name));
+    Print(session.out(), QStringLiteral("已新建比赛“%1”").arg(NameKey(setup.name)));
 }
 
 void RunRaceSet(Session& session, const RaceSetOptions& options)

@@ -859,7 +859,9 @@ TEST_F(BookTest, PlaceNamedFindsOnePlaceOrNone)
     const std::optional<Place> bare = book_->PlaceNamed(QStringLiteral("无坐标舍"));
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->coordinates);
-    const char* const missing[] = {"", "乙舍", "甲", "甲舍 ", "%"};
+    // Found as stored: blanks at the ends are no part of a name.
+    EXPECT_TRUE(book_->PlaceNamed(QStringLiteral("甲舍 ")));
+    const char* const missing[] = {"", "乙舍", "甲", "甲 舍", "%"};
     for (const char* name : missing)
         EXPECT_FALSE(book_->PlaceNamed(QString::fromUtf8(name))) << "found_a_place_for: " << name;
 }
@@ -1078,6 +1080,8 @@ TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
         {"line_feed_in_a_name_broke_the_text_table", "甲舍", Loft("甲\n舍", "101", "0")},
         {"c1_control_in_a_name", "甲舍", Loft("甲\u009b舍", "101", "0")},
         {"zero_width_space_made_a_second_loft", "甲舍", Loft("甲\u200b舍", "101", "0")},
+        {"soft_hyphen_made_a_second_loft", "甲舍", Loft("甲\u00ad舍", "101", "0")},
+        {"hangul_filler_as_the_whole_name", "甲舍", Loft("\u3164", "101", "0")},
         {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}},
         {"out_of_range_coordinates_typed_in_the_window", "甲舍", {QStringLiteral("甲舍"), PlaceKind::Loft,
                                                                   PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}}},
@@ -1799,6 +1803,22 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
         {"ring_with_a_control_character",
          [&](Book& book) { book.AddArrival(race, QStringLiteral("C\t1"), loft, Local(1, 8, 0), why); },
          "环号有控制字符 U+0009（换行、制表符之类不能用）"},
+        // Printed exactly as the A1 entered, yet another bird.
+        {"ring_with_a_soft_hyphen_was_another_bird",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("A\u00AD1"), loft, Local(1, 8, 0), why); },
+         "环号第 2 个字是看不见的字符 U+00AD（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"ring_with_a_mongolian_vowel_separator",
+         [&](Book& book) { book.RemoveArrival(race, QStringLiteral("A1\u180E"), why); },
+         "环号第 3 个字是看不见的字符 U+180E（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"loft_with_an_arabic_letter_mark",
+         [&](Book& book) { book.EditArrival(race, ring, QStringLiteral("甲舍\u061C"), std::nullopt, why); },
+         "鸽舍名称第 3 个字是看不见的字符 U+061C（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"reason_of_a_hangul_filler_alone",
+         [&](Book& book) { book.RemoveArrival(race, ring, QStringLiteral("\u3164")); },
+         "更正原因第 1 个字是看不见的字符 U+3164（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"add_of_a_full_width_ring_already_clocked",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("\uFF21\uFF11"), loft, Local(1, 8, 0), why); },
+         "比赛“春季赛”已有环号“A1”的归巢记录；要改它请更正，不要再添加"},
         {"empty_loft",
          [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), QStringLiteral("  "), Local(1, 8, 0), why); },
          "鸽舍名称是空的"},
@@ -2385,6 +2405,178 @@ TEST(ImportSummaryWords, ErrorNamesTheFileNotItsFolder)
     const QString said = QString::fromUtf8(ImportErrorIn(QStringLiteral("/home/王/下载/地点.csv"), error).what());
     EXPECT_EQ(said, QStringLiteral("地点.csv：") + QString::fromUtf8(error.what()));
     EXPECT_FALSE(said.contains(QStringLiteral("下载")));
+}
+
+// A Chinese input method in its full-width mode types "Ａ1" for the A1 on
+// the bird's ring: the bird its entry names, however it comes in.
+TEST_F(BookTest, FullWidthRingIsTheBirdItsAsciiEntryNames)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportEntries(race, "ring,loft\nA1,甲舍\nB2,甲舍\nc3,甲舍\n", false);
+    book_->ImportArrivals(race, "ring,loft,arrival\n\uFF21\uFF11,甲舍,2024-05-01 07:00:00\n", false);
+    book_->AddArrival(race, QStringLiteral("\uFF22\uFF12"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
+    // Case as typed: a full-width c is c, not C.
+    book_->AddArrival(race, QStringLiteral("\uFF43\uFF13"), QStringLiteral("甲舍"), Local(1, 7, 2), QStringLiteral("漏记"));
+    const ResultSheet sheet = book_->Results(race);
+    struct Case {
+        const char* name;
+        const char* ring;
+    };
+    const Case cases[] = {
+        {"full_width_imported_ring_was_not_entered", "A1"},
+        {"full_width_typed_ring_was_not_entered", "B2"},
+        {"full_width_lower_case_ring_was_not_entered", "c3"},
+    };
+    ASSERT_EQ(sheet.ranked.size(), 3) << (sheet.unranked.isEmpty() ? "" : sheet.unranked[0].reason.toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(std::any_of(sheet.ranked.begin(), sheet.ranked.end(),
+                                [&c](const auto& row) { return row.ring == QString::fromUtf8(c.ring); }));
+    }
+    // Looked up by either form, for the window's next correction.
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("\uFF21\uFF11")));
+    EXPECT_EQ(book_->ArrivalOf(race, QStringLiteral("\uFF21\uFF11"))->ring, QStringLiteral("A1"));
+    book_->RemoveArrival(race, QStringLiteral("\uFF22\uFF12"), QStringLiteral("误记"));
+    EXPECT_FALSE(book_->ArrivalOf(race, QStringLiteral("B2")));
+    EXPECT_EQ(OtherProgram(path_, "SELECT group_concat(ring, ' ') FROM (SELECT ring FROM arrivals ORDER BY ring)"),
+              QStringLiteral("A1 c3"));
+}
+
+// A book written before rings were folded may hold a full-width ring: it is
+// the bird an ASCII entry or file names, found by either form, and changed
+// where it is stored.
+TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportEntries(race, "ring,loft\nA1,甲舍\nC3,甲舍\n", false);
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nC3,甲舍,2024-05-01 07:01:00\n", false);
+    book_.reset();
+    ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'Ａ1' WHERE ring = 'A1'; "
+                                  "UPDATE entries SET ring = 'Ｃ３' WHERE ring = 'C3'; SELECT changes()"),
+              QStringLiteral("1"));
+    Open();
+    const ResultSheet sheet = book_->Results(race);
+    EXPECT_EQ(sheet.ranked.size(), 2) << "full_width_ring_of_an_older_book_was_not_entered";
+    struct Case {
+        const char* name;
+        std::function<void(Book&)> change;
+        const char* words;
+    };
+    const QString why = QStringLiteral("漏记");
+    const Case refused[] = {
+        {"ascii_import_of_a_stored_full_width_ring_made_a_second_bird",
+         [&](Book& book) { book.ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:05:00\n", false); },
+         "第 2 行“ring”列：“A1”这场比赛已经登记过了（要整批重来请加 --replace）"},
+        {"ascii_entry_of_a_stored_full_width_ring_was_entered_twice",
+         [&](Book& book) { book.ImportEntries(race, "ring,loft\nC3,甲舍\n", false); },
+         "第 2 行“ring”列：“C3”这场比赛已经登记参赛了（要整批重来请加 --replace）"},
+        {"ascii_hand_add_of_a_stored_full_width_ring_made_a_second_bird",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 5), why); },
+         "比赛“春季赛”已有环号“A1”的归巢记录；要改它请更正，不要再添加"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.change(*book_);
+            ADD_FAILURE() << "taken";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.words))) << error.what();
+        }
+    }
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("A1"))) << "stored_full_width_ring_not_found_by_ascii";
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("Ａ1")));
+    book_->EditArrival(race, QStringLiteral("A1"), std::nullopt, Local(1, 7, 3), why);
+    EXPECT_EQ(OtherProgram(path_, "SELECT ring || ' ' || arrival_local FROM arrivals WHERE ring <> 'C3'"),
+              QStringLiteral("Ａ1 2024-05-01 07:03:00"));
+    book_->RemoveArrival(race, QStringLiteral("Ａ1"), why);
+    EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM arrivals"), QStringLiteral("1"));
+}
+
+// An older book could clock both forms in one race: two rows, each shown and
+// corrected as stored, neither taken for the other.
+TEST_F(BookTest, BothFormsAnOlderBookClockedStayApart)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nB2,甲舍,2024-05-01 07:01:00\n", false);
+    book_.reset();
+    ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'Ａ1' WHERE ring = 'B2'; SELECT changes()"),
+              QStringLiteral("1"));
+    Open();
+    const ResultSheet sheet = book_->Results(race);
+    ASSERT_EQ(sheet.ranked.size(), 2);
+    EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
+    EXPECT_EQ(sheet.ranked[1].ring, QStringLiteral("Ａ1")) << "two_rows_merged_into_one_ring";
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("Ａ1")));
+    EXPECT_EQ(book_->ArrivalOf(race, QStringLiteral("Ａ1"))->ring, QStringLiteral("Ａ1"));
+    EXPECT_EQ(book_->ArrivalOf(race, QStringLiteral("Ａ1"))->arrival, Local(1, 7, 1));
+    book_->RemoveArrival(race, QStringLiteral("Ａ1"), QStringLiteral("重复"));
+    EXPECT_EQ(OtherProgram(path_, "SELECT group_concat(ring) FROM arrivals"), QStringLiteral("A1"))
+        << "removed_the_ascii_row_for_the_full_width_one";
+}
+
+// A name is found as it was stored: with the blanks at its ends off, as the
+// book took them off when it kept it.
+TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
+{
+    Seed();
+    AddRace();
+    book_->AddPlace({QStringLiteral("新鸽舍"), PlaceKind::Loft, std::nullopt});
+    const QString padded = QStringLiteral(" 春季赛\u3000");
+    RaceSetup setup = book_->Race(QStringLiteral("春季赛")).setup;
+    struct Case {
+        const char* name;
+        std::function<void(Book&)> lookUp;
+    };
+    const Case cases[] = {
+        {"race_show_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Race(padded); }},
+        {"results_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Results(padded); }},
+        {"entries_list_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Entries(padded); }},
+        {"entries_import_into_a_padded_name",
+         [&](Book& book) { book.ImportEntries(padded, "ring,loft\nA1,甲舍\n", false); }},
+        {"arrivals_import_into_a_padded_name",
+         [&](Book& book) { book.ImportArrivals(padded, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false); }},
+        {"hand_change_in_a_padded_race",
+         [&](Book& book) { book.EditArrival(padded, QStringLiteral(" A1 "), std::nullopt, Local(1, 7, 1), QStringLiteral("误")); }},
+        {"sun_times_of_a_padded_race",
+         [&](Book& book) { book.SetSunTimes(padded, QDate(2024, 5, 1), QTime(5, 0), QTime(19, 0)); }},
+        {"clock_check_of_a_padded_loft",
+         [&](Book& book) { book.SetClockCheck(padded, {QStringLiteral(" 甲舍 "), Local(1, 5, 0), Local(1, 12, 0), 0}); }},
+        {"clock_check_removed_by_a_padded_loft",
+         [&](Book& book) { EXPECT_TRUE(book.RemoveClockCheck(padded, QStringLiteral("甲舍 "))); }},
+        {"race_set_of_a_padded_name_said_it_was_there_already",
+         [&](Book& book) { book.UpdateRace(padded, setup); }},
+        {"race_change_of_a_padded_name", [&](Book& book) { book.ChangeRace(padded, [](RaceSetup&) {}); }},
+        {"coordinate_use_of_a_padded_place",
+         [&](Book& book) { EXPECT_EQ(book.CoordinateUse(QStringLiteral(" 甲舍 ")).arrivals, 1); }},
+        {"place_update_of_a_padded_name",
+         [&](Book& book) { book.UpdatePlace(QStringLiteral("甲舍 "), Loft("甲舍", "101", "0")); }},
+        {"places_remove_of_a_padded_name_said_no_such_place",
+         [&](Book& book) { book.RemovePlace(QStringLiteral(" 新鸽舍 ")); }},
+        {"entries_clear_of_a_padded_name", [&](Book& book) { EXPECT_EQ(book.RemoveEntries(padded), 1); }},
+        {"race_remove_of_a_padded_name", [&](Book& book) { book.RemoveRace(padded); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.lookUp(*book_);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+        }
+    }
+    EXPECT_FALSE(book_->PlaceNamed(QStringLiteral("新鸽舍")));
+    EXPECT_TRUE(book_->Races().empty());
+    // A name that is not there is told as the book would keep it.
+    try {
+        book_->Race(padded);
+        ADD_FAILURE() << "removed race found";
+    } catch (const BookError& error) {
+        EXPECT_STREQ(error.what(), "没有比赛“春季赛”");
+    }
 }
 
 }  // namespace

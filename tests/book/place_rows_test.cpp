@@ -155,6 +155,29 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
         {"c1_control_in_a_ring", "ring,loft,arrival\nA\xC2\x9B" "1,甲,2024-05-01 07:00\n", 2, "ring", "U+009B"},
         {"zero_width_space_made_a_second_loft", "ring,loft,arrival\nA,甲\u200B,2024-05-01 07:00\n", 2, "loft", "U+200B"},
         {"right_to_left_override_in_a_ring", "ring,loft,arrival\nA\u202E1,甲,2024-05-01 07:00\n", 2, "ring", "U+202E"},
+        // Format characters print as nothing: "A\u00AD1" shows as the A1
+        // entered, yet was another bird, 未登记参赛.
+        {"soft_hyphen_in_a_ring_was_another_bird", "ring,loft,arrival\nA\u00AD1,甲,2024-05-01 07:00\n", 2, "ring",
+         "第 2 个字是看不见的字符 U+00AD"},
+        {"arabic_letter_mark_in_a_ring", "ring,loft,arrival\nA1\u061C,甲,2024-05-01 07:00\n", 2, "ring",
+         "第 3 个字是看不见的字符 U+061C"},
+        {"mongolian_vowel_separator_in_a_loft", "ring,loft,arrival\nA1,甲\u180E舍,2024-05-01 07:00\n", 2, "loft",
+         "U+180E"},
+        {"hangul_filler_in_a_loft", "ring,loft,arrival\nA1,甲\u3164,2024-05-01 07:00\n", 2, "loft", "U+3164"},
+        {"hangul_choseong_filler_in_a_ring", "ring,loft,arrival\n\u115FA1,甲,2024-05-01 07:00\n", 2, "ring",
+         "第 1 个字是看不见的字符 U+115F"},
+        {"word_joiner_in_a_ring", "ring,loft,arrival\nA\u20601,甲,2024-05-01 07:00\n", 2, "ring", "U+2060"},
+        {"byte_order_mark_inside_a_ring", "ring,loft,arrival\nA\uFEFF1,甲,2024-05-01 07:00\n", 2, "ring", "U+FEFF"},
+        {"interlinear_annotation_in_a_ring", "ring,loft,arrival\nA\uFFF91,甲,2024-05-01 07:00\n", 2, "ring",
+         "U+FFF9"},
+        // Four bytes in UTF-8: a tag letter, beyond the first plane.
+        {"tag_letter_in_a_ring", "ring,loft,arrival\nA1\U000E0041,甲,2024-05-01 07:00\n", 2, "ring",
+         "第 3 个字是看不见的字符 U+E0041"},
+        // Full width folds to the ring the file gives again.
+        {"full_width_ring_twice_made_two_birds", "ring,loft,arrival\nA1,甲,2024-05-01 07:00\n\uFF21\uFF11,甲,2024-05-01 07:01\n",
+         3, "ring", "“A1”在第 2 行"},
+        {"full_width_ring_clocked_before", "环号,鸽舍,归巢时间\n\uFF2F\uFF2C\uFF24,乙,2024-05-01 07:01\n", 2, "环号",
+         "“OLD”这场比赛已经登记过了"},
         {"ring_of_65_characters",
          "ring,loft,arrival\nCHN00000000000000000000000000000000000000000000000000000000000000,甲,2024-05-01 07:00\n",
          2, "ring", "最多 64 个"},
@@ -174,6 +197,48 @@ TEST(ReadArrivalRows, SixtyFourCharactersFitWhateverTheirBytes)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ring, ring);
     EXPECT_EQ(rows[0].loft, loft);
+}
+
+// A Chinese input method in its full-width mode types "Ａ1" for the A1 on
+// the ring: the same bird, kept in ASCII. Its case stays as typed, and a
+// full-width letter in the middle of other text is folded too.
+TEST(ReadRings, FullWidthAsciiIsKeptAsAscii)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"full_width_letter_and_digit_ranked_apart", "\uFF21\uFF11", "A1"},
+        {"full_width_lower_case_stays_lower_case", "\uFF43\uFF48\uFF4E2024", "chn2024"},
+        {"full_width_hyphen_and_digits", "CHN2024\uFF0D01\uFF0D\uFF10\uFF10\uFF11", "CHN2024-01-001"},
+        {"first_and_last_full_width_characters", "\uFF01A\uFF5E", "!A~"},
+        {"ideographic_space_inside_is_a_space", "CHN\u30001", "CHN 1"},
+        {"ideographic_space_at_the_ends_is_a_blank", "\u3000A1\u3000", "A1"},
+        // Beyond the full-width ASCII block: kept as typed.
+        {"halfwidth_katakana_is_not_ascii", "A\uFF661", "A\uFF661"},
+        {"chinese_ring_kept", "京2024-001", "京2024-001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray typed(c.typed);
+        const auto arrivals = ReadArrivalRows("ring,loft,arrival\n" + typed + ",Ａ舍,2024-05-01 07:00\n", kShanghai);
+        ASSERT_EQ(arrivals.size(), 1u);
+        EXPECT_EQ(arrivals[0].ring, QString::fromUtf8(c.kept));
+        // A loft is a name, not a ring: kept as typed.
+        EXPECT_EQ(arrivals[0].loft, QStringLiteral("Ａ舍"));
+        const auto entries = ReadEntryRows("ring,loft\n" + typed + ",甲舍\n");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].entry.ring, QString::fromUtf8(c.kept));
+    }
+    // The ring a race already has is asked for in the form it is kept in.
+    QList<QByteArray> asked;
+    ReadArrivalRows("ring,loft,arrival\n\uFF21\uFF11,甲,2024-05-01 07:00\n", kShanghai, [&asked](QByteArrayView ring) {
+        asked.append(ring.toByteArray());
+        return false;
+    });
+    EXPECT_EQ(asked, QList<QByteArray>{"A1"});
 }
 
 TEST(ReadArrivalRows, RefuseTimesTheClocksSkipAndTakeThoseTheyRepeat)
@@ -255,6 +320,13 @@ TEST(ReadEntryRows, FaultsNameLineColumnAndReason)
         {"escape_in_an_owner", "ring,loft,owner\nA1,甲舍,\x1b]0;x\x07张三\n", 2, "owner", "U+001B"},
         {"zero_width_space_in_a_colour", "环号,鸽舍,羽色\nA1,甲舍,灰\u200B\n", 2, "羽色", "U+200B"},
         {"nul_in_a_sex", "环号,鸽舍,性别\nA1,甲舍,雄\x01\n", 2, "性别", "U+0001"},
+        {"soft_hyphen_in_a_ring", "环号,鸽舍\nCHN\u00AD1,甲舍\n", 2, "环号", "第 4 个字是看不见的字符 U+00AD"},
+        {"halfwidth_hangul_filler_in_a_loft", "环号,鸽舍\nA1,甲舍\uFFA0\n", 2, "鸽舍", "U+FFA0"},
+        {"hangul_jungseong_filler_in_an_owner", "ring,loft,owner\nA1,甲舍,张\u1160三\n", 2, "owner", "U+1160"},
+        {"arabic_letter_mark_in_an_eye", "环号,鸽舍,眼砂\nA1,甲舍,黄\u061C\n", 2, "眼砂", "U+061C"},
+        {"full_width_ring_twice", "环号,鸽舍\nCHN-1,甲舍\n\uFF23\uFF28\uFF2E\uFF0D\uFF11,甲舍\n", 3, "环号",
+         "“CHN-1”在第 2 行"},
+        {"full_width_ring_entered_before", "ring,loft\n\uFF2FLD,甲舍\n", 2, "ring", "“OLD”这场比赛已经登记参赛了"},
         {"ring_of_65_characters",
          "ring,loft\nCHN00000000000000000000000000000000000000000000000000000000000000,甲舍\n", 2, "ring", "最多 64 个"},
         {"neither_utf8_nor_gb18030", "ring,loft\nA1,甲舍\nA2,\xff\xff\n", 3, "", ""},

@@ -886,6 +886,15 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
         {"escape_sequence_in_a_name_reached_the_terminal", {"places", "add", "甲\x1b]0;x\x07"}, kExitData, "U+001B"},
         {"name_of_65_characters", {"places", "add", QString(65, u'鸽')}, kExitData, "最多 64 个"},
+        // Printed as 甲舍, yet another place.
+        {"soft_hyphen_in_a_name_made_a_second_place", {"places", "add", "甲\u00AD舍"}, kExitData,
+         "地点名称第 2 个字是看不见的字符 U+00AD"},
+        {"hangul_filler_as_a_whole_name", {"places", "add", "\u3164"}, kExitData, "地点名称第 1 个字是看不见的字符 U+3164"},
+        {"arabic_letter_mark_in_an_owner", {"places", "add", "甲", "--owner", "张三\u061C"}, kExitData,
+         "鸽主第 3 个字是看不见的字符 U+061C"},
+        {"mongolian_vowel_separator_in_a_race_name",
+         {"race", "new", "赛\u180E", "--release-point", "司放地", "--release", "2024-05-01 06:00"}, kExitData,
+         "比赛名称第 2 个字是看不见的字符 U+180E"},
         {"line_feed_in_an_owner", {"places", "add", "甲", "--owner", "张\n三"}, kExitData, "鸽主有控制字符"},
         {"number_of_65_characters", {"places", "add", "甲", "--number", QString(65, u'0')}, kExitData,
          "棚号有 65 个字"},
@@ -1077,6 +1086,99 @@ TEST_F(Cli, NamesAndEncodingsAsTheUserGivesThem)
     EXPECT_EQ(Ok({"places", "import", "big5.csv", "--encoding", "big5"}),
               QStringLiteral("导入 1 个地点：新增 1，更新 0\n"));
     EXPECT_TRUE(Ok({"places", "list"}).contains(QStringLiteral("臺灣鴿舍")));
+}
+
+// One rule for a name, stored or looked up: the blanks at its ends are no
+// part of it. A ring typed full-width by a Chinese input method is its
+// ASCII ring; one with a character that shows nothing is refused.
+TEST_F(Cli, NamesAndRingsAreFoundAsTheyAreKept)
+{
+    Ok({"places", "add", "司放地", "--kind", "release", "--lon", "100", "--lat", "0"});
+    Ok({"places", "add", "甲舍", "--lon", "101", "--lat", "0"});
+    Ok({"places", "add", "新鸽舍"});
+    EXPECT_EQ(Ok({"race", "new", " sp ", "--release-point", " 司放地", "--release", "2024-05-01 06:00"}),
+              QStringLiteral("已新建比赛“sp”\n"));
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,甲舍\nB2,甲舍\nC3,甲舍\n");
+    // Full width, as an input method types it in its full-width mode.
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n\uFF21\uFF11,甲舍,2024-05-01 07:32:46\n");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* outHas;
+    };
+    const Case cases[] = {
+        {"entries_import_of_a_padded_race", {"entries", "import", " sp ", "entries.csv"}, "已登记参赛 3 羽"},
+        {"race_show_of_a_padded_name_said_no_such_race", {"race", "show", " sp "}, "比赛：sp\n"},
+        {"entries_list_of_a_padded_name_said_no_such_race", {"entries", "list", " sp "}, "A1"},
+        {"full_width_import_ring_was_not_entered", {"arrivals", "import", "sp ", "arrivals.csv"}, "导入 1 条归巢记录"},
+        {"full_width_typed_ring_was_not_entered",
+         {"arrivals", "add", "\u3000sp", "\uFF22\uFF12", "--loft", " 甲舍", "--time", "2024-05-01 08:01:02", "--reason",
+          "漏记"},
+         "已添加环号“B2”的归巢记录"},
+        {"full_width_ring_edited_by_its_ascii_form",
+         {"arrivals", "edit", "sp", "\uFF22\uFF12", "--time", "2024-05-01 08:01:03", "--reason", "抄错"},
+         "已更正环号“B2”的归巢记录"},
+        {"results_of_a_padded_name_said_no_such_race", {"results", " sp "}, "B2"},
+        {"places_remove_of_a_padded_name_said_no_such_place", {"places", "remove", " 新鸽舍 "}, "已删除“新鸽舍”\n"},
+        {"entries_clear_of_a_padded_name", {"entries", "clear", " sp"}, "已删除比赛“sp”的 3 羽参赛登记"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Kongju(c.arguments);
+        EXPECT_EQ(run.code, 0) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.outHas))) << c.name << ": " << run.out.toStdString();
+    }
+    EXPECT_FALSE(Ok({"places", "list"}).contains(QStringLiteral("新鸽舍")));
+}
+
+// Entered and clocked with one form or the other, the bird is ranked.
+TEST_F(Cli, FullWidthRingsRankAsTheirEntries)
+{
+    Ok({"places", "add", "司放地", "--kind", "release", "--lon", "100", "--lat", "0"});
+    Ok({"places", "add", "甲舍", "--lon", "101", "--lat", "0"});
+    Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,甲舍\n\uFF42\uFF12,甲舍\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\n\uFF21\uFF11,甲舍,2024-05-01 07:32:46\nb2,甲舍,2024-05-01 07:40:00\n");
+    Ok({"entries", "import", "赛", "entries.csv"});
+    Ok({"arrivals", "import", "赛", "arrivals.csv"});
+    Ok({"results", "赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,A1,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+              "2,b2,,甲舍,111320,2024-05-01 07:40:00,6000,1113.2000,,\r\n")
+        << "full_width_ring_was_not_entered";
+
+    // What shows nothing is refused wherever a ring or reason comes in, in
+    // one line, the book untouched.
+    Write(QStringLiteral("hidden.csv"), "环号,鸽舍\nC\u00AD3,甲舍\n");
+    const QString book = QStringLiteral("data/kongju/book.sqlite");
+    const QByteArray before = Read(book);
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* errorHas;
+    };
+    const Case refused[] = {
+        {"soft_hyphen_in_an_entries_file_was_another_bird", {"entries", "import", "赛", "hidden.csv"},
+         "hidden.csv：第 2 行“环号”列：第 2 个字是看不见的字符 U+00AD"},
+        {"soft_hyphen_in_a_typed_ring_was_another_bird",
+         {"arrivals", "add", "赛", "A\u00AD1", "--loft", "甲舍", "--time", "2024-05-01 08:00", "--reason", "漏记"},
+         "环号第 2 个字是看不见的字符 U+00AD"},
+        {"hangul_filler_as_a_reason",
+         {"arrivals", "remove", "赛", "A1", "--reason", "\u3164"}, "更正原因第 1 个字是看不见的字符 U+3164"},
+        {"halfwidth_hangul_filler_in_a_loft",
+         {"arrivals", "edit", "赛", "A1", "--loft", "甲舍\uFFA0", "--reason", "抄错"}, "U+FFA0"},
+        {"full_width_ring_already_clocked",
+         {"arrivals", "add", "赛", "\uFF21\uFF11", "--loft", "甲舍", "--time", "2024-05-01 08:00", "--reason", "漏记"},
+         "已有环号“A1”的归巢记录"},
+    };
+    for (const Case& c : refused) {
+        const Outcome run = Kongju(c.arguments);
+        EXPECT_EQ(run.code, 1) << c.name;
+        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": " << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.name;
+    }
+    EXPECT_EQ(Read(book), before);
 }
 
 TEST_F(Cli, DistanceIsTheWindowsFigure)

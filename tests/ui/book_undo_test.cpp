@@ -589,25 +589,37 @@ private slots:
         QTest::addColumn<bool>("accept");     // Enter, else Esc
         QTest::addColumn<QString>("refusal");  // said while the dialog stays open
         QTest::addColumn<QString>("step");     // the menu's words of the step; "" for none
+        QTest::addColumn<QString>("typedRing");  // for an added bird
         const QString add = QStringLiteral("添加归巢…"), edit = QStringLiteral("更正归巢…"),
                       remove = QStringLiteral("删除归巢…");
         QTest::newRow("added_with_milliseconds") << add << "李家" << "2024-05-01 11:40:00.250" << "鸽钟漏记" << true
-                                                 << "" << "添加归巢 R-555";
+                                                 << "" << "添加归巢 R-555" << "R-555";
         QTest::newRow("hand_arrival_at_unknown_loft_gave_no_note")
-            << add << "外来舍" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "" << "添加归巢 R-555";
+            << add << "外来舍" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "" << "添加归巢 R-555" << "R-555";
         QTest::newRow("correction_to_unknown_loft_gave_no_note")
-            << edit << "外来舍" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << "" << "更正归巢 R-123";
+            << edit << "外来舍" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << "" << "更正归巢 R-123" << "R-555";
         QTest::newRow("add_cancelled") << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << false << ""
-                                       << "";
+                                       << "" << "R-555";
         QTest::newRow("corrected_time") << edit << "王家" << "2024-05-01 11:15:40" << "记录单抄错" << true << ""
-                                        << "更正归巢 R-123";
+                                        << "更正归巢 R-123" << "R-555";
         QTest::newRow("corrected_loft") << edit << "张家" << "2024-05-01 11:15:42" << "鸽舍登记错" << true << ""
-                                        << "更正归巢 R-123";
+                                        << "更正归巢 R-123" << "R-555";
         QTest::newRow("correction_without_reason_refused")
-            << edit << "王家" << "2024-05-01 11:15:40" << "" << true << "填上原因" << "";
-        QTest::newRow("time_unreadable_refused") << edit << "王家" << "昨天" << "抄错" << true << "昨天" << "";
-        QTest::newRow("removed") << remove << "" << "" << "误记" << true << "" << "删除归巢 R-123";
-        QTest::newRow("remove_cancelled") << remove << "" << "" << "误记" << false << "" << "";
+            << edit << "王家" << "2024-05-01 11:15:40" << "" << true << "填上原因" << "" << "R-555";
+        QTest::newRow("time_unreadable_refused") << edit << "王家" << "昨天" << "抄错" << true << "昨天" << "" << "R-555";
+        QTest::newRow("removed") << remove << "" << "" << "误记" << true << "" << "删除归巢 R-123" << "R-555";
+        // As a Chinese input method types it in its full-width mode: the
+        // bird R-555, as its results show it.
+        QTest::newRow("full_width_ring_typed_was_another_bird")
+            << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "" << "添加归巢 R-555"
+            << QStringLiteral("\uFF32\uFF0D\uFF15\uFF15\uFF15");
+        QTest::newRow("soft_hyphen_in_a_typed_ring_refused")
+            << add << "李家" << "2024-05-01 11:40:00" << "鸽钟漏记" << true << "环号第 3 个字是看不见的字符 U+00AD" << ""
+            << QStringLiteral("R-\u00AD555");
+        QTest::newRow("hangul_filler_as_a_reason_refused")
+            << edit << "王家" << "2024-05-01 11:15:40" << QStringLiteral("\u3164") << true
+            << "更正原因第 1 个字是看不见的字符 U+3164" << "" << "R-555";
+        QTest::newRow("remove_cancelled") << remove << "" << "" << "误记" << false << "" << "" << "R-555";
     }
     void handArrivals()
     {
@@ -618,6 +630,7 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(QString, refusal);
         QFETCH(QString, step);
+        QFETCH(QString, typedRing);
         fixture_->Reopened()->ImportArrivals(kRace, kFixtureArrivals, false);
         BookWindow* window = Open();
         Tabs(window)->setCurrentIndex(2);
@@ -639,7 +652,7 @@ private slots:
             answer.stop();
             ++dialogs;
             if (item == QStringLiteral("添加归巢…"))
-                dialog->ring->setText(QStringLiteral("R-555"));
+                dialog->ring->setText(typedRing);
             ringShown = dialog->ring->text();
             if (!loft.isEmpty()) {
                 dialog->loft->setCurrentText(loft);

@@ -2,6 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "text/race_words.hpp"
 
 #include <QComboBox>
@@ -82,7 +83,10 @@ void ArrivalDialog::accept()
     bool saved = false;
     Guarded(report_, [this, &saved] {
         HandArrival typed;
-        typed.ring = ring->text().trimmed();
+        // A new bird's ring as the book keeps it, so that it is selected by
+        // the ring its results show; a bird picked in the results keeps the
+        // ring they show it by.
+        typed.ring = kind_ == Kind::Add ? RingKey(ring->text()) : ring->text().trimmed();
         typed.loft = loft->currentText().trimmed();
         typed.reason = reason->text().trimmed();
         if (typed.ring.isEmpty())
