@@ -192,8 +192,7 @@ void OverviewEntry(std::string& overview, const std::string& usage, const std::s
         for (int depth = 0; end < usage.size() && (depth > 0 || usage[end] != ' '); ++end)
             depth += usage[end] == '[' ? 1 : usage[end] == ']' ? -1 : 0;
         const std::string word = usage.substr(from, end - from);
-        if (line.size() + 1 + word.size() > kWidth && line.find_first_not_of(' ') != std::string::npos
-            && line != kContinued) {
+        if (line.size() + 1 + word.size() > kWidth) {
             overview += line + '\n';
             line = kContinued;
             line += word;
