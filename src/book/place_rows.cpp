@@ -121,9 +121,9 @@ std::optional<PlaceCoordinates> Coordinates(const CsvTable& table, const CsvRow&
                           QStringLiteral("是空的（经度和纬度要么都填，要么都空着）"));
     return PlaceCoordinates{
         InField(table, row, kLongitude, longitude,
-                [](const QString& text) { return SplitCoordinate(text, CoordinateAxis::Longitude); }),
+                [](const QString& text) { return SplitBookCoordinate(text, CoordinateAxis::Longitude); }),
         InField(table, row, kLatitude, latitude,
-                [](const QString& text) { return SplitCoordinate(text, CoordinateAxis::Latitude); }),
+                [](const QString& text) { return SplitBookCoordinate(text, CoordinateAxis::Latitude); }),
     };
 }
 

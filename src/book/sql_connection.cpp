@@ -414,6 +414,40 @@ void CheckIdentity(const SqlConnection& connection, const Identity& identity, in
                             .arg(known));
 }
 
+// The book's tables, indexes and their columns, by name: what the steps
+// make, however SQLite spells the statements it keeps.
+QStringList SchemaShape(SqlConnection& connection)
+{
+    QSqlQuery query = connection.Run(QStringLiteral(
+        "SELECT m.type, m.name, p.cid, p.name, p.type, p.\"notnull\", p.pk FROM sqlite_schema AS m "
+        "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY m.type, m.name, p.cid"));
+    QStringList shape;
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < 7; ++column)
+            row.append(query.value(column).toString());
+        shape.append(row.join(u'|'));
+    }
+    return shape;
+}
+
+// Throws unless an old book has the tables its version says: a file whose
+// version was set by another program (or by hand) would fail half way
+// through the upgrade with nothing but SQLite's error number.
+void CheckShape(SqlConnection& connection, std::span<const SchemaStep> steps, int version)
+{
+    SqlConnection made(QStringLiteral(":memory:"));
+    for (const SchemaStep& step : steps.first(static_cast<std::size_t>(version)))
+        for (const QString& statement : step.statements)
+            made.Run(statement);
+    if (SchemaShape(connection) != SchemaShape(made))
+        throw BookError(QStringLiteral("%1 不是 kongju 的书库：它标着第 %2 版，里面的表却不是这一版的样子，"
+                                       "是旧版或别的程序写的；请用写它的程序打开，或检查书库路径")
+                            .arg(connection.path())
+                            .arg(version));
+}
+
 }  // namespace
 
 void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
@@ -425,6 +459,8 @@ void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
     // programs waiting, no write at all.
     if (identity.version == known)
         return;
+    if (identity.version > 0)
+        CheckShape(connection, steps, static_cast<int>(identity.version));
     if (identity.version == 0 && !connection.mayCreate())
         throw BookError(QStringLiteral("书库 %1 是空文件，里面什么也没有：请先用 places add 或 places import 建立书库")
                             .arg(connection.path()));

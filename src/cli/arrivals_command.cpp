@@ -127,7 +127,9 @@ void SetupArrivals(CLI::App& app, Session& session)
     auto add = std::make_shared<HandOptions>();
     CLI::App* addCommand = HandCommand(arrivals, "add", "补记一羽的归巢记录（记入更正记录）", *add);
     addCommand->add_option("--loft", add->loft, "鸽舍名称")->required();
-    addCommand->add_option("--time", add->time, timeWords)->required();
+    addCommand->add_option("--time", add->time, timeWords)
+        ->required()
+        ->check(CheckedLocalTime("--time", kMillisecondForm));
     AddReason(addCommand, *add);
     addCommand->callback([&session, add] { session.action = [&session, add] { RunArrivalsAdd(session, *add); }; });
 
@@ -135,7 +137,8 @@ void SetupArrivals(CLI::App& app, Session& session)
     CLI::App* editCommand =
         HandCommand(arrivals, "edit", "更正一羽的鸽舍或归巢时间（至少给 --loft、--time 之一；记入更正记录）", *edit);
     CLI::Option* loft = editCommand->add_option("--loft", edit->loft, "新的鸽舍名称");
-    CLI::Option* time = editCommand->add_option("--time", edit->time, timeWords);
+    CLI::Option* time =
+        editCommand->add_option("--time", edit->time, timeWords)->check(CheckedLocalTime("--time", kMillisecondForm));
     AddReason(editCommand, *edit);
     editCommand->callback([&session, edit, loft, time] {
         edit->loftGiven = loft->count() > 0;

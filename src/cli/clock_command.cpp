@@ -52,20 +52,13 @@ void SetupClock(CLI::App& app, Session& session)
         "clock", "鸽舍时钟核对：赛前校准、赛后核对时钟快慢，成绩里该鸽舍的归巢时间按比例修正");
     clock->add_option("RACE", options->race, "比赛名称")->required();
     clock->add_option("LOFT", options->loft, "鸽舍名称")->required();
-    CLI::Option* set = clock->add_option("--set", options->set, "校准时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）");
-    CLI::Option* check = clock->add_option("--check", options->check, "核对时间 'yyyy-MM-dd HH:mm[:ss]'");
+    CLI::Option* set = clock->add_option("--set", options->set, "校准时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）")
+                           ->check(CheckedLocalTime("--set", kMinuteForm));
+    CLI::Option* check = clock->add_option("--check", options->check, "核对时间 'yyyy-MM-dd HH:mm[:ss]'")
+                             ->check(CheckedLocalTime("--check", kMinuteForm));
     CLI::Option* fast =
         clock->add_option("--fast", options->fast, "核对时钟快了多少秒（最多 3 位小数），慢了写负数，如 -1.4")
-            ->check(CLI::Validator(
-                [](std::string& value) {
-                    try {
-                        ReadClockErrorMs(Text(value));
-                    } catch (const RuleTextError& error) {
-                        return "选项 --fast 不接受“" + value + "”：" + error.what();
-                    }
-                    return std::string();
-                },
-                "SECONDS"));
+            ->check(Checked("--fast", [](QStringView text) { ReadClockErrorMs(text); }, "SECONDS"));
     clock->add_flag("--remove", options->remove, "删除这个鸽舍的时钟核对");
     clock->callback([&session, options, set, check, fast] {
         const bool any = set->count() + check->count() + fast->count() > 0;

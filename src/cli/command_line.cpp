@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -144,34 +145,102 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, cons
     return said + "；用 " + path + " --help 查看用法";
 }
 
-constexpr char kFooter[] = R"(命令一览：
-  kongju                                          打开计算窗口
-  kongju --book [FILE]                            打开比赛记录窗口（书库，表格里查看和修改）
-  kongju places import FILE [--encoding E]        从 CSV 导入地点（名称,类型,经度,纬度）
-  kongju places import-origin NAME                把窗口保存的始发地坐标存成鸽舍 NAME
-  kongju places add NAME [--kind loft|release] [--lon TEXT --lat TEXT]
-  kongju places list | remove NAME
-  kongju race new NAME --release-point P --release 'yyyy-MM-dd HH:mm[:ss]'
-                  [--multi-day] [--reference P] [--zone Asia/Shanghai] [--closing 'yyyy-MM-dd HH:mm[:ss]']
-                  [--prizes 20%|300] [--min-speed M] [--ties arrival|distance] [--closing-after HOURS]
-  kongju race set NAME [--prizes …|--no-prizes] [--min-speed M|--no-min-speed] [--ties …]
-                  [--closing-after H|--no-closing-after] [--release T] [--closing T|--no-closing] [--zone Z]
-  kongju race list | show NAME
-  kongju sun set RACE DATE SUNRISE SUNSET         官方日出日落（优先于计算值）
-  kongju arrivals import RACE FILE [--replace] [--encoding E]
-                                                  从 CSV 导入归巢记录（环号,鸽舍,归巢时间）
-  kongju arrivals add RACE RING --loft L --time 'yyyy-MM-dd HH:mm:ss[.zzz]' --reason TEXT
-  kongju arrivals edit RACE RING [--loft L] [--time T] --reason TEXT
-  kongju arrivals remove RACE RING --reason TEXT  手工添加、更正、删除一羽，连同原因记入更正记录
-  kongju arrivals changes RACE                    更正记录
-  kongju clock RACE LOFT --set T --check T --fast SECONDS | --remove
-                                                  鸽舍时钟核对（快为正、慢为负），成绩按此修正
-  kongju results RACE [--csv FILE] [--pdf FILE]   成绩
-  kongju distance FROM_LON FROM_LAT TO_LON TO_LAT 空距（公里，与窗口相同）
-  kongju settings distance-precision [metre|decimetre]
-全局选项 --book FILE 指定书库文件（默认 $XDG_DATA_HOME/kongju/book.sqlite）。
-退出码：0 成功，1 数据有误（书库未改动），2 命令行用法有误。
-)";
+// How an option's value is written in the overview: the form its check
+// shows ("20%|300", a time's pattern), a type name given to it, or else its
+// own name in capitals (--loft LOFT).
+std::string ValueName(const CLI::Option* option)
+{
+    const std::string type = option->get_type_name();
+    const std::size_t form = type.find(':');
+    if (form != std::string::npos && form + 1 < type.size())
+        return type.substr(form + 1);
+    if (!type.empty() && type != "TEXT")
+        return type;
+    std::string name = option->get_positional() ? option->get_name(true) : option->get_lnames().front();
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// An option as it is typed: NAME, --opt VALUE or --switch.
+std::string OptionWord(const CLI::Option* option)
+{
+    if (option->get_positional())
+        return option->get_type_name().find(':') != std::string::npos ? ValueName(option) : option->get_name(true);
+    const std::string name = "--" + option->get_lnames().front();
+    return option->get_expected_max() == 0 ? name : name + ' ' + ValueName(option);
+}
+
+// One word of a command's usage, in brackets when it may be left out.
+std::string UsageWord(const CLI::Option* option)
+{
+    const std::string word = OptionWord(option);
+    return option->get_required() ? word : '[' + word + ']';
+}
+
+// "  kongju race new NAME --release-point RELEASE-POINT ...", cut into lines
+// no wider than a terminal's 100 columns, and then what the command does.
+void OverviewEntry(std::string& overview, const std::string& usage, const std::string& about)
+{
+    constexpr std::size_t kWidth = 100, kAboutColumn = 50;
+    constexpr char kContinued[] = "                  ";
+    std::string line = "  kongju";
+    std::size_t from = 0;
+    while (from < usage.size()) {
+        // A bracketed word stays whole: "[--closing 'yyyy-MM-dd HH:mm[:ss]']".
+        std::size_t end = from;
+        for (int depth = 0; end < usage.size() && (depth > 0 || usage[end] != ' '); ++end)
+            depth += usage[end] == '[' ? 1 : usage[end] == ']' ? -1 : 0;
+        const std::string word = usage.substr(from, end - from);
+        if (line.size() + 1 + word.size() > kWidth) {
+            overview += line + '\n';
+            line = kContinued;
+            line += word;
+        } else {
+            line += ' ' + word;
+        }
+        from = end + 1;
+    }
+    if (line.size() + 1 <= kAboutColumn) {
+        overview += line + std::string(kAboutColumn - line.size(), ' ') + about + '\n';
+    } else {
+        overview += line + '\n';
+        overview += std::string(kAboutColumn, ' ') + about + '\n';
+    }
+}
+
+// The overview every --help ends with, made from the commands as they are
+// registered: a command or option added is in it with no list to keep up.
+std::string Overview(const CLI::App& app)
+{
+    std::string overview = "命令一览：\n";
+    OverviewEntry(overview, "", "打开计算窗口");
+    OverviewEntry(overview, "--book [FILE]", "打开比赛记录窗口（书库，表格里查看和修改）");
+    const std::function<void(const CLI::App*, const std::string&)> add = [&](const CLI::App* command,
+                                                                             const std::string& path) {
+        const std::vector<const CLI::App*> subs = command->get_subcommands([](const CLI::App*) { return true; });
+        if (!subs.empty()) {
+            for (const CLI::App* sub : subs)
+                add(sub, path + (path.empty() ? "" : " ") + sub->get_name());
+            return;
+        }
+        std::string usage = path;
+        // Words first, as they are typed: kongju results RACE --csv FILE.
+        for (const bool positional : {true, false})
+            for (const CLI::Option* option : command->get_options([&](const CLI::Option* o) {
+                     return o->get_positional() == positional && o != command->get_help_ptr();
+                 }))
+                usage += ' ' + UsageWord(option);
+        OverviewEntry(overview, usage, command->get_description());
+    };
+    add(&app, "");
+    std::string global;
+    for (const CLI::Option* option :
+         app.get_options([&app](const CLI::Option* o) { return o != app.get_help_ptr() && !o->get_positional(); }))
+        global += (global.empty() ? "" : "；") + OptionWord(option) + ' ' + option->get_description();
+    overview += "全局选项：" + global + "。\n退出码：0 成功，1 数据有误（书库未改动），2 命令行用法有误。\n";
+    return overview;
+}
 
 }  // namespace
 
@@ -299,7 +368,6 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         "kongju");
     app.fallthrough();
     app.require_subcommand(1);
-    app.footer(kFooter);
     // CLI11's help in the user's words; the commands made below take these
     // from `app`.
     for (const auto& [key, label] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -313,6 +381,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     app.set_help_flag("-h,--help", "显示这份说明");
     app.set_version_flag("--version", std::string("kongju ") + KONGJU_VERSION, "显示版本");
     app.add_option("--book", session.bookPath, "书库文件（默认 $XDG_DATA_HOME/kongju/book.sqlite）")
+        ->type_name("FILE")
         ->check(CLI::Validator(
             // An empty name would quietly mean the default book.
             [](std::string& value) {
@@ -332,9 +401,13 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
     SetupDistance(app, session);
     SetupSettings(app, session);
 
-    const std::function<void(CLI::App*)> groupCommands = [&groupCommands](CLI::App* command) {
+    // Made when a help is shown, once every command is there.
+    const auto overview = [&app] { return Overview(app); };
+    app.footer(overview);
+    const std::function<void(CLI::App*)> groupCommands = [&groupCommands, &overview](CLI::App* command) {
         for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) {
             sub->group("命令");
+            sub->footer(overview);
             // Made with the command, before it took the group above.
             if (CLI::Option* help = sub->get_help_ptr())
                 help->group("选项");
@@ -349,6 +422,14 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);
         session.action();
+    } catch (const CLI::CallForVersion& version) {
+        // The version is asked alone: `kongju --version extra` has a word
+        // nothing takes, as any other command line would.
+        if (arguments.size() != 1) {
+            PrintError(err, "--version 不和别的参数一起用：只写 kongju --version；用 kongju --help 查看用法");
+            return kExitUsage;
+        }
+        code = app.exit(version, out, err);
     } catch (const CLI::Success& success) {
         code = app.exit(success, out, err);
     } catch (const CLI::ParseError& error) {
@@ -359,6 +440,10 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         PrintError(err, error.what());
         return kExitData;
     }
+    // A help longer than the output's buffer fails while it is printed, as
+    // a long table does (Print).
+    if (!out && OutputError() == 0)
+        OutputError() = errno;
     // A full disk under a redirected stdout shows only here, when what was
     // printed is flushed.
     errno = 0;

@@ -2,6 +2,7 @@
 
 #include "book/book_error.hpp"
 #include "book/import_summary.hpp"
+#include "book/local_time.hpp"
 #include "book/whole_file.hpp"
 
 #include "text/coordinate_text.hpp"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <exception>
 #include <ostream>
 #include <utility>
 
@@ -92,6 +94,26 @@ QString CoordinatesText(const std::optional<PlaceCoordinates>& coordinates)
 QString ZoneText(const QTimeZone& zone)
 {
     return QString::fromUtf8(zone.id());
+}
+
+CLI::Validator Checked(const std::string& option, std::function<void(QStringView)> read, const std::string& form)
+{
+    return CLI::Validator(
+        [option, read = std::move(read)](std::string& value) {
+            try {
+                read(Text(value));
+            } catch (const std::exception& error) {
+                return "选项 " + option + " 不接受“" + value + "”：" + error.what();
+            }
+            return std::string();
+        },
+        form);
+}
+
+CLI::Validator CheckedLocalTime(const std::string& option, const std::string& form)
+{
+    // UTC skips no time: what is left to refuse is the text itself.
+    return Checked(option, [](QStringView text) { ReadLocalDateTime(text, QTimeZone::utc()); }, form);
 }
 
 void AddEncodingOption(CLI::App* import, std::string& encoding)

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -25,6 +26,7 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace kongju {
@@ -74,6 +76,22 @@ void PrintLines(std::ostream& out, const QStringList& lines);
 
 QString CoordinatesText(const std::optional<PlaceCoordinates>& coordinates);
 QString ZoneText(const QTimeZone& zone);
+
+// An option's value checked as the command line is parsed, so that a
+// malformed one is a usage error (exit 2) naming the option, before the book
+// is opened: `read` throws a std::exception saying what is wrong. `form` is
+// what --help shows after the option.
+CLI::Validator Checked(const std::string& option, std::function<void(QStringView)> read, const std::string& form);
+
+// How --help shows a local time an option takes: to the minute or second
+// (a release, a closing, a clock check), or to the millisecond (an arrival).
+inline constexpr char kMinuteForm[] = "'yyyy-MM-dd HH:mm[:ss]'";
+inline constexpr char kMillisecondForm[] = "'yyyy-MM-dd HH:mm:ss[.zzz]'";
+
+// Checked for a local date and time ("yyyy-MM-dd HH:mm[:ss]"), read as
+// the book reads it. Only the race's zone can say whether it skips that time
+// (a clock put forward), so that is asked when the command runs.
+CLI::Validator CheckedLocalTime(const std::string& option, const std::string& form);
 
 // --encoding of an import, into `encoding`; and what it names, Guess when
 // it was not given.

@@ -56,8 +56,8 @@ void RunPlacesAdd(Session& session, const PlaceAddOptions& options)
     Place place{Text(options.name), *ReadKind(Text(options.kind)), std::nullopt, Text(options.owner),
                 Text(options.number)};
     if (options.coordinates)
-        place.coordinates = PlaceCoordinates{SplitCoordinate(Text(options.longitude), CoordinateAxis::Longitude),
-                                             SplitCoordinate(Text(options.latitude), CoordinateAxis::Latitude)};
+        place.coordinates = PlaceCoordinates{SplitBookCoordinate(Text(options.longitude), CoordinateAxis::Longitude),
+                                             SplitBookCoordinate(Text(options.latitude), CoordinateAxis::Latitude)};
     session.book().AddPlace(place);
     Print(session.out(),
           QStringLiteral("已添加%1“%2”：%3").arg(KindWords(place.kind), NameKey(place.name), CoordinatesText(place.coordinates)));

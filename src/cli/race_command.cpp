@@ -45,23 +45,6 @@ struct RaceSetOptions {
     RuleOptions rules;
 };
 
-// An option's value checked as the command line is parsed, so that a
-// malformed one is a usage error (exit 2) before the book is opened.
-CLI::Validator Checked(const std::string& option, const std::function<void(QStringView)>& read,
-                       const std::string& form)
-{
-    return CLI::Validator(
-        [option, read](std::string& value) {
-            try {
-                read(Text(value));
-            } catch (const RuleTextError& error) {
-                return "选项 " + option + " 不接受“" + value + "”：" + error.what();
-            }
-            return std::string();
-        },
-        form);
-}
-
 struct RuleOptionHandles {
     CLI::Option *prizes, *minSpeed, *ties, *closingAfter;
 };
@@ -247,12 +230,14 @@ void SetupRace(CLI::App& app, Session& session)
     newCommand->add_option("NAME", created->name, "比赛名称")->required();
     newCommand->add_option("--release-point", created->releasePoint, "司放地（地点库里的名称）")->required();
     newCommand->add_option("--release", created->release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）")
-        ->required();
+        ->required()
+        ->check(CheckedLocalTime("--release", kMinuteForm));
     newCommand->add_flag("--multi-day", created->multiDay,
                          QStringLiteral("多日赛：只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords()).toStdString());
     newCommand->add_option("--reference", created->reference, "日出日落参照地（默认司放地）");
     newCommand->add_option("--zone", created->zone, std::string("时区（默认 ") + kDefaultZone + "）");
-    CLI::Option* closing = newCommand->add_option("--closing", created->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
+    CLI::Option* closing = newCommand->add_option("--closing", created->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'")
+                               ->check(CheckedLocalTime("--closing", kMinuteForm));
     const RuleOptionHandles newRules = AddRuleOptions(newCommand, created->rules, false);
     newCommand->callback([&session, created, closing, newRules] {
         created->closingGiven = closing->count() > 0;
@@ -264,8 +249,10 @@ void SetupRace(CLI::App& app, Session& session)
     CLI::App* setCommand = race->add_subcommand("set", "修改一场比赛：只改给出的选项，其余不变");
     setCommand->add_option("NAME", changed->name, "比赛名称")->required();
     CLI::Option* setRelease =
-        setCommand->add_option("--release", changed->release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）");
-    CLI::Option* setClosing = setCommand->add_option("--closing", changed->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'");
+        setCommand->add_option("--release", changed->release, "司放时间 'yyyy-MM-dd HH:mm[:ss]'（比赛时区的本地时间）")
+            ->check(CheckedLocalTime("--release", kMinuteForm));
+    CLI::Option* setClosing = setCommand->add_option("--closing", changed->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'")
+                                  ->check(CheckedLocalTime("--closing", kMinuteForm));
     setCommand->add_flag("--no-closing", changed->noClosing, "不再设截止时间");
     CLI::Option* setZone = setCommand->add_option(
         "--zone", changed->zone, "时区，如 Asia/Shanghai：司放和截止的本地时间不变，归巢时间都按新时区算");

@@ -122,10 +122,11 @@ void SetupResults(CLI::App& app, Session& session, const PdfMaker& makePdf)
     auto pdf = std::make_shared<std::string>();
     CLI::App* results = app.add_subcommand("results", "成绩：不带 --csv、--xlsx、--pdf 时打印到终端");
     results->add_option("RACE", options->race, "比赛名称")->required();
-    CLI::Option* csvOption = results->add_option("--csv", *csv, "写成 CSV 文件（UTF-8 带 BOM）");
+    CLI::Option* csvOption = results->add_option("--csv", *csv, "写成 CSV 文件（UTF-8 带 BOM）")->type_name("FILE");
     CLI::Option* xlsxOption =
-        results->add_option("--xlsx", *xlsx, "写成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值");
-    CLI::Option* pdfOption = results->add_option("--pdf", *pdf, "写成可打印的 A4 PDF 成绩单");
+        results->add_option("--xlsx", *xlsx, "写成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值")
+            ->type_name("FILE");
+    CLI::Option* pdfOption = results->add_option("--pdf", *pdf, "写成可打印的 A4 PDF 成绩单")->type_name("FILE");
     results->callback([&session, &makePdf, options, csv, xlsx, pdf, csvOption, xlsxOption, pdfOption] {
         if (csvOption->count() > 0)
             options->csv = *csv;

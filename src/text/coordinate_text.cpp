@@ -2,6 +2,7 @@
 
 #include "text/number_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -10,6 +11,12 @@ namespace kongju {
 namespace {
 
 constexpr int kDegrees = 0, kMinutes = 1, kSeconds = 2;
+
+QString UnitName(int unit)
+{
+    static const QString names[] = {QStringLiteral("度"), QStringLiteral("分"), QStringLiteral("秒")};
+    return names[unit];
+}
 
 enum class Direction { East, North, West, South };
 
@@ -313,6 +320,18 @@ std::vector<Field> Fields(const Scan& scan, Span body, QStringView text)
     return fields;
 }
 
+// "116,5" is no angle: the comma may be a decimal comma (116.5°) or stand
+// between degrees and minutes (116°5′), and which one the text cannot say.
+// How to write either is said with the typed numbers.
+[[noreturn]] void FailDecimalComma(const Scan& scan, const std::vector<Field>& fields, QStringView text)
+{
+    const QString degrees = TokenText(scan, At(scan, fields[0].number));
+    const QString after = TokenText(scan, At(scan, fields[1].number));
+    Fail(text, QStringLiteral("读不准：逗号不当小数点用，这可能是 %1.%2°，也可能是 %1°%2′；"
+                              "小数度写“%1.%2”，度分写“%1°%2′”")
+                   .arg(degrees, after));
+}
+
 // "116,37,21.73": three plain numbers and two commas.
 std::vector<Field> CommaFields(const Scan& scan, Span body, QStringView text)
 {
@@ -337,6 +356,10 @@ std::vector<Field> CommaFields(const Scan& scan, Span body, QStringView text)
             Fail(text, wrongShape);
         }
     }
+    const auto whole = [&](const Field& field) { return !TokenText(scan, At(scan, field.number)).contains(u'.'); };
+    if (!expectNumber && fields.size() == 2 && !fields[0].negative && !fields[1].negative && whole(fields[0])
+        && whole(fields[1]))
+        FailDecimalComma(scan, fields, text);
     if (expectNumber || fields.size() != 3)
         Fail(text, wrongShape);
     return fields;
@@ -370,7 +393,6 @@ CoordinateText ParseAngle(const Scan& scan, Span span, CoordinateAxis axis)
 
     std::vector<Field> fields = IndicesOf(scan, body, Kind::Comma).empty() ? Fields(scan, body, text)
                                                                             : CommaFields(scan, body, text);
-    static const QString unitNames[] = {QStringLiteral("度"), QStringLiteral("分"), QStringLiteral("秒")};
     QString texts[3] = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     long double values[3] = {0, 0, 0};
     int previous = -1;
@@ -385,12 +407,12 @@ CoordinateText ParseAngle(const Scan& scan, Span span, CoordinateAxis axis)
         previous = unit;
         const QString number = TokenText(scan, At(scan, field.number));
         if (field.negative)
-            Fail(text, QStringLiteral("的") + unitNames[unit] + QStringLiteral("是负数：度、分、秒都不能为负"));
+            Fail(text, QStringLiteral("的") + UnitName(unit) + QStringLiteral("是负数：度、分、秒都不能为负"));
         const std::optional<long double> value = ParseStrictNumber(number, u'.');
         if (!value || !std::isfinite(*value))
             Fail(text, InPiece(number, QStringLiteral("这个数太大")));
         if (unit != kDegrees && *value >= 60)
-            Fail(text, QStringLiteral("的") + unitNames[unit] + QStringLiteral("要小于 60"));
+            Fail(text, QStringLiteral("的") + UnitName(unit) + QStringLiteral("要小于 60"));
         values[unit] = *value;
         texts[unit] = number;
     }
@@ -495,6 +517,34 @@ CoordinateText SplitCoordinate(QStringView text, CoordinateAxis axis)
     if (all.empty())
         Fail(text, QStringLiteral("里没有数"));
     return ParseAngle(scan, all, axis);
+}
+
+CoordinateText SplitBookCoordinate(QStringView text, CoordinateAxis axis)
+{
+    const CoordinateText angle = SplitCoordinate(text, axis);
+    // The same place each way: with a fraction, then whole with the rest.
+    static const QString examples[2][2] = {{QStringLiteral("117.5°"), QStringLiteral("117°30′")},
+                                           {QStringLiteral("117°30.5′"), QStringLiteral("117°30′30″")}};
+    const QString* texts[] = {&angle.degrees, &angle.minutes, &angle.seconds};
+    const auto nonZero = [](const QString& number) {
+        return std::any_of(number.begin(), number.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    };
+    // "117.0°30′" reads the same either way.
+    const auto fraction = [&nonZero](const QString& number) {
+        const qsizetype point = number.indexOf(u'.');
+        return point >= 0 && nonZero(number.mid(point + 1));
+    };
+    for (int unit = kDegrees; unit < kSeconds; ++unit) {
+        if (!fraction(*texts[unit]))
+            continue;
+        for (int smaller = unit + 1; smaller <= kSeconds; ++smaller)
+            if (nonZero(*texts[smaller]))
+                Fail(text.trimmed(), QStringLiteral("读不准：%1带小数，后面又有%2，不知道是加上%2还是多写了小数；"
+                                                    "要么只写带小数的%1（如 %3），要么写整数的%1再加%2（如 %4）")
+                                         .arg(UnitName(unit), UnitName(smaller), examples[unit][0],
+                                              examples[unit][1]));
+    }
+    return angle;
 }
 
 TDmsAngle CoordinateValue(const CoordinateText& text)

@@ -24,8 +24,9 @@
 // - the angle must lie on the globe: a longitude of at most 180°, a latitude
 //   of at most 90° (degrees, minutes and seconds together), and minutes and
 //   seconds below 60 each; decimal degrees or decimal minutes are kept as
-//   typed. (The calculator window's own fields check nothing: they keep what
-//   the old program kept.)
+//   typed (the book's readers refuse one followed by a smaller unit, see
+//   SplitBookCoordinate). (The calculator window's own fields check nothing:
+//   they keep what the old program kept.)
 
 #include "calc/air_distance.hpp"
 
@@ -61,6 +62,14 @@ public:
 // empty text, more than three numbers, units out of order, a number too large
 // for the extended type, an angle off the globe, or any other character.
 CoordinateText SplitCoordinate(QStringView text, CoordinateAxis axis);
+
+// SplitCoordinate for a text the book is to keep (typed, imported or pasted
+// into its tables), which also refuses a unit with a fraction followed by a
+// smaller unit that is not zero: "117.5°30′" may be 117.5° and 30′ more, or
+// 117°30′ with a stray ".5", and a book that guessed would rank on a place
+// nobody gave. The calculator's fields, a pasted pair and stored books take
+// it as typed, as they always did.
+CoordinateText SplitBookCoordinate(QStringView text, CoordinateAxis axis);
 
 // The numbers a coordinate field holds after `text`'s three numbers are typed
 // into its D, M and S edits and each edit is left: read, shown with up to

@@ -103,19 +103,23 @@ contents_sound() {
         case $path in
           usr/bin/kongju) [ "$perms" = -rwxr-xr-x ] || { echo "$path: $perms"; status=1; } ;;
           usr/share/applications/kongju.desktop | usr/share/man/man1/kongju.1.gz \
-            | usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/kongju.png)
+            | usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/kongju.png \
+            | usr/share/doc/kongju/copyright | usr/share/doc/kongju/changelog.gz \
+            | usr/share/metainfo/*.metainfo.xml)
             [ "$perms" = -rw-r--r-- ] || { echo "$path: $perms"; status=1; } ;;
           *) echo "unexpected file $path"; status=1 ;;
         esac ;;
     esac
   done < <(dpkg-deb -c "$deb")
   for path in usr/bin/kongju usr/share/applications/kongju.desktop usr/share/man/man1/kongju.1.gz \
-              usr/share/icons/hicolor/48x48/apps/kongju.png usr/share/icons/hicolor/256x256/apps/kongju.png; do
+              usr/share/icons/hicolor/48x48/apps/kongju.png usr/share/icons/hicolor/256x256/apps/kongju.png \
+              usr/share/doc/kongju/copyright usr/share/doc/kongju/changelog.gz; do
     [ -f "$root/$path" ] || { echo "missing $path"; status=1; }
   done
   return $status
 }
-check "contents: binary, desktop entry, hicolor icons, manual page; root-owned, 755/644" contents_sound
+check "contents: binary, desktop entry, hicolor icons, manual page, copyright, changelog, metainfo; root-owned, 755/644" \
+  contents_sound
 
 icons_sized() {
   local icon size status=0
@@ -157,6 +161,59 @@ man_page_sound() {
   lexgrog "$page" | grep -q 'kongju - ' || { lexgrog "$page"; return 1; }
 }
 check "manual page: gzip intact, renders without warnings, whatis entry" man_page_sound
+
+# What Debian asks of every package's documentation: the copyright in the
+# machine-readable form, and a changelog whose latest entry is this version,
+# compressed with gzip -9n (no name, no time: the same sources, the same bytes).
+copyright_machine_readable() {
+  local file=$root/usr/share/doc/kongju/copyright
+  head -1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || { echo "first line: $(head -1 "$file")"; return 1; }
+  # Every license a Files paragraph names has its text in the file.
+  local license status=0
+  for license in $(sed -n 's/^License: *\([^ ]*\)$/\1/p' "$file" | sort -u); do
+    awk -v l="$license" '$0 == "License: " l { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' "$file" \
+      || { echo "License $license has no text"; status=1; }
+  done
+  grep -q '^Files: \*$' "$file" || { echo "no Files: * paragraph"; status=1; }
+  return $status
+}
+check "copyright: machine-readable (DEP-5), every licence with its text" copyright_machine_readable
+
+changelog_sound() {
+  local file=$root/usr/share/doc/kongju/changelog.gz version
+  gzip -t "$file" || return 1
+  # gzip -n: no file name (FLG bit 3) and a zero time (bytes 4-7).
+  [ "$(od -An -tx1 -j3 -N5 "$file" | tr -d ' \n')" = 0000000000 ] \
+    || { echo "gzip header keeps a name or a time: $(od -An -tx1 -N10 "$file")"; return 1; }
+  version=$(zcat "$file" | dpkg-parsechangelog -l - -S Version) || return 1
+  [ "$version" = "$(field Version)" ] || { echo "changelog's latest entry is $version, the package $(field Version)"; return 1; }
+}
+check "changelog.gz: gzip -9n, its latest entry the package's version" changelog_sound
+
+metainfo_sound() {
+  local files=("$root"/usr/share/metainfo/*.metainfo.xml) file id shot status=0
+  [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || { echo "expected one metainfo file: ${files[*]}"; return 1; }
+  file=${files[0]}
+  appstreamcli validate --no-net "$file" || return 1
+  # Named by its id; launched by the package's desktop entry.
+  id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$file")
+  [ "$(basename "$file")" = "$id.metainfo.xml" ] || { echo "$(basename "$file") is not named by its id $id"; status=1; }
+  grep -q '<launchable type="desktop-id">kongju.desktop</launchable>' "$file" \
+    && [ -f "$root/usr/share/applications/kongju.desktop" ] || { echo "no launchable kongju.desktop"; status=1; }
+  grep -q '<summary xml:lang="zh_CN">[^<]*[空距信鸽]' "$file" || { echo "no Chinese summary"; status=1; }
+  # The screenshots are the ones this tree keeps.
+  for shot in screenshot.png book-window.png; do
+    grep -q "<image>https\?://[^<]*/docs/$shot</image>" "$file" || { echo "no screenshot docs/$shot"; status=1; }
+    [ -f "$source_dir/docs/$shot" ] || { echo "docs/$shot is not in the source tree"; status=1; }
+  done
+  return $status
+}
+check "AppStream metainfo: validates, named by its id, the desktop entry, a Chinese summary, both screenshots" \
+  metainfo_sound
+
+# What a Debian archive and a software centre check before anything else.
+check "lintian finds no error" lintian --fail-on error "$deb"
 
 # The command line from the package, with no display and a book and
 # settings of its own, so nothing outside the temporary folder is touched.

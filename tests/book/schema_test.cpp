@@ -294,6 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFile{"text_file", [](const QString& path) { WholeFile(path, QByteArray(4096, 'x')); }},
         ForeignFile{"short_text_file_said_file_is_not_a_database_unable_to_execute_statement",
                     [](const QString& path) { WholeFile(path, "not a database at all, just text"); }},
+        // A book of this release labelled as an older one: the upgrade
+        // failed half way with "SQLite 错误 1".
+        ForeignFile{"book_labelled_version_1_said_sqlite_error_1", [](const QString& path) { BookAtVersion(path, 1); }},
+        ForeignFile{"book_labelled_version_3_said_sqlite_error_1", [](const QString& path) { BookAtVersion(path, 3); }},
+        ForeignFile{"foreign_tables_labelled_a_kongju_book_of_version_2",
+                    [](const QString& path) {
+                        SqliteFile(path, {QStringLiteral("CREATE TABLE someone_elses (x)"),
+                                          QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId),
+                                          QStringLiteral("PRAGMA user_version = 2")});
+                    }},
         ForeignFile{"negative_user_version_crashed_migrate", [](const QString& path) { BookAtVersion(path, -1); }},
         ForeignFile{"user_version_minus_100_crashed_migrate", [](const QString& path) { BookAtVersion(path, -100); }},
         ForeignFile{"user_version_int_min_crashed_migrate",

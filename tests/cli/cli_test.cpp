@@ -419,9 +419,9 @@ TEST_F(Cli, HandArrivalsRoundTripWithTheirCorrectionLog)
         {"time_before_the_release", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--time", "2024-05-01 05:00",
                                      "--reason", "x"}, kExitData, "早于比赛“赛”的司放时间"},
         {"time_that_does_not_read", {"arrivals", "add", "赛", "D4", "--loft", "甲舍", "--time", "2024-05-01 25:00",
-                                     "--reason", "x"}, kExitData, "2024-05-01 25:00"},
+                                     "--reason", "x"}, kExitUsage, "选项 --time 不接受“2024-05-01 25:00”"},
         {"time_with_a_fourth_digit", {"arrivals", "edit", "赛", "A1", "--time", "2024-05-01 08:00:00.1234",
-                                      "--reason", "x"}, kExitData, "小数点后最多 3 位"},
+                                      "--reason", "x"}, kExitUsage, "小数点后最多 3 位"},
         {"edit_that_changes_nothing", {"arrivals", "edit", "赛", "A1", "--loft", "乙舍", "--reason", "x"}, kExitData,
          "没有改动"},
         {"loft_with_an_escape", {"arrivals", "edit", "赛", "A1", "--loft", "\x1b[2J", "--reason", "x"}, kExitData,
@@ -599,7 +599,7 @@ TEST_F(Cli, RaceRulesAndClockChecksFromTheCommandLineToTheCsv)
         {"clock_arrival_outside", {"clock", "规则赛", "丙舍", "--set", "2024-05-01 02:00:01", "--check",
                                    "2024-05-01 05:00", "--fast", "1"}, kExitData, "C1 归巢时间不在时钟校准和核对之间"},
         {"clock_time_not_a_time", {"clock", "规则赛", "丙舍", "--set", "昨天", "--check", "2024-05-01 05:00", "--fast",
-                                   "1"}, kExitData, "昨天"},
+                                   "1"}, kExitUsage, "选项 --set 不接受“昨天”"},
         {"clock_unknown_race", {"clock", "无此赛", "丙舍", "--remove"}, kExitData, "无此赛"},
     };
     for (const Refusal& refusal : refusals) {
@@ -777,6 +777,16 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     Write(QStringLiteral("twice.csv"), "环号,鸽舍\nA1,王家\nA2,王家\nA1,王家\n");
     Write(QStringLiteral("no-ring.csv"), "鸽舍,鸽主\n王家,王\n");
     Write(QStringLiteral("huge-line.csv"), "ring,loft\n" + QByteArray(1 << 20, 'R') + ",王家\n");
+    Write(QStringLiteral("decimal-commas.csv"), "名称;类型;经度;纬度\n甲;鸽舍;116,5;39,5\n");
+    Write(QStringLiteral("fraction-then-minutes.csv"), "名称,经度,纬度\n甲,117.5°30′,36\n");
+    // The book with a version it never had: PRAGMA user_version is the
+    // header's four bytes at 60, big-endian.
+    QByteArray relabelled = Read(QStringLiteral("data/kongju/book.sqlite"));
+    ASSERT_GT(relabelled.size(), 100);
+    relabelled.replace(60, 4, QByteArray("\0\0\0\x01", 4));
+    Write(QStringLiteral("version-1.sqlite"), relabelled);
+    relabelled.replace(60, 4, QByteArray("\0\0\0\x03", 4));
+    Write(QStringLiteral("version-3.sqlite"), relabelled);
     struct Case {
         const char* name;
         QStringList arguments;
@@ -817,8 +827,37 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "打不开 nowhere.csv：文件不存在，请检查路径"},
         {"bad_row_named", {"places", "import", "bad.csv"}, kExitData, "bad.csv：第 3 行“经度”列"},
         {"unknown_race", {"race", "show", "无此赛"}, kExitData, "无此赛"},
-        {"release_not_a_time", {"race", "new", "赛", "--release-point", "司放地", "--release", "明天早上"}, kExitData,
-         "明天早上"},
+        {"release_not_a_time", {"race", "new", "赛", "--release-point", "司放地", "--release", "明天早上"}, kExitUsage,
+         "选项 --release 不接受“明天早上”"},
+        // A time that does not read is the command line's fault, named as
+        // --fast and --prizes name theirs, before the book is opened.
+        {"race_set_release_not_a_time_exited_1_unnamed", {"race", "set", "赛", "--release", "6点"}, kExitUsage,
+         "选项 --release 不接受“6点”"},
+        {"race_set_closing_not_a_time_exited_1_unnamed", {"race", "set", "赛", "--closing", "2024-05-03 24:00"},
+         kExitUsage, "选项 --closing 不接受“2024-05-03 24:00”"},
+        {"race_new_closing_not_a_date_exited_1_unnamed",
+         {"race", "new", "赛2", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--closing",
+          "2024-02-30 18:00"},
+         kExitUsage, "选项 --closing 不接受“2024-02-30 18:00”"},
+        {"clock_check_not_a_time_exited_1_unnamed",
+         {"clock", "赛", "王家", "--set", "2024-05-01 05:00", "--check", "晚上", "--fast", "1"}, kExitUsage,
+         "选项 --check 不接受“晚上”"},
+        {"clock_set_empty_exited_1_unnamed",
+         {"clock", "赛", "王家", "--set", "", "--check", "2024-05-01 20:00", "--fast", "1"}, kExitUsage,
+         "选项 --set 不接受“”"},
+        {"release_with_a_control_character_exited_1_unnamed",
+         {"race", "set", "赛", "--release", "2024-05-01\x01 06:00"}, kExitUsage, "选项 --release 不接受"},
+        {"release_in_full_width_digits_exited_1_unnamed", {"race", "set", "赛", "--release", "２０２４-05-01 06:00"},
+         kExitUsage, "选项 --release 不接受“２０２４-05-01 06:00”"},
+        {"release_of_ten_thousand_digits_exited_1_unnamed", {"race", "set", "赛", "--release", QString(10000, u'9')},
+         kExitUsage, "选项 --release 不接受"},
+        {"arrival_time_with_a_year_of_five_digits_exited_1_unnamed",
+         {"arrivals", "add", "赛", "A9", "--loft", "王家", "--time", "20245-05-01 07:00:00", "--reason", "x"},
+         kExitUsage, "选项 --time 不接受“20245-05-01 07:00:00”"},
+        {"version_with_an_extra_word_exited_0", {"--version", "extra"}, kExitUsage, "--version 不和别的参数一起用"},
+        {"version_after_a_command_printed_the_version", {"places", "list", "--version"}, kExitUsage,
+         "--version 不和别的参数一起用"},
+        {"version_given_twice_printed_it", {"--version", "--version"}, kExitUsage, "--version 不和别的参数一起用"},
         {"west_longitude", {"distance", "117°W", "36", "118", "37"}, kExitData, "117°W"},
         {"place_taken", {"places", "add", "司放地", "--lon", "1", "--lat", "1"}, kExitData, "司放地"},
         // Only `kongju` and `kongju --book [FILE]` open a window.
@@ -881,6 +920,22 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          {"--book", "notes.sqlite", "places", "list"}, kExitData, "notes.sqlite 不是 kongju 的书库"},
         {"text_file_written", {"--book", "notes.sqlite", "places", "add", "甲"}, kExitData,
          "notes.sqlite 不是 kongju 的书库"},
+        {"book_labelled_version_1_said_sqlite_error_1", {"--book", "version-1.sqlite", "places", "list"}, kExitData,
+         "version-1.sqlite 不是 kongju 的书库：它标着第 1 版，里面的表却不是这一版的样子，是旧版或别的程序写的"},
+        {"book_labelled_version_1_written_said_sqlite_error_1", {"--book", "version-1.sqlite", "places", "add", "甲"},
+         kExitData, "它标着第 1 版"},
+        {"book_labelled_version_3_said_sqlite_error_1", {"--book", "version-3.sqlite", "race", "list"}, kExitData,
+         "它标着第 3 版"},
+        // Coordinates the book would have had to guess at.
+        {"decimal_commas_refused_without_saying_why", {"places", "import", "decimal-commas.csv"}, kExitData,
+         "decimal-commas.csv：第 2 行“经度”列：坐标“116,5”读不准：逗号不当小数点用，这可能是 116.5°，也可能是 "
+         "116°5′；小数度写“116.5”，度分写“116°5′”"},
+        {"fraction_of_a_degree_then_minutes_imported_as_typed", {"places", "import", "fraction-then-minutes.csv"},
+         kExitData, "第 2 行“经度”列：坐标“117.5°30′”读不准：度带小数，后面又有分"},
+        {"fraction_of_a_degree_then_minutes_added_as_typed", {"places", "add", "甲", "--lon", "117.5°30′", "--lat", "36"},
+         kExitData, "坐标“117.5°30′”读不准"},
+        {"fraction_of_a_minute_then_seconds_added_as_typed",
+         {"places", "add", "甲", "--lon", "117", "--lat", "36°30.5′12″"}, kExitData, "分带小数，后面又有秒"},
         {"longitude_300_latitude_95_ranked_first", {"places", "add", "X", "--lon", "300", "--lat", "95"}, kExitData,
          "180°"},
         {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
@@ -940,6 +995,9 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("typo"))));
     EXPECT_EQ(Read(QStringLiteral("notes.sqlite")), notes);
+    EXPECT_EQ(Read(QStringLiteral("version-3.sqlite")), relabelled);
+    relabelled.replace(60, 4, QByteArray("\0\0\0\x01", 4));
+    EXPECT_EQ(Read(QStringLiteral("version-1.sqlite")), relabelled);
 }
 
 // A book nobody may write, or one in a folder nobody may write, is read as
@@ -1265,6 +1323,105 @@ TEST_F(Cli, BookOptionAndHelp)
         EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << command;
     for (const char* command : {"arrivals add", "arrivals edit", "arrivals remove", "arrivals changes"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(command))) << "help_left_out_" << command;
+}
+
+// The lines of a help under `heading` ("命令:", "选项:"), up to the blank
+// line that ends them.
+QStringList HelpSection(const QString& help, const QString& heading)
+{
+    const QStringList lines = help.split(u'\n');
+    const qsizetype at = lines.indexOf(heading);
+    QStringList section;
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+        section.append(lines[i]);
+    return section;
+}
+
+// The names a help's section starts its lines with: "places", "--csv".
+QStringList HelpNames(const QString& help, const QString& heading)
+{
+    static const QRegularExpression first(QStringLiteral("^  (\\S+)"));
+    QStringList names;
+    for (const QString& line : HelpSection(help, heading))
+        if (const QRegularExpressionMatch match = first.match(line); match.hasMatch())
+            names.append(match.captured(1).split(u','));
+    return names;
+}
+
+// A command's entry in the overview: its first line, "  kongju PATH ...",
+// and the lines that carry it on.
+QString OverviewEntry(const QString& overview, const QString& path)
+{
+    const QString start = QStringLiteral("  kongju ") + path;
+    QString entry;
+    bool in = false;
+    for (const QString& line : overview.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("  kongju")))
+            in = line == start || line.startsWith(start + u' ');
+        else if (!line.startsWith(QStringLiteral("    ")))
+            in = false;
+        if (in)
+            entry += line + u'\n';
+    }
+    return entry;
+}
+
+// The overview --help ends with is made from the commands the parser has:
+// every one of them is in it with every option it takes, found by walking
+// each command's own help rather than from a list kept here.
+TEST_F(Cli, HelpOverviewHasEveryCommandWithItsOptions)
+{
+    const QString help = Ok({"--help"});
+    const QString overview = help.mid(help.indexOf(QStringLiteral("命令一览：")));
+    ASSERT_TRUE(overview.startsWith(QStringLiteral("命令一览："))) << help.toStdString();
+
+    int leaves = 0;
+    QList<QStringList> paths;
+    for (const QString& top : HelpNames(help, QStringLiteral("命令:")))
+        paths.append({top});
+    ASSERT_GE(paths.size(), 9) << help.toStdString();
+    while (!paths.isEmpty()) {
+        const QStringList path = paths.takeFirst();
+        const QString own = Ok(path + QStringList{QStringLiteral("--help")});
+        const QStringList subcommands = HelpNames(own, QStringLiteral("命令:"));
+        for (const QString& sub : subcommands)
+            paths.append(path + QStringList{sub});
+        if (!subcommands.isEmpty())
+            continue;
+        ++leaves;
+        const QString entry = OverviewEntry(overview, path.join(u' '));
+        EXPECT_FALSE(entry.isEmpty()) << "left_out: kongju " << path.join(u' ').toStdString();
+        for (const QString& option : HelpNames(own, QStringLiteral("选项:"))) {
+            if (!option.startsWith(QStringLiteral("--")) || option == QStringLiteral("--help"))
+                continue;
+            const QRegularExpression word(QStringLiteral("[ \\[]%1[ \\]\\n]").arg(QRegularExpression::escape(option)));
+            EXPECT_TRUE(word.match(entry).hasMatch()) << "kongju " << path.join(u' ').toStdString() << " "
+                                                      << option.toStdString() << " left out of: " << entry.toStdString();
+        }
+    }
+    EXPECT_GE(leaves, 20);
+    const QString global = overview.mid(overview.indexOf(QStringLiteral("全局选项：")));
+    for (const QString& option : HelpNames(help, QStringLiteral("选项:"))) {
+        if (!option.startsWith(QStringLiteral("--")) || option == QStringLiteral("--help"))
+            continue;
+        EXPECT_TRUE(global.contains(option)) << option.toStdString() << " left out of: " << global.toStdString();
+    }
+
+    // What the overview written by hand once left out.
+    const struct {
+        const char* name;
+        QString path;
+        QString option;
+    } rows[] = {
+        {"entries_import_left_out", QStringLiteral("entries import"), QStringLiteral("--replace")},
+        {"entries_list_left_out", QStringLiteral("entries list"), QStringLiteral("RACE")},
+        {"entries_clear_left_out", QStringLiteral("entries clear"), QStringLiteral("RACE")},
+        {"results_xlsx_left_out", QStringLiteral("results"), QStringLiteral("[--xlsx FILE]")},
+        {"places_owner_left_out", QStringLiteral("places add"), QStringLiteral("[--owner")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_TRUE(OverviewEntry(overview, row.path).contains(row.option)) << row.name;
+    }
 }
 
 // The PDF needs fonts but never a display: the fixture's environment has no

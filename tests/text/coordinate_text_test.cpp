@@ -194,7 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"marker_only", "东经", Reader::Longitude, "东经", "没有数"},
         // "E" is a marker, so there is no exponent to misread as 100000.
         ErrorRow{"exponent_is_no_number", "1E5", Reader::Longitude, "E", "前面或后面"},
-        ErrorRow{"decimal_comma", "117,5", Reader::Longitude, "117,5", "小数点只能用"},
+        ErrorRow{"decimal_comma", "117,5", Reader::Longitude, "117,5", "这可能是 117.5°，也可能是 117°5′"},
+        // Refused rightly, since the comma may be either, but without a word
+        // of why or of what to write instead.
+        ErrorRow{"decimal_comma_refused_without_saying_why", "116,5", Reader::Latitude, "116,5",
+                 "逗号不当小数点用，这可能是 116.5°，也可能是 116°5′；小数度写“116.5”，度分写“116°5′”"},
+        ErrorRow{"full_width_decimal_comma_refused_without_saying_why", "１１６，５", Reader::Longitude, "１１６，５",
+                 "小数度写“116.5”，度分写“116°5′”"},
+        ErrorRow{"decimal_comma_after_a_marker_refused_without_saying_why", "东经 116 , 5", Reader::Longitude,
+                 "东经 116 , 5", "这可能是 116.5°，也可能是 116°5′"},
+        ErrorRow{"decimal_comma_with_a_point_after_it", "116,5.5", Reader::Longitude, "116,5.5", "正好三个数"},
         ErrorRow{"comma_form_four_numbers", "116,37,21,5", Reader::Longitude, "116,37,21,5", "正好三个数"},
         ErrorRow{"comma_form_empty_field", "116,,21", Reader::Longitude, "116,,21", "正好三个数"},
         ErrorRow{"comma_form_with_marks", "116°,37′,21″", Reader::Longitude, "116°,37′,21″", "度分秒符号"},
@@ -234,6 +243,60 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"comma_and_nothing_after", "117.5,", Reader::Pair, "117.5,", "只有一个坐标"},
         ErrorRow{"three_angles", "117° 36° 40°", Reader::Pair, "117° 36° 40°", "不止两个"}),
     [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------------- the book's readers
+
+// What the book keeps must not rest on a guess: a unit with a fraction and a
+// smaller unit after it reads two ways. Everything else reads as
+// SplitCoordinate reads it.
+class BookCoordinates : public ::testing::TestWithParam<ErrorRow> {};
+
+TEST_P(BookCoordinates, RefuseAFractionFollowedByASmallerUnit)
+{
+    const ErrorRow& row = GetParam();
+    const CoordinateAxis axis = row.reader == Reader::Longitude ? kLon : kLat;
+    // The calculator's fields and a stored book take it as typed.
+    EXPECT_NO_THROW(SplitCoordinate(row.text, axis));
+    try {
+        SplitBookCoordinate(row.text, axis);
+        FAIL() << "read without an error";
+    } catch (const CoordinateError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("“") + row.quoted + QStringLiteral("”"))) << error.what();
+        EXPECT_TRUE(message.contains(row.problem)) << error.what();
+        EXPECT_FALSE(message.contains(u'\n')) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BookCoordinates,
+    ::testing::Values(
+        ErrorRow{"fraction_of_a_degree_then_minutes_taken_as_typed", "117.5°30′", Reader::Longitude, "117.5°30′",
+                 "度带小数，后面又有分"},
+        ErrorRow{"fraction_of_a_degree_then_seconds_taken_as_typed", "36.5°0′12″", Reader::Latitude, "36.5°0′12″",
+                 "度带小数，后面又有秒"},
+        ErrorRow{"fraction_of_a_minute_then_seconds_taken_as_typed", "117°30.5′20″", Reader::Longitude,
+                 "117°30.5′20″", "分带小数，后面又有秒"},
+        ErrorRow{"plain_numbers_fraction_then_minutes_taken_as_typed", "117.5 30", Reader::Longitude, "117.5 30",
+                 "如 117.5°"},
+        ErrorRow{"comma_form_fraction_then_minutes_taken_as_typed", "116.5,37,21", Reader::Longitude, "116.5,37,21",
+                 "度带小数"},
+        ErrorRow{"full_width_fraction_then_minutes_taken_as_typed", "东经１１７．５°３０′", Reader::Longitude,
+                 "东经１１７．５°３０′", "度带小数"},
+        ErrorRow{"blanks_around_quoted_trimmed", "  北纬36.5度5分 ", Reader::Latitude, "北纬36.5度5分",
+                 "如 117°30′"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BookCoordinates, ReadEveryOtherFormAsSplitCoordinateDoes)
+{
+    for (const char* text : {"117.5", "117.5°", "117.5°0′", "117.5°00′0.0″", "117°30′", "117°30.5′", "117°30′20.5″",
+                             "116,37,21.73", "东经117°33′43.79″", "0.5 0 0", "117.°30′", "117.00°30′"}) {
+        EXPECT_EQ(Show(SplitBookCoordinate(QString::fromUtf8(text), kLon)),
+                  Show(SplitCoordinate(QString::fromUtf8(text), kLon)))
+            << text;
+    }
+    EXPECT_THROW(SplitBookCoordinate(u"117°W", kLon), CoordinateError);
+}
 
 TEST(CoordinateError, QuotesALongTextCutShort)
 {

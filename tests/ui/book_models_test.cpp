@@ -59,7 +59,7 @@ std::optional<Place> PlaceNamed(Book& book, const QString& name)
 QString CoordinateMessage(const QString& text, CoordinateAxis axis)
 {
     try {
-        SplitCoordinate(text, axis);
+        SplitBookCoordinate(text, axis);
     } catch (const CoordinateError& error) {
         return error.message();
     }
@@ -207,6 +207,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::newRow("west longitude") << "117°W";
         QTest::newRow("decimal comma") << "117,5";
+        QTest::newRow("fraction_of_a_degree_then_minutes_was_saved_as_typed") << "116.5°30′";
         QTest::newRow("not a number") << "东经一百度";
         QTest::newRow("waiting_half_retyped_as_it_was_never_saved") << "1a7";
     }

@@ -293,7 +293,7 @@ bool PlaceModel::SetCoordinate(int row, int column, const QString& text)
         if (text.isEmpty())
             return keep(QStringLiteral("%1空着：经度和纬度要么都填，要么都空着").arg(AxisWord(column)), false);
         try {
-            mine = SplitCoordinate(text, AxisOf(column));
+            mine = SplitBookCoordinate(text, AxisOf(column));
         } catch (const CoordinateError& error) {
             return keep(error.message(), true);
         }
