@@ -103,7 +103,13 @@ CLI::Validator Checked(const std::string& option, std::function<void(QStringView
             try {
                 read(Text(value));
             } catch (const std::exception& error) {
-                return "选项 " + option + " 不接受“" + value + "”：" + error.what();
+                // A pasted page of text is named by its start, so the
+                // refusal stays one readable line.
+                constexpr qsizetype kShown = 40;
+                QString shown = Text(value);
+                if (shown.size() > kShown)
+                    shown = shown.left(kShown) + QStringLiteral("…");
+                return "选项 " + option + " 不接受“" + shown.toStdString() + "”：" + error.what();
             }
             return std::string();
         },
@@ -114,6 +120,11 @@ CLI::Validator CheckedLocalTime(const std::string& option, const std::string& fo
 {
     // UTC skips no time: what is left to refuse is the text itself.
     return Checked(option, [](QStringView text) { ReadLocalDateTime(text, QTimeZone::utc()); }, form);
+}
+
+CLI::Validator CheckedZone()
+{
+    return Checked("--zone", [](QStringView text) { ReadTimeZone(text); }, "ZONE");
 }
 
 void AddEncodingOption(CLI::App* import, std::string& encoding)

@@ -83,6 +83,9 @@ QString ZoneText(const QTimeZone& zone);
 // what --help shows after the option.
 CLI::Validator Checked(const std::string& option, std::function<void(QStringView)> read, const std::string& form);
 
+// Checked for --zone: a zone of the system's database, as the book takes it.
+CLI::Validator CheckedZone();
+
 // How --help shows a local time an option takes: to the minute or second
 // (a release, a closing, a clock check), or to the millisecond (an arrival).
 inline constexpr char kMinuteForm[] = "'yyyy-MM-dd HH:mm[:ss]'";

@@ -235,7 +235,8 @@ void SetupRace(CLI::App& app, Session& session)
     newCommand->add_flag("--multi-day", created->multiDay,
                          QStringLiteral("多日赛：只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords()).toStdString());
     newCommand->add_option("--reference", created->reference, "日出日落参照地（默认司放地）");
-    newCommand->add_option("--zone", created->zone, std::string("时区（默认 ") + kDefaultZone + "）");
+    newCommand->add_option("--zone", created->zone, std::string("时区（默认 ") + kDefaultZone + "）")
+        ->check(CheckedZone());
     CLI::Option* closing = newCommand->add_option("--closing", created->closing, "截止时间 'yyyy-MM-dd HH:mm[:ss]'")
                                ->check(CheckedLocalTime("--closing", kMinuteForm));
     const RuleOptionHandles newRules = AddRuleOptions(newCommand, created->rules, false);
@@ -255,7 +256,8 @@ void SetupRace(CLI::App& app, Session& session)
                                   ->check(CheckedLocalTime("--closing", kMinuteForm));
     setCommand->add_flag("--no-closing", changed->noClosing, "不再设截止时间");
     CLI::Option* setZone = setCommand->add_option(
-        "--zone", changed->zone, "时区，如 Asia/Shanghai：司放和截止的本地时间不变，归巢时间都按新时区算");
+        "--zone", changed->zone, "时区，如 Asia/Shanghai：司放和截止的本地时间不变，归巢时间都按新时区算")
+        ->check(CheckedZone());
     const RuleOptionHandles setRules = AddRuleOptions(setCommand, changed->rules, true);
     setCommand->callback([&session, changed, setRelease, setClosing, setZone, setRules] {
         changed->releaseGiven = setRelease->count() > 0;

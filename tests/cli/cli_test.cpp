@@ -671,8 +671,12 @@ TEST_F(Cli, ZonesAreTheListsAndAnOldBooksZoneIsPutRightByRaceSet)
     };
     for (const Refusal& refusal : refusals) {
         const Outcome run = Kongju(refusal.arguments);
-        EXPECT_NE(run.code, 0) << refusal.name;
+        // A bad zone is a bad option value, named as a bad --release is.
+        EXPECT_EQ(run.code, kExitUsage) << refusal.name;
         ASSERT_EQ(run.errLines.size(), 1) << refusal.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("--zone"))) << refusal.name;
+        // "huge": a pasted page is named by its start, not echoed whole.
+        EXPECT_LT(run.errLines[0].size(), 300) << refusal.name;
         EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(refusal.error)))
             << refusal.name << ": " << run.errLines[0].toStdString();
         EXPECT_FALSE(run.errLines[0].contains(QChar(0x1b))) << refusal.name;
@@ -806,8 +810,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
         {"input_past_the_largest_file", {"places", "import", "huge.csv"}, kExitData, "超过 512 MiB"},
         {"empty_book_name_used_the_default_book", {"--book", "", "places", "add", "空"}, kExitUsage, "书库文件名是空的"},
         {"empty_zone_stored_as_utc",
-         {"race", "new", "赛3", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--zone", ""}, kExitData,
-         "时区"},
+         {"race", "new", "赛3", "--release-point", "司放地", "--release", "2024-05-01 06:00", "--zone", ""}, kExitUsage,
+         "--zone"},
         {"csv_and_pdf_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--pdf", "./same.out"},
          kExitData, "后写的会盖掉先写的"},
         {"csv_and_xlsx_to_one_file_lost_the_csv", {"results", "赛", "--csv", "same.out", "--xlsx", "./same.out"},
