@@ -108,6 +108,17 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // xlsx_tool.py, making a workbook or reading one back: its output.
+    QByteArray Python(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -241,14 +252,7 @@ TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
 // and `results --xlsx` holds what the CSV holds, figures as numbers.
 TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
 {
-    const auto python = [this](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    };
+    const auto python = [this](const QStringList& arguments) { return Python(arguments); };
     python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
     python({QStringLiteral("arrivals"), QStringLiteral("arrivals.xlsx")});
     // Recognised by what is in it, not by its name.
@@ -301,6 +305,59 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
         }
     }
     EXPECT_GT(filled, 0);
+}
+
+// Workbooks as a club's secretary is handed them, made by openpyxl and xlwt
+// as other programs make them: a hidden sheet of old rows first, an .xls of
+// thousands of arrivals, an error value, formulas never worked out; and a
+// race named as Excel's own sheet.
+TEST_F(Cli, WorkbooksAsTheSecretaryGetsThem)
+{
+    Python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
+    Ok({"places", "import", "places.xlsx"});
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    for (const char* tool : {"hidden", "errors", "formulas"})
+        Python({QString::fromLatin1(tool), QString::fromLatin1(tool) + QStringLiteral(".xlsx")});
+    Python({QStringLiteral("xls"), QStringLiteral("arrivals.xls")});
+
+    // hidden_first_sheet_was_imported: the sheet shown, and the summary says so.
+    EXPECT_EQ(Ok({"arrivals", "import", "春季赛", "hidden.xlsx"}),
+              QStringLiteral("导入 1 条归巢记录（读的是工作表“导出”，工作簿里共 2 张表）\n"));
+    EXPECT_EQ(Ok({"arrivals", "import", "春季赛", "arrivals.xls", "--replace"}),
+              QStringLiteral("导入 3000 条归巢记录（替换了原有的 1 条）（读的是工作表“导出”，工作簿里共 2 张表）\n"));
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    const QByteArray results = Read(QStringLiteral("results.csv"));
+    EXPECT_FALSE(results.contains("OLD-1"));
+    // xls_last_half_second_was_24_00_00: half a second before midnight.
+    EXPECT_TRUE(results.contains("3000,CHN2024-00001,,甲舍,111320,2024-05-01 23:59:59.500,64799.500,"))
+        << results.right(200).toStdString();
+    EXPECT_TRUE(results.contains(",CHN2024-03000,,乙舍,110948,2024-05-01 07:50:00.000,"));
+
+    const struct {
+        const char* name;
+        const char* file;
+        const char* error;
+    } refused[] = {
+        {"error_cell_na_was_ranked", "errors.xlsx",
+         "kongju: errors.xlsx：第 3 行“环号”列：工作表“导出”的 A3 是错误值 #N/A，不是数据；请在 Excel 里改正这个单元格（或它的公式）后再导入"},
+        {"formula_without_saved_value_was_not_a_number", "formulas.xlsx",
+         "kongju: formulas.xlsx：第 2 行“鸽舍”列：工作表“导出”的 B2 是公式，文件里没有存它算出的值（文件不是 Excel 存的？）；"
+         "请在 Excel 里打开、保存后再导入"},
+    };
+    for (const auto& row : refused) {
+        const Outcome run = Kongju({"arrivals", "import", "春季赛", row.file, "--replace"});
+        EXPECT_EQ(run.code, 1) << row.name;
+        EXPECT_EQ(run.errLines, QStringList{QString::fromUtf8(row.error)}) << row.name;
+    }
+    // Refused, it changed nothing.
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")), results);
+
+    // race_history_named_the_sheet_excel_reserves
+    Ok({"race", "new", "History", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"results", "History", "--xlsx", "history.xlsx"});
+    const QJsonObject book = QJsonDocument::fromJson(Python({QStringLiteral("read"), QStringLiteral("history.xlsx")})).object();
+    EXPECT_EQ(book.value("title").toString(), QStringLiteral("History 成绩"));
 }
 
 TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
