@@ -58,37 +58,36 @@ def arrivals(path):
 HEADER = ["环号", "鸽舍", "归巢时间"]
 
 
-def hidden(path):
+def export(path, rows, hidden_first=False, header=HEADER):
+    """A clocking system's export sheet 导出 of `rows`, after a hidden sheet
+    of old rows when `hidden_first`."""
     book = openpyxl.Workbook()
-    old = book.active
-    old.title = "旧名单"
-    old.append(HEADER)
-    old.append(["OLD-1", "甲舍", "2024-05-01 06:30:00"])
-    old.sheet_state = "hidden"
-    sheet = book.create_sheet("导出")
-    sheet.append(HEADER)
-    sheet.append(["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"])
-    book.active = 1
+    if hidden_first:
+        old = book.active
+        old.title = "旧名单"
+        old.sheet_state = "hidden"
+        for row in [HEADER, ["OLD-1", "甲舍", "2024-05-01 06:30:00"]]:
+            old.append(row)
+        sheet = book.create_sheet("导出")
+        book.active = 1
+    else:
+        sheet = book.active
+        sheet.title = "导出"
+    for row in [header] + rows:
+        sheet.append(row)
     book.save(path)
+
+
+def hidden(path):
+    export(path, [["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"]], hidden_first=True)
 
 
 def errors(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "导出"
-    sheet.append(HEADER)
-    sheet.append(["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"])
-    sheet.append(["#N/A", "甲舍", "2024-05-01 07:36:00"])
-    book.save(path)
+    export(path, [["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"], ["#N/A", "甲舍", "2024-05-01 07:36:00"]])
 
 
 def formulas(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "导出"
-    sheet.append(HEADER + ["舍名"])
-    sheet.append(["CHN2024-0002", "=D2", "2024-05-01 07:35:00", "乙舍"])
-    book.save(path)
+    export(path, [["CHN2024-0002", "=D2", "2024-05-01 07:35:00", "乙舍"]], header=HEADER + ["舍名"])
 
 
 def xls(path):
