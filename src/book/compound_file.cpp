@@ -8,6 +8,7 @@
 #include <gsf/gsf-input.h>
 
 #include <memory>
+#include <mutex>
 
 namespace kongju {
 
@@ -18,10 +19,25 @@ struct Unref {
 };
 using Owned = std::unique_ptr<void, Unref>;
 
+// libgsf warns on stderr of each fault it finds in a damaged file; the
+// import says in one line what it makes of the file, and so the warnings are
+// kept from the user.
+void QuietLibgsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_RECURSION);
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+            g_log_set_handler(domain, levels, quiet, nullptr);
+    });
+}
+
 // The compound file over the bytes in place; null when it is none. The
 // bytes outlive it: both callers hold them for the call.
 std::pair<Owned, GsfInfile*> Open(const QByteArray& file)
 {
+    QuietLibgsf();
     GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE);
     if (!input)
         return {};

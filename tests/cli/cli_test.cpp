@@ -8,6 +8,7 @@
 #include "report/pdf_text.hpp"
 #include "text/number_text.hpp"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -740,6 +741,18 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     }
     Write(QStringLiteral("copy-of-a-book.csv"), QByteArray("SQLite format 3\0\x10\0\x02\x02", 21) + QByteArray(4000, '\0'));
     Write(QStringLiteral("workbook.csv"), QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'));
+    // A compound file whose one FAT sector lies past its end, which libgsf
+    // warns of on stderr.
+    {
+        QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        ole += QByteArray(16, '\0');
+        QDataStream header(&ole, QIODevice::Append);
+        header.setByteOrder(QDataStream::LittleEndian);
+        header << quint16(0x3E) << quint16(3) << quint16(0xFFFE) << quint16(9) << quint16(6);
+        header << quint16(0) << quint32(0) << quint32(0) << quint32(1) << quint32(1) << quint32(0) << quint32(4096)
+               << quint32(0xFFFFFFFE) << quint32(0) << quint32(0xFFFFFFFE) << quint32(0) << quint32(0xF3FFFFFF);
+        Write(QStringLiteral("damaged.xls"), ole + QByteArray(4 * 108, '\xFF') + QByteArray(1024, '\0'));
+    }
     Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,王家\n");
     Write(QStringLiteral("twice.csv"), "环号,鸽舍\nA1,王家\nA2,王家\nA1,王家\n");
     Write(QStringLiteral("no-ring.csv"), "鸽舍,鸽主\n王家,王\n");
@@ -757,6 +770,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
         {"damaged_workbook_named_csv_known_by_its_content", {"arrivals", "import", "赛", "workbook.csv"}, kExitData,
          "workbook.csv：Excel 工作簿（.xlsx）不完整或已损坏"},
+        {"damaged_xls_let_the_library_warn_on_stderr", {"arrivals", "import", "赛", "damaged.xls"}, kExitData,
+         "damaged.xls：Excel 97–2003 工作簿（.xls）读不了"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},
