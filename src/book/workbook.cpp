@@ -241,12 +241,12 @@ std::size_t ChosenSheet(const std::vector<SheetEntry>& sheets)
     const auto hiddenSheet = [](const SheetEntry& s) { return s.kind == SheetKind::Worksheet; };
     const QString hidden = Quoted(sheets, hiddenSheet);
     if (!hidden.isEmpty())
-        Refuse(QStringLiteral("Excel 工作簿里的工作表 %1 都隐藏了；请在 Excel 里取消隐藏要导入的那张（右键工作表标签 › 取消隐藏），保存后再导入")
+        Refuse(QStringLiteral("Excel 工作簿里的工作表%1都隐藏了；请在 Excel 里取消隐藏要导入的那张（右键工作表标签 › 取消隐藏），保存后再导入")
                    .arg(hidden));
     const QString charts = Quoted(sheets, [](const SheetEntry& s) { return s.kind == SheetKind::Chart; });
     if (!charts.isEmpty())
-        Refuse(QStringLiteral("Excel 工作簿里只有图表 %1，没有可导入数据的工作表").arg(charts));
-    Refuse(QStringLiteral("Excel 工作簿里只有宏表或对话框表 %1，没有可导入数据的工作表")
+        Refuse(QStringLiteral("Excel 工作簿里只有图表%1，没有可导入数据的工作表").arg(charts));
+    Refuse(QStringLiteral("Excel 工作簿里只有宏表或对话框表%1，没有可导入数据的工作表")
                .arg(Quoted(sheets, [](const SheetEntry&) { return true; })));
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
+#include <QStringEncoder>
 #include <QString>
 #include <QStringList>
 
@@ -256,10 +257,15 @@ QByteArray Compound(const QString& streamName, QByteArray stream)
 }
 
 // `globalsExtra` goes into the workbook's globals before its sheets: a
-// FILEPASS record makes a workbook with a password.
-QByteArray XlsBook(const QStringList& strings, const std::vector<XlsSheet>& sheets, const QByteArray& globalsExtra = {})
+// FILEPASS record makes a workbook with a password. `excel95`: the BIFF5
+// an Excel 5.0/95 workbook is, in its "Book" stream, its texts in code page
+// 936 (GBK) in the cells (LABEL) as it has no shared strings.
+QByteArray XlsBook(const QStringList& strings, const std::vector<XlsSheet>& sheets, const QByteArray& globalsExtra = {},
+                   bool excel95 = false)
 {
-    const auto bof = [](quint16 kind) { return Record(0x0809, Packed(quint16(0x0600), kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
+    const quint16 version = excel95 ? 0x0500 : 0x0600;
+    const auto bof = [version](quint16 kind) { return Record(0x0809, Packed(version, kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
+    const auto gbk = [](const QString& text) { return QByteArray(QStringEncoder("GB18030").encode(text)); };
     QByteArray sst = Packed(quint32(strings.size()), quint32(strings.size()));
     for (const QString& text : strings) {
         sst += Packed(quint16(text.size()), quint8(1));
@@ -279,7 +285,9 @@ QByteArray XlsBook(const QStringList& strings, const std::vector<XlsSheet>& shee
         QByteArray stream = bof(0x0010) + Record(0x0200, Packed(quint32(0), quint32(rows), quint16(0), quint16(columns), quint16(0)));
         for (const XlsCell& cell : sheet.cells) {
             const QByteArray where = Packed(quint16(cell.row), quint16(cell.column), quint16(cell.format));
-            if (const int* string = std::get_if<int>(&cell.value))
+            if (const int* string = std::get_if<int>(&cell.value); string && excel95)
+                stream += Record(0x0204, where + Packed(quint16(gbk(strings[*string]).size())) + gbk(strings[*string]));
+            else if (string)
                 stream += Record(0x00FD, where + Packed(quint32(*string)));
             else if (const double* number = std::get_if<double>(&cell.value))
                 stream += Record(0x0203, where + Packed(*number));
@@ -295,20 +303,23 @@ QByteArray XlsBook(const QStringList& strings, const std::vector<XlsSheet>& shee
         substreams.push_back(stream + Record(0x000A, {}));
     }
     const auto globals = [&](quint32 sheetAt) {
-        QByteArray bytes = bof(0x0005) + globalsExtra + Record(0x0042, Packed(quint16(1200))) + Record(0x0022, Packed(quint16(0)));
+        QByteArray bytes = bof(0x0005) + globalsExtra + Record(0x0042, Packed(quint16(excel95 ? 936 : 1200)))
+                           + Record(0x0022, Packed(quint16(0)));
         for (const quint16 format : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 14})
             bytes += Record(0x00E0, Packed(quint16(0), format, quint16(1)) + QByteArray(14, '\0'));
         for (std::size_t i = 0; i < sheets.size(); ++i) {
             const QByteArray name(reinterpret_cast<const char*>(sheets[i].name.utf16()), sheets[i].name.size() * 2);
-            bytes += Record(0x0085, Packed(sheetAt, sheets[i].hidden, sheets[i].type, quint8(sheets[i].name.size()), quint8(1)) + name);
+            const QByteArray kind = Packed(sheetAt, sheets[i].hidden, sheets[i].type);
+            bytes += excel95 ? Record(0x0085, kind + Packed(quint8(gbk(sheets[i].name).size())) + gbk(sheets[i].name))
+                             : Record(0x0085, kind + Packed(quint8(sheets[i].name.size()), quint8(1)) + name);
             sheetAt += static_cast<quint32>(substreams[i].size());
         }
-        return bytes + Record(0x00FC, sst) + Record(0x000A, {});
+        return bytes + (excel95 ? QByteArray() : Record(0x00FC, sst)) + Record(0x000A, {});
     };
     QByteArray stream = globals(static_cast<quint32>(globals(0).size()));
     for (const QByteArray& substream : substreams)
         stream += substream;
-    return Compound(QStringLiteral("Workbook"), stream);
+    return Compound(excel95 ? QStringLiteral("Book") : QStringLiteral("Workbook"), stream);
 }
 
 QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
@@ -329,6 +340,23 @@ TEST(Workbook, OldExcelWorkbookReadsAsTheNewOne)
         {4, {"2026010001", "116.391", "2024-05-01"}},
     };
     EXPECT_EQ(Records(xls), expected);
+}
+
+// Excel 5.0/95 keeps its texts in the workbook's code page.
+TEST(Workbook, Excel95WorkbookReadsInItsCodePage)
+{
+    const QByteArray xls = XlsBook({"环号", "鸽舍", "归巢时间", "CHN-1", "甲舍"},
+                                   {{QStringLiteral("隐藏"), 1, 0, {{0, 0, 16, 0}}},
+                                    {QStringLiteral("成绩"), 0, 0,
+                                     {{0, 0, 16, 0}, {0, 1, 16, 1}, {0, 2, 16, 2},
+                                      {1, 0, 16, 3}, {1, 1, 16, 4}, {1, 2, 17, 45413.46923611111}}}},
+                                   {}, true);
+    const std::vector<std::pair<int, QStringList>> expected{
+        {1, {"环号", "鸽舍", "归巢时间"}},
+        {2, {"CHN-1", "甲舍", "2024-05-01 11:15:42"}},
+    };
+    EXPECT_EQ(Records(xls), expected);
+    EXPECT_EQ(WorkbookSheetNote(xls), QStringLiteral("读的是工作表“成绩”，工作簿里共 2 张表"));
 }
 
 struct Hostile {
@@ -513,10 +541,10 @@ TEST(Workbook, FirstVisibleWorksheetIsRead)
         const char* reasonHas;
     } refused[] = {
         {"only_hidden_sheets", TwoSheets(R"(state="hidden")", "worksheet", R"(state="veryHidden")"),
-         "工作表 “旧名单”、“成绩” 都隐藏了"},
-        {"only_a_chart", TwoSheets("", "chartsheet", "", "chartsheet"), "只有图表 “旧名单”、“成绩”"},
+         "工作表“旧名单”、“成绩”都隐藏了"},
+        {"only_a_chart", TwoSheets("", "chartsheet", "", "chartsheet"), "只有图表“旧名单”、“成绩”，"},
         {"xls_only_hidden_sheets", TwoXlsSheets(1, 0, 2), "都隐藏了"},
-        {"xls_hidden_sheet_and_a_chart", TwoXlsSheets(0, 2, 1), "工作表 “成绩” 都隐藏了"},
+        {"xls_hidden_sheet_and_a_chart", TwoXlsSheets(0, 2, 1), "工作表“成绩”都隐藏了"},
     };
     for (const auto& row : refused) {
         for (const bool note : {false, true}) {
