@@ -91,8 +91,8 @@ public:
     // missing, a column named twice, or a record with more fields than the
     // header has columns (a stray comma shifts everything after it). Bytes
     // that are an Excel workbook (by their content, see WorkbookFormatOf)
-    // are its first sheet, read by ReadWorkbookRecords; `encoding` is then
-    // not needed.
+    // are its first visible worksheet, read by ReadWorkbookRecords;
+    // `encoding` is then not needed.
     CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns,
              CsvEncoding encoding = CsvEncoding::Guess);
     // The same from records already read, such as a workbook's: their

@@ -219,6 +219,20 @@ struct SheetEntry {
     bool hidden = false;  // hidden or very hidden
 };
 
+// A sheet's name as the messages show it: Excel's 31 characters at most,
+// and a control character a crafted file may put in it (a line break would
+// break the one line a refusal is) as "?".
+QString TabText(QString name)
+{
+    constexpr qsizetype kExcelLongest = 31;
+    if (name.size() > kExcelLongest)
+        name = name.left(kExcelLongest) + u'…';
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return name;
+}
+
 QString Quoted(const std::vector<SheetEntry>& sheets, bool (*which)(const SheetEntry&))
 {
     QStringList names;
@@ -238,8 +252,7 @@ std::size_t ChosenSheet(const std::vector<SheetEntry>& sheets)
             return i;
     if (sheets.empty())
         Refuse(QStringLiteral("Excel 工作簿里没有工作表"));
-    const auto hiddenSheet = [](const SheetEntry& s) { return s.kind == SheetKind::Worksheet; };
-    const QString hidden = Quoted(sheets, hiddenSheet);
+    const QString hidden = Quoted(sheets, [](const SheetEntry& s) { return s.kind == SheetKind::Worksheet; });
     if (!hidden.isEmpty())
         Refuse(QStringLiteral("Excel 工作簿里的工作表%1都隐藏了；请在 Excel 里取消隐藏要导入的那张（右键工作表标签 › 取消隐藏），保存后再导入")
                    .arg(hidden));
@@ -454,7 +467,7 @@ WorkbookInfo ReadWorkbookInfo(Package& package)
                     Refuse(Damaged());
                 ids.append(id);
                 const QStringView state = attributes.value(QLatin1StringView("state"));
-                info.sheets.push_back({attributes.value(QLatin1StringView("name")).toString(), SheetKind::Other,
+                info.sheets.push_back({TabText(attributes.value(QLatin1StringView("name")).toString()), SheetKind::Other,
                                        state == u"hidden" || state == u"veryHidden"});
             }
         }
@@ -1097,7 +1110,7 @@ private:
                     const QString name = Text(data.sliced(6), [&](BiffText& text) {
                         return biff8_ ? text.Unicode(true, &codePage_) : text.Narrow(true, &codePage_);
                     });
-                    sheets_.push_back({name, type == 0 ? SheetKind::Worksheet : type == 2 ? SheetKind::Chart : SheetKind::Other,
+                    sheets_.push_back({TabText(name), type == 0 ? SheetKind::Worksheet : type == 2 ? SheetKind::Chart : SheetKind::Other,
                                        state != 0});
                     starts_.push_back(static_cast<qsizetype>(Biff::U32(data, 0)));
                 }

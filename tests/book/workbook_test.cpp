@@ -461,6 +461,13 @@ TEST(Workbook, HostileFilesAreRefusedInOneLine)
         {"xlsx_with_a_password_was_called_damaged", Compound(QStringLiteral("EncryptedPackage"), QByteArray(5000, '\x5a')), 0,
          "", "设了打开密码"},
         {"xls_without_sheets", XlsBook({"名称"}, {}), 0, "", "没有工作表"},
+        {"line_break_in_a_sheet_name",
+         Xlsx(Header(R"(<row r="2"><c r="A2" t="e"><v>#N/A</v></c></row>)"), {},
+              QByteArray(kWorkbook).replace(R"(name="成绩")", R"(name="成&#10;绩")")),
+         2, "名称", "工作表“成?绩”的 A2 是错误值"},
+        {"xls_control_character_in_a_sheet_name",
+         XlsBook({"名称"}, {{QStringLiteral("成\x1b[2J绩"), 0, 0, {{0, 0, 16, 0}, {1, 0, 16, XlsError{0x17, false}}}}}), 2,
+         "名称", "工作表“成?[2J绩”的 A2 是错误值 #REF!"},
     };
     for (const Hostile& c : cases) {
         try {
