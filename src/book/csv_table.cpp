@@ -473,6 +473,8 @@ QStringList DecodeCsvStart(const QByteArray& bytes, CsvEncoding encoding, int li
 
 QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding)
 {
+    if (WorkbookFormatOf(bytes) != WorkbookFormat::None)
+        return WorkbookSheetNote(bytes);
     if (encoding != CsvEncoding::Guess || EncodingIsEvident(bytes))
         return {};
     const QByteArrayView view = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;

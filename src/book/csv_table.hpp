@@ -57,7 +57,8 @@ QStringList DecodeCsvStart(const QByteArray& bytes, CsvEncoding encoding, int li
 // Something to tell the user about how the file was read, empty when there
 // is nothing to tell: a guess of GB18030 for text with characters that
 // simplified-Chinese files seldom hold, which is what a Big5 file read as
-// GB18030 looks like.
+// GB18030 looks like; for a workbook of several sheets, which one was read
+// (WorkbookSheetNote).
 QString EncodingNote(const QByteArray& bytes, CsvEncoding encoding);
 
 // Every record of the file, blank lines left out. Fields are as written,
@@ -90,8 +91,8 @@ public:
     // missing, a column named twice, or a record with more fields than the
     // header has columns (a stray comma shifts everything after it). Bytes
     // that are an Excel workbook (by their content, see WorkbookFormatOf)
-    // are its first sheet, read by ReadWorkbookRecords; `encoding` is then
-    // not needed.
+    // are its first visible worksheet, read by ReadWorkbookRecords;
+    // `encoding` is then not needed.
     CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns,
              CsvEncoding encoding = CsvEncoding::Guess);
     // The same from records already read, such as a workbook's: their

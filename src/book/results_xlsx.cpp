@@ -110,7 +110,13 @@ QString SheetName(const QString& race)
         name.remove(0, 1);
     while (name.endsWith(u'\'') || name.endsWith(u' '))
         name.chop(1);
-    return name.isEmpty() ? QStringLiteral("成绩") : name;
+    if (name.isEmpty())
+        return QStringLiteral("成绩");
+    // Excel keeps "History" for its change tracking and will not open a
+    // workbook with a sheet of that name, in any case.
+    if (name.compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)
+        return name + QStringLiteral(" 成绩");
+    return name;
 }
 
 QByteArray ResultsXlsx(const ResultSheet& sheet)

@@ -528,6 +528,9 @@ TEST(ResultsXlsx, SheetNameKeepsToExcelsRules)
         {"character_outside_the_basic_plane_counted_once", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀"},
         {"apostrophes_at_the_ends_dropped", "'春赛'", "春赛"},
         {"nothing_left", "[]?", "成绩"},
+        {"race_history_named_the_sheet_excel_reserves", "History", "History 成绩"},
+        {"reserved_name_in_another_case", "hiSTORY", "hiSTORY 成绩"},
+        {"history_with_more_is_a_name_of_its_own", "History2", "History2"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(SheetName(QString::fromUtf8(row.race)).toStdString(), row.sheet) << row.name;

@@ -9,12 +9,14 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
+#include <QStringEncoder>
 #include <QString>
 #include <QStringList>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -115,7 +117,7 @@ TEST(Workbook, FirstSheetCellsReadAsTheCsvImportersReadThem)
 <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="E1" t="inlineStr"><is><t>备注</t></is></c></row>
 <row r="2"><c r="A2"><v>2026010001</v></c><c r="B2" t="str"><f>"王"&amp;"家"</f><v>王家</v></c><c r="C2" s="3"><v>45413.469239722222</v></c><c r="E2" t="b"><v>1</v></c></row>
 <row r="4"><c r="A4" t="inlineStr"><is><t>CHN-7</t></is></c><c><v>116.391</v></c><c s="1"><v>45413.5</v></c><c r="E4" t="b"><v>0</v></c></row>
-<row r="5"><c r="A5"><v>100000000</v></c><c r="B5"><v>0.30000000000000004</v></c><c r="C5" s="2"><v>45413.75</v></c><c r="D5"><f>1/0</f></c><c r="E5" t="e"><v>#DIV/0!</v></c></row>
+<row r="5"><c r="A5"><v>100000000</v></c><c r="B5"><v>0.30000000000000004</v></c><c r="C5" s="2"><v>45413.75</v></c><c r="D5" t="str"><f>""</f><v></v></c></row>
 <row r="6"><c r="A6" s="4"><v>-1.5E-3</v></c><c r="B6" s="5"><v>45413</v></c><c r="C6" s="6"><v>0.25</v></c><c r="D6"><v>1E+22</v></c><c r="E6" t="d"><v>2024-05-01T11:15:42.5</v></c></row>
 <row r="7"><c r="A7" s="2"><v>1</v></c><c r="B7" s="1"><v>59.5</v></c><c r="C7" s="1"><v>61</v></c><c r="D7"><v>-0</v></c><c r="E7" t="inlineStr"><is><t>A_x0009_B</t></is></c></row>
 <row r="8"><c r="A8" t="inlineStr"><is><t/></is></c></row>
@@ -124,7 +126,8 @@ TEST(Workbook, FirstSheetCellsReadAsTheCsvImportersReadThem)
         {1, {"环号", "鸽舍 ", "归巢时间", "", "备注"}},
         {2, {"2026010001", "王家", "2024-05-01 11:15:42.312", "", "TRUE"}},
         {4, {"CHN-7", "116.391", "2024-05-01 12:00:00", "", "FALSE"}},
-        {5, {"100000000", "0.30000000000000004", "2024-05-01", "", "#DIV/0!"}},
+        // A text formula's saved value may be the empty text.
+        {5, {"100000000", "0.30000000000000004", "2024-05-01"}},
         // A time typed without a date stays one (it was read as 1899-12-31).
         {6, {"-0.0015", "2024-05-01", "06:00:00", "1e+22", "2024-05-01 11:15:42.500"}},
         {7, {"1900-01-01", "1900-02-28 12:00:00", "1900-03-01 00:00:00", "0", "A\tB"}},
@@ -182,9 +185,24 @@ TEST(Workbook, ImportFaultsNameTheSheetRowAndHeader)
 // FAT sector, one directory sector) holding the BIFF8 "Workbook" stream,
 // with the globals (cell formats 16-18: general, date and time 22, date
 // 14; the shared strings) and one sheet of `cells`.
+// An error value (#N/A is 0x2A), typed or a formula's result.
+struct XlsError {
+    quint8 code;
+    bool formula;
+};
+
 struct XlsCell {
     int row, column, format;
-    std::variant<int, double> value;  // a shared string's index, or a number
+    std::variant<int, double, XlsError> value;  // a shared string's index, a number, an error
+};
+
+// A sheet as the workbook lists it: hidden 0 shown, 1 hidden, 2 very
+// hidden; type 0 a worksheet, 2 a chart.
+struct XlsSheet {
+    QString name;
+    quint8 hidden = 0;
+    quint8 type = 0;
+    std::vector<XlsCell> cells;
 };
 
 QByteArray Record(quint16 type, const QByteArray& data)
@@ -207,36 +225,9 @@ QByteArray Packed(Values... values)
     return bytes;
 }
 
-QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
+// A compound file of one stream.
+QByteArray Compound(const QString& streamName, QByteArray stream)
 {
-    const auto bof = [](quint16 kind) { return Record(0x0809, Packed(quint16(0x0600), kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
-    QByteArray sst = Packed(quint32(strings.size()), quint32(strings.size()));
-    for (const QString& text : strings) {
-        sst += Packed(quint16(text.size()), quint8(1));
-        sst += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    }
-    const auto globals = [&](quint32 sheetAt) {
-        QByteArray bytes = bof(0x0005) + Record(0x0042, Packed(quint16(1200))) + Record(0x0022, Packed(quint16(0)));
-        for (const quint16 format : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 14})
-            bytes += Record(0x00E0, Packed(quint16(0), format, quint16(1)) + QByteArray(14, '\0'));
-        bytes += Record(0x0085, Packed(sheetAt, quint8(0), quint8(0), quint8(1), quint8(0)) + "S");
-        return bytes + Record(0x00FC, sst) + Record(0x000A, {});
-    };
-    QByteArray stream = globals(static_cast<quint32>(globals(0).size()));
-    int rows = 0, columns = 0;
-    for (const XlsCell& cell : cells) {
-        rows = std::max(rows, cell.row + 1);
-        columns = std::max(columns, cell.column + 1);
-    }
-    stream += bof(0x0010) + Record(0x0200, Packed(quint32(0), quint32(rows), quint16(0), quint16(columns), quint16(0)));
-    for (const XlsCell& cell : cells) {
-        const QByteArray where = Packed(quint16(cell.row), quint16(cell.column), quint16(cell.format));
-        if (const int* string = std::get_if<int>(&cell.value))
-            stream += Record(0x00FD, where + Packed(quint32(*string)));
-        else
-            stream += Record(0x0203, where + Packed(std::get<double>(cell.value)));
-    }
-    stream += Record(0x000A, {});
     // At least the mini-stream cutoff, so that it lives in whole sectors.
     stream += QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0');
     stream += QByteArray((512 - stream.size() % 512) % 512, '\0');
@@ -260,9 +251,80 @@ QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
         return bytes + Packed(length, type, quint8(1), free, free, child) + QByteArray(36, '\0') + Packed(start, size);
     };
     const QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, end, 0)
-                                 + entry(QStringLiteral("Workbook"), 2, free, 2, static_cast<quint64>(stream.size()))
+                                 + entry(streamName, 2, free, 2, static_cast<quint64>(stream.size()))
                                  + entry(QString(), 0, free, 0, 0) + entry(QString(), 0, free, 0, 0);
     return file + fat + directory + stream;
+}
+
+// `globalsExtra` goes into the workbook's globals before its sheets: a
+// FILEPASS record makes a workbook with a password. `excel95`: the BIFF5
+// an Excel 5.0/95 workbook is, in its "Book" stream, its texts in code page
+// 936 (GBK) in the cells (LABEL) as it has no shared strings.
+QByteArray XlsBook(const QStringList& strings, const std::vector<XlsSheet>& sheets, const QByteArray& globalsExtra = {},
+                   bool excel95 = false)
+{
+    const quint16 version = excel95 ? 0x0500 : 0x0600;
+    const auto bof = [version](quint16 kind) { return Record(0x0809, Packed(version, kind, quint16(0x0DBB), quint16(0x07CC), quint32(0), quint32(6))); };
+    const auto gbk = [](const QString& text) { return QByteArray(QStringEncoder("GB18030").encode(text)); };
+    QByteArray sst = Packed(quint32(strings.size()), quint32(strings.size()));
+    for (const QString& text : strings) {
+        sst += Packed(quint16(text.size()), quint8(1));
+        sst += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    std::vector<QByteArray> substreams;
+    for (const XlsSheet& sheet : sheets) {
+        if (sheet.type == 2) {
+            substreams.push_back(bof(0x0020) + Record(0x000A, {}));
+            continue;
+        }
+        int rows = 0, columns = 0;
+        for (const XlsCell& cell : sheet.cells) {
+            rows = std::max(rows, cell.row + 1);
+            columns = std::max(columns, cell.column + 1);
+        }
+        QByteArray stream = bof(0x0010) + Record(0x0200, Packed(quint32(0), quint32(rows), quint16(0), quint16(columns), quint16(0)));
+        for (const XlsCell& cell : sheet.cells) {
+            const QByteArray where = Packed(quint16(cell.row), quint16(cell.column), quint16(cell.format));
+            if (const int* string = std::get_if<int>(&cell.value); string && excel95)
+                stream += Record(0x0204, where + Packed(quint16(gbk(strings[*string]).size())) + gbk(strings[*string]));
+            else if (string)
+                stream += Record(0x00FD, where + Packed(quint32(*string)));
+            else if (const double* number = std::get_if<double>(&cell.value))
+                stream += Record(0x0203, where + Packed(*number));
+            else if (const XlsError error = std::get<XlsError>(cell.value); error.formula)
+                // The result, its flags and chain, then the formula #N/A
+                // (ptgErr).
+                stream += Record(0x0006, where + Packed(quint8(2), quint8(0), error.code, quint8(0), quint16(0),
+                                                        quint16(0xFFFF), quint16(0), quint32(0), quint16(2), quint8(0x1C),
+                                                        error.code));
+            else
+                stream += Record(0x0205, where + Packed(error.code, quint8(1)));
+        }
+        substreams.push_back(stream + Record(0x000A, {}));
+    }
+    const auto globals = [&](quint32 sheetAt) {
+        QByteArray bytes = bof(0x0005) + globalsExtra + Record(0x0042, Packed(quint16(excel95 ? 936 : 1200)))
+                           + Record(0x0022, Packed(quint16(0)));
+        for (const quint16 format : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 14})
+            bytes += Record(0x00E0, Packed(quint16(0), format, quint16(1)) + QByteArray(14, '\0'));
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const QByteArray name(reinterpret_cast<const char*>(sheets[i].name.utf16()), sheets[i].name.size() * 2);
+            const QByteArray kind = Packed(sheetAt, sheets[i].hidden, sheets[i].type);
+            bytes += excel95 ? Record(0x0085, kind + Packed(quint8(gbk(sheets[i].name).size())) + gbk(sheets[i].name))
+                             : Record(0x0085, kind + Packed(quint8(sheets[i].name.size()), quint8(1)) + name);
+            sheetAt += static_cast<quint32>(substreams[i].size());
+        }
+        return bytes + (excel95 ? QByteArray() : Record(0x00FC, sst)) + Record(0x000A, {});
+    };
+    QByteArray stream = globals(static_cast<quint32>(globals(0).size()));
+    for (const QByteArray& substream : substreams)
+        stream += substream;
+    return Compound(excel95 ? QStringLiteral("Book") : QStringLiteral("Workbook"), stream);
+}
+
+QByteArray Xls(const QStringList& strings, const std::vector<XlsCell>& cells)
+{
+    return XlsBook(strings, {{QStringLiteral("S"), 0, 0, cells}});
 }
 
 TEST(Workbook, OldExcelWorkbookReadsAsTheNewOne)
@@ -278,6 +340,23 @@ TEST(Workbook, OldExcelWorkbookReadsAsTheNewOne)
         {4, {"2026010001", "116.391", "2024-05-01"}},
     };
     EXPECT_EQ(Records(xls), expected);
+}
+
+// Excel 5.0/95 keeps its texts in the workbook's code page.
+TEST(Workbook, Excel95WorkbookReadsInItsCodePage)
+{
+    const QByteArray xls = XlsBook({"环号", "鸽舍", "归巢时间", "CHN-1", "甲舍"},
+                                   {{QStringLiteral("隐藏"), 1, 0, {{0, 0, 16, 0}}},
+                                    {QStringLiteral("成绩"), 0, 0,
+                                     {{0, 0, 16, 0}, {0, 1, 16, 1}, {0, 2, 16, 2},
+                                      {1, 0, 16, 3}, {1, 1, 16, 4}, {1, 2, 17, 45413.46923611111}}}},
+                                   {}, true);
+    const std::vector<std::pair<int, QStringList>> expected{
+        {1, {"环号", "鸽舍", "归巢时间"}},
+        {2, {"CHN-1", "甲舍", "2024-05-01 11:15:42"}},
+    };
+    EXPECT_EQ(Records(xls), expected);
+    EXPECT_EQ(WorkbookSheetNote(xls), QStringLiteral("读的是工作表“成绩”，工作簿里共 2 张表"));
 }
 
 struct Hostile {
@@ -333,6 +412,62 @@ TEST(Workbook, HostileFilesAreRefusedInOneLine)
         {"xls_cut_short", Xls({"名称"}, {{0, 0, 16, 0}}).first(1024), 0, "", "Excel 97–2003 工作簿（.xls）读不了"},
         {"xls_freexl_refuses", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'), 0, "",
          "Excel 97–2003 工作簿（.xls）读不了"},
+        {"nan_number", Xlsx(Header(R"(<row r="2"><c r="B2"><v>nan</v></c></row>)")), 2, "经度", "不是数值"},
+        {"date_serial_1e12", Xlsx(Header(R"(<row r="4"><c r="C4" s="1"><v>1e12</v></c></row>)")), 4, "纬度",
+         "不是 Excel 能表示的日期"},
+        // Error values are a formula's failure: "#N/A" was a bird's ring.
+        {"error_cell_na_was_read_as_a_name", Xlsx(Header(R"(<row r="3"><c r="A3" t="e"><f>VLOOKUP(1,Z:Z,2,0)</f><v>#N/A</v></c></row>)")),
+         3, "名称", "工作表“成绩”的 A3 是错误值 #N/A"},
+        {"error_cell_ref_in_a_number_column", Xlsx(Header(R"(<row r="2"><c r="B2" t="e"><v>#REF!</v></c></row>)")), 2,
+         "经度", "错误值 #REF!"},
+        {"error_cell_div0_before_the_header", Xlsx(R"(<row r="1"><c r="B1" t="e"><v>#DIV/0!</v></c></row>)"), 1, "B",
+         "错误值 #DIV/0!"},
+        // A program's formulas that Excel never worked out: no value to read.
+        {"formula_without_saved_value_was_not_a_number",
+         Xlsx(Header(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>甲</t></is></c><c r="B2"><f>116+0.391</f><v></v></c></row>)")),
+         2, "经度", "是公式，文件里没有存它算出的值"},
+        {"formula_without_saved_value_in_a_text_column_was_not_a_number",
+         Xlsx(Header(R"(<row r="2"><c r="A2"><f>"王"&amp;"家"</f><v></v></c></row>)")), 2, "名称", "请在 Excel 里打开、保存"},
+        {"formula_without_value_element_was_an_empty_cell",
+         Xlsx(Header(R"(<row r="2"><c r="A2" t="str"><f>A1</f></c></row>)")), 2, "名称", "没有存它算出的值"},
+        // Excel keeps 15 digits: a longer ring typed as a number has lost
+        // its last digits.
+        {"twenty_digit_ring_read_as_the_doubles_digits",
+         Xlsx(Header(R"(<row r="2"><c r="A2"><v>12345678901234567890</v></c></row>)")), 2, "名称", "设成文本格式"},
+        {"sixteen_digit_ring_as_excel_saves_it", Xlsx(Header(R"(<row r="2"><c r="A2"><v>1.23456789012345E+15</v></c></row>)")),
+         2, "名称", "16 位的数字"},
+        {"negative_twenty_digit_number", Xlsx(Header(R"(<row r="2"><c r="B2"><v>-1.2345678901234567E+19</v></c></row>)")),
+         2, "经度", "20 位的数字"},
+        // The .xls reader refuses as the .xlsx one does.
+        {"xls_error_cell_na_was_read", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {2, 0, 16, XlsError{0x2A, false}}}),
+         3, "名称", "工作表“S”的 A3 是错误值 #N/A"},
+        {"xls_formula_error_was_read", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 16, XlsError{0x0F, true}}}),
+         2, "经度", "错误值 #VALUE!"},
+        {"xls_serial_minus_5_was_1900_01_01", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 18, -5.0}}), 2,
+         "经度", "不是 Excel 能表示的日期"},
+        {"xls_serial_nan_was_1900_01_01",
+         Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 17, std::numeric_limits<double>::quiet_NaN()}}), 2,
+         "经度", "不是数值"},
+        {"xls_serial_1e12_was_a_negative_hour", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 17, 1e12}}), 2,
+         "经度", "不是 Excel 能表示的日期"},
+        {"xls_infinite_number", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 16, std::numeric_limits<double>::infinity()}}),
+         2, "经度", "不是数值"},
+        {"xls_twenty_digit_ring_read_as_the_doubles_digits",
+         Xls({"名称"}, {{0, 0, 16, 0}, {1, 0, 16, 12345678901234567890.0}}), 2, "名称", "设成文本格式"},
+        // A password: the workbook is encrypted, not damaged.
+        {"xls_with_a_password_was_called_damaged",
+         XlsBook({"名称"}, {{QStringLiteral("S"), 0, 0, {{0, 0, 16, 0}}}}, Record(0x002F, Packed(quint16(0)) + QByteArray(52, '\x11'))),
+         0, "", "设了打开密码"},
+        {"xlsx_with_a_password_was_called_damaged", Compound(QStringLiteral("EncryptedPackage"), QByteArray(5000, '\x5a')), 0,
+         "", "设了打开密码"},
+        {"xls_without_sheets", XlsBook({"名称"}, {}), 0, "", "没有工作表"},
+        {"line_break_in_a_sheet_name",
+         Xlsx(Header(R"(<row r="2"><c r="A2" t="e"><v>#N/A</v></c></row>)"), {},
+              QByteArray(kWorkbook).replace(R"(name="成绩")", R"(name="成&#10;绩")")),
+         2, "名称", "工作表“成?绩”的 A2 是错误值"},
+        {"xls_control_character_in_a_sheet_name",
+         XlsBook({"名称"}, {{QStringLiteral("成\x1b[2J绩"), 0, 0, {{0, 0, 16, 0}, {1, 0, 16, XlsError{0x17, false}}}}}), 2,
+         "名称", "工作表“成?[2J绩”的 A2 是错误值 #REF!"},
     };
     for (const Hostile& c : cases) {
         try {
@@ -349,6 +484,103 @@ TEST(Workbook, HostileFilesAreRefusedInOneLine)
             EXPECT_FALSE(QString::fromUtf8(error.what()).contains(u'\n')) << c.name;
         }
     }
+}
+
+// A workbook of two sheets, whose relationships give each its kind.
+QByteArray TwoSheets(const char* firstState, const char* firstType, const char* secondState = "",
+                     const char* secondType = "worksheet")
+{
+    const QByteArray workbook = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>
+<sheet name="旧名单" sheetId="1" )") + firstState + R"( r:id="rId1"/><sheet name="成绩" sheetId="2" )" + secondState
+                                + R"( r:id="rId2"/></sheets></workbook>)";
+    const QByteArray kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray rels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type=")" + kind + firstType + R"(" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type=")" + kind + secondType + R"(" Target="worksheets/sheet2.xml"/></Relationships>)";
+    return Zip({{"xl/workbook.xml", workbook},
+                {"xl/_rels/workbook.xml.rels", rels},
+                {"xl/worksheets/sheet1.xml", Sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>隐藏的</t></is></c></row>)")},
+                {"xl/worksheets/sheet2.xml", Sheet(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>看得见的</t></is></c></row>)")}});
+}
+
+QByteArray TwoXlsSheets(quint8 firstHidden, quint8 firstType, quint8 secondHidden = 0)
+{
+    return XlsBook({"隐藏的", "看得见的"}, {{QStringLiteral("旧名单"), firstHidden, firstType, {{0, 0, 16, 0}}},
+                                         {QStringLiteral("成绩"), secondHidden, 0, {{1, 0, 16, 1}}}});
+}
+
+// The import reads the sheet the secretary sees in Excel, and its summary
+// says which one it was when there was more than one.
+TEST(Workbook, FirstVisibleWorksheetIsRead)
+{
+    const std::vector<std::pair<int, QStringList>> visible{{2, {"看得见的"}}};
+    const QString note = QStringLiteral("读的是工作表“成绩”，工作簿里共 2 张表");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } read[] = {
+        {"hidden_first_sheet_was_imported", TwoSheets(R"(state="hidden")", "worksheet")},
+        {"very_hidden_first_sheet_was_imported", TwoSheets(R"(state="veryHidden")", "worksheet")},
+        {"chart_sheet_first_said_the_file_was_empty", TwoSheets("", "chartsheet")},
+        {"macro_sheet_first", TwoSheets("", "xlMacrosheet")},
+        {"xls_hidden_first_sheet_was_imported", TwoXlsSheets(1, 0)},
+        {"xls_very_hidden_first_sheet_was_imported", TwoXlsSheets(2, 0)},
+        {"xls_chart_sheet_first", TwoXlsSheets(0, 2)},
+    };
+    for (const auto& row : read) {
+        EXPECT_EQ(Records(row.bytes), visible) << row.name;
+        EXPECT_EQ(WorkbookSheetNote(row.bytes), note) << row.name;
+        EXPECT_EQ(EncodingNote(row.bytes, CsvEncoding::Guess), note) << row.name;
+    }
+    // Both sheets visible: the first, and still the note.
+    EXPECT_EQ(Records(TwoSheets("", "worksheet")), (std::vector<std::pair<int, QStringList>>{{1, {"隐藏的"}}}));
+    EXPECT_EQ(WorkbookSheetNote(TwoXlsSheets(0, 0)), QStringLiteral("读的是工作表“旧名单”，工作簿里共 2 张表"));
+    // One sheet: nothing to say; nor for a CSV file.
+    EXPECT_EQ(WorkbookSheetNote(Xls({"名称"}, {{0, 0, 16, 0}})), QString());
+    EXPECT_EQ(WorkbookSheetNote("名称,经度\n"), QString());
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reasonHas;
+    } refused[] = {
+        {"only_hidden_sheets", TwoSheets(R"(state="hidden")", "worksheet", R"(state="veryHidden")"),
+         "工作表“旧名单”、“成绩”都隐藏了"},
+        {"only_a_chart", TwoSheets("", "chartsheet", "", "chartsheet"), "只有图表“旧名单”、“成绩”，"},
+        {"xls_only_hidden_sheets", TwoXlsSheets(1, 0, 2), "都隐藏了"},
+        {"xls_hidden_sheet_and_a_chart", TwoXlsSheets(0, 2, 1), "工作表“成绩”都隐藏了"},
+    };
+    for (const auto& row : refused) {
+        for (const bool note : {false, true}) {
+            try {
+                if (note)
+                    WorkbookSheetNote(row.bytes);
+                else
+                    ReadPlaceRows(row.bytes);
+                ADD_FAILURE() << row.name << ": read without an error";
+            } catch (const ImportError& error) {
+                EXPECT_EQ(error.line(), 0) << row.name;
+                EXPECT_TRUE(error.reason().contains(QString::fromUtf8(row.reasonHas))) << row.name << ": " << error.what();
+            }
+        }
+    }
+}
+
+// Excel rounds a serial to the millisecond it shows: 23:59:59.5 is half a
+// second before midnight, in either format.
+TEST(Workbook, SerialsRoundAlikeInBothFormats)
+{
+    const double lastHalfSecond = 45413 + (86399.5 / 86400);
+    const QStringList expected{"2024-05-01 23:59:59.500", "2024-05-02 00:00:00", "2024-05-01"};
+    const QByteArray xls = Xls({}, {{0, 0, 17, lastHalfSecond}, {0, 1, 17, 45413 + 86399.9999 / 86400}, {0, 2, 18, 45413.99999999}});
+    EXPECT_EQ(Records(xls), (std::vector<std::pair<int, QStringList>>{{1, expected}})) << "xls_last_half_second_was_24_00_00";
+    const QByteArray xlsx = Xlsx(R"(<row r="1"><c r="A1" s="1"><v>)" + QByteArray::number(lastHalfSecond, 'g', 17)
+                                 + R"(</v></c><c r="B1" s="1"><v>)" + QByteArray::number(45413 + 86399.9999 / 86400, 'g', 17)
+                                 + R"(</v></c><c r="C1" s="2"><v>45413.99999999</v></c></row>)");
+    EXPECT_EQ(Records(xlsx), (std::vector<std::pair<int, QStringList>>{{1, expected}}));
 }
 
 }  // namespace

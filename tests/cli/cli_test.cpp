@@ -8,6 +8,7 @@
 #include "report/pdf_text.hpp"
 #include "text/number_text.hpp"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -106,6 +107,17 @@ protected:
     {
         QFile file(dir_.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // xlsx_tool.py, making a workbook or reading one back: its output.
+    QByteArray Python(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
     }
 
     QTemporaryDir dir_;
@@ -241,14 +253,7 @@ TEST_F(Cli, EntriesWithOwnersRoundTripToResultsCsv)
 // and `results --xlsx` holds what the CSV holds, figures as numbers.
 TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
 {
-    const auto python = [this](const QStringList& arguments) {
-        QProcess process;
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(KONGJU_PYTHON), QStringList{QStringLiteral(KONGJU_XLSX_TOOL)} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput();
-    };
+    const auto python = [this](const QStringList& arguments) { return Python(arguments); };
     python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
     python({QStringLiteral("arrivals"), QStringLiteral("arrivals.xlsx")});
     // Recognised by what is in it, not by its name.
@@ -301,6 +306,59 @@ TEST_F(Cli, RoundTripFromWorkbooksToResultsXlsx)
         }
     }
     EXPECT_GT(filled, 0);
+}
+
+// Workbooks as a club's secretary is handed them, made by openpyxl and xlwt
+// as other programs make them: a hidden sheet of old rows first, an .xls of
+// thousands of arrivals, an error value, formulas never worked out; and a
+// race named as Excel's own sheet.
+TEST_F(Cli, WorkbooksAsTheSecretaryGetsThem)
+{
+    Python({QStringLiteral("places"), QStringLiteral("places.xlsx")});
+    Ok({"places", "import", "places.xlsx"});
+    Ok({"race", "new", "春季赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    for (const char* tool : {"hidden", "errors", "formulas"})
+        Python({QString::fromLatin1(tool), QString::fromLatin1(tool) + QStringLiteral(".xlsx")});
+    Python({QStringLiteral("xls"), QStringLiteral("arrivals.xls")});
+
+    // hidden_first_sheet_was_imported: the sheet shown, and the summary says so.
+    EXPECT_EQ(Ok({"arrivals", "import", "春季赛", "hidden.xlsx"}),
+              QStringLiteral("导入 1 条归巢记录（读的是工作表“导出”，工作簿里共 2 张表）\n"));
+    EXPECT_EQ(Ok({"arrivals", "import", "春季赛", "arrivals.xls", "--replace"}),
+              QStringLiteral("导入 3000 条归巢记录（替换了原有的 1 条）（读的是工作表“导出”，工作簿里共 2 张表）\n"));
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    const QByteArray results = Read(QStringLiteral("results.csv"));
+    EXPECT_FALSE(results.contains("OLD-1"));
+    // xls_last_half_second_was_24_00_00: half a second before midnight.
+    EXPECT_TRUE(results.contains("3000,CHN2024-00001,,甲舍,111320,2024-05-01 23:59:59.500,64799.500,"))
+        << results.right(200).toStdString();
+    EXPECT_TRUE(results.contains(",CHN2024-03000,,乙舍,110948,2024-05-01 07:50:00.000,"));
+
+    const struct {
+        const char* name;
+        const char* file;
+        const char* error;
+    } refused[] = {
+        {"error_cell_na_was_ranked", "errors.xlsx",
+         "kongju: errors.xlsx：第 3 行“环号”列：工作表“导出”的 A3 是错误值 #N/A，不是数据；请在 Excel 里改正这个单元格（或它的公式）后再导入"},
+        {"formula_without_saved_value_was_not_a_number", "formulas.xlsx",
+         "kongju: formulas.xlsx：第 2 行“鸽舍”列：工作表“导出”的 B2 是公式，文件里没有存它算出的值（文件不是 Excel 存的？）；"
+         "请在 Excel 里打开、保存后再导入"},
+    };
+    for (const auto& row : refused) {
+        const Outcome run = Kongju({"arrivals", "import", "春季赛", row.file, "--replace"});
+        EXPECT_EQ(run.code, 1) << row.name;
+        EXPECT_EQ(run.errLines, QStringList{QString::fromUtf8(row.error)}) << row.name;
+    }
+    // Refused, it changed nothing.
+    Ok({"results", "春季赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")), results);
+
+    // race_history_named_the_sheet_excel_reserves
+    Ok({"race", "new", "History", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"results", "History", "--xlsx", "history.xlsx"});
+    const QJsonObject book = QJsonDocument::fromJson(Python({QStringLiteral("read"), QStringLiteral("history.xlsx")})).object();
+    EXPECT_EQ(book.value("title").toString(), QStringLiteral("History 成绩"));
 }
 
 TEST_F(Cli, MillisecondArrivalsRankAndPrintToTheMillisecond)
@@ -777,6 +835,18 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     }
     Write(QStringLiteral("copy-of-a-book.csv"), QByteArray("SQLite format 3\0\x10\0\x02\x02", 21) + QByteArray(4000, '\0'));
     Write(QStringLiteral("workbook.csv"), QByteArray("PK\x03\x04\x14\0\x06\0", 8) + QByteArray(100, 'x'));
+    // A compound file whose one FAT sector lies past its end, which libgsf
+    // warns of on stderr.
+    {
+        QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        ole += QByteArray(16, '\0');
+        QDataStream header(&ole, QIODevice::Append);
+        header.setByteOrder(QDataStream::LittleEndian);
+        header << quint16(0x3E) << quint16(3) << quint16(0xFFFE) << quint16(9) << quint16(6);
+        header << quint16(0) << quint32(0) << quint32(0) << quint32(1) << quint32(1) << quint32(0) << quint32(4096)
+               << quint32(0xFFFFFFFE) << quint32(0) << quint32(0xFFFFFFFE) << quint32(0) << quint32(0xF3FFFFFF);
+        Write(QStringLiteral("damaged.xls"), ole + QByteArray(4 * 108, '\xFF') + QByteArray(1024, '\0'));
+    }
     Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,王家\n");
     Write(QStringLiteral("twice.csv"), "环号,鸽舍\nA1,王家\nA2,王家\nA1,王家\n");
     Write(QStringLiteral("no-ring.csv"), "鸽舍,鸽主\n王家,王\n");
@@ -804,6 +874,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          kExitData, "copy-of-a-book.csv 是 SQLite 数据库（比如一本书库），不是 CSV 表格"},
         {"damaged_workbook_named_csv_known_by_its_content", {"arrivals", "import", "赛", "workbook.csv"}, kExitData,
          "workbook.csv：Excel 工作簿（.xlsx）不完整或已损坏"},
+        {"damaged_xls_let_the_library_warn_on_stderr", {"arrivals", "import", "赛", "damaged.xls"}, kExitData,
+         "damaged.xls：Excel 97–2003 工作簿（.xls）读不了"},
         // Inputs that are no table, and names that are no name.
         {"device_input_was_read_until_memory_ran_out", {"places", "import", "/dev/zero"}, kExitData, "不是普通文件"},
         {"pipe_input_blocked_the_open", {"arrivals", "import", "赛", "pipe"}, kExitData, "不是普通文件"},

@@ -6,6 +6,13 @@ spreadsheet program would, with openpyxl.
   xlsx_tool.py arrivals FILE    a clocking system's export: a ring typed as a
                                 number, a text ring, date-time cells with and
                                 without milliseconds
+  xlsx_tool.py hidden FILE      a hidden first sheet of old rows before the
+                                clocking system's export
+  xlsx_tool.py errors FILE      an export whose lookup of a ring failed (#N/A)
+  xlsx_tool.py formulas FILE    lofts as formulas openpyxl saves unworked out
+  xlsx_tool.py xls FILE         an Excel 97-2003 export (xlwt): a hidden first
+                                sheet, then 3000 arrivals, one half a second
+                                before midnight
   xlsx_tool.py read FILE        the first sheet as JSON: its title, frozen
                                 pane, and every cell as [text, number format,
                                 is-number, fill colour] with numbers written
@@ -16,6 +23,7 @@ import json
 import sys
 
 import openpyxl
+import xlwt
 
 
 def places(path):
@@ -47,6 +55,62 @@ def arrivals(path):
     book.save(path)
 
 
+HEADER = ["环号", "鸽舍", "归巢时间"]
+
+
+def export(path, rows, hidden_first=False, header=HEADER):
+    """A clocking system's export sheet 导出 of `rows`, after a hidden sheet
+    of old rows when `hidden_first`."""
+    book = openpyxl.Workbook()
+    if hidden_first:
+        old = book.active
+        old.title = "旧名单"
+        old.sheet_state = "hidden"
+        for row in [HEADER, ["OLD-1", "甲舍", "2024-05-01 06:30:00"]]:
+            old.append(row)
+        sheet = book.create_sheet("导出")
+        book.active = 1
+    else:
+        sheet = book.active
+        sheet.title = "导出"
+    for row in [header] + rows:
+        sheet.append(row)
+    book.save(path)
+
+
+def hidden(path):
+    export(path, [["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"]], hidden_first=True)
+
+
+def errors(path):
+    export(path, [["CHN2024-0002", "乙舍", "2024-05-01 07:35:00"], ["#N/A", "甲舍", "2024-05-01 07:36:00"]])
+
+
+def formulas(path):
+    export(path, [["CHN2024-0002", "=D2", "2024-05-01 07:35:00", "乙舍"]], header=HEADER + ["舍名"])
+
+
+def xls(path):
+    book = xlwt.Workbook(encoding="utf-8")
+    old = book.add_sheet("旧名单")
+    old.visibility = 1
+    for column, text in enumerate(HEADER + ["OLD-1", "甲舍", "2024-05-01 06:30:00"]):
+        old.write(column // 3, column % 3, text)
+    sheet = book.add_sheet("导出")
+    for column, text in enumerate(HEADER):
+        sheet.write(0, column, text)
+    clock = xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm:ss")
+    start = datetime.datetime(2024, 5, 1, 7, 0, 0)
+    for row in range(1, 3001):
+        sheet.write(row, 0, f"CHN2024-{row:05d}")
+        sheet.write(row, 1, "甲舍" if row % 2 else "乙舍")
+        # xlwt keeps a datetime's whole seconds only: the serial itself, for
+        # half a second before midnight (45413 is 2024-05-01).
+        time = start + datetime.timedelta(seconds=row) if row > 1 else 45413 + (86400 - 0.5) / 86400
+        sheet.write(row, 2, time, clock)
+    book.save(path)
+
+
 def shown(value, number_format):
     if isinstance(value, bool) or not isinstance(value, (int, float)):
         return "" if value is None else str(value)
@@ -66,4 +130,5 @@ def read(path):
                       "rows": rows}, ensure_ascii=False))
 
 
-{"places": places, "arrivals": arrivals, "read": read}[sys.argv[1]](sys.argv[2])
+{"places": places, "arrivals": arrivals, "hidden": hidden, "errors": errors, "formulas": formulas, "xls": xls,
+ "read": read}[sys.argv[1]](sys.argv[2])

@@ -1400,12 +1400,19 @@ private slots:
     }
 
     // The fixture's arrivals as a clocking system's workbook: date-time
-    // cells, not text.
-    QString ArrivalsWorkbook(const QString& name)
+    // cells, not text; with `hiddenFirst`, after a hidden sheet of old rows.
+    QString ArrivalsWorkbook(const QString& name, bool hiddenFirst = false)
     {
         const QString path = fixture_->dir.filePath(name);
         lxw_workbook* workbook = workbook_new(QFile::encodeName(path).constData());
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_worksheet* old = hiddenFirst ? workbook_add_worksheet(workbook, "旧名单") : nullptr;
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, hiddenFirst ? "归巢" : nullptr);
+        if (old) {
+            worksheet_write_string(old, 0, 0, "环号", nullptr);
+            worksheet_write_string(old, 1, 0, "OLD-1", nullptr);
+            worksheet_activate(sheet);
+            worksheet_hide(old);
+        }
         lxw_format* time = workbook_add_format(workbook);
         format_set_num_format(time, "yyyy-mm-dd hh:mm:ss");
         const QStringList lines = QString::fromUtf8(kFixtureArrivals).split(u'\n', Qt::SkipEmptyParts);
@@ -1432,22 +1439,26 @@ private slots:
         QTest::addColumn<QString>("file");      // "" for a dismissed dialog
         QTest::addColumn<int>("arrivals");      // in the book afterwards
         QTest::addColumn<QString>("reported");  // the error box's words; "" for none
-        QTest::newRow("xlsx_accepted") << "归巢.xlsx" << 5 << "";
-        QTest::newRow("workbook_named_csv_read_by_its_content") << "归巢.csv" << 5 << "";
-        QTest::newRow("damaged_workbook_refused") << "坏.xlsx" << 0 << "坏.xlsx：Excel 工作簿（.xlsx）不完整或已损坏";
-        QTest::newRow("dialog_dismissed") << "" << 0 << "";
+        QTest::addColumn<QString>("sheetNote");  // in the status bar's summary
+        QTest::newRow("xlsx_accepted") << "归巢.xlsx" << 5 << "" << "";
+        QTest::newRow("workbook_named_csv_read_by_its_content") << "归巢.csv" << 5 << "" << "";
+        QTest::newRow("hidden_first_sheet_was_imported")
+            << "隐藏.xlsx" << 5 << "" << "（读的是工作表“归巢”，工作簿里共 2 张表）";
+        QTest::newRow("damaged_workbook_refused") << "坏.xlsx" << 0 << "坏.xlsx：Excel 工作簿（.xlsx）不完整或已损坏" << "";
+        QTest::newRow("dialog_dismissed") << "" << 0 << "" << "";
     }
     void workbookImportedFromTheFileMenu()
     {
         QFETCH(QString, file);
         QFETCH(int, arrivals);
         QFETCH(QString, reported);
+        QFETCH(QString, sheetNote);
         if (file.startsWith(QStringLiteral("坏"))) {
             QFile made(ArrivalsWorkbook(QStringLiteral("good.xlsx")));
             QVERIFY(made.open(QIODevice::ReadOnly));
             fileToOpen_ = fixture_->Write(file, made.readAll().first(200));
         } else if (!file.isEmpty()) {
-            fileToOpen_ = ArrivalsWorkbook(file);
+            fileToOpen_ = ArrivalsWorkbook(file, !sheetNote.isEmpty());
         }
         BookWindow* window = OpenAsked();
         const QString item = QStringLiteral("导入归巢记录…");
@@ -1466,7 +1477,7 @@ private slots:
         QVERIFY(WaitForResults(window));
         if (arrivals > 0) {
             QCOMPARE(window->statusBar()->currentMessage(),
-                     QStringLiteral("导入 5 条归巢记录；注意：1 条记录的鸽舍不在地点库，成绩里不排名"));
+                     QStringLiteral("导入 5 条归巢记录%1；注意：1 条记录的鸽舍不在地点库，成绩里不排名").arg(sheetNote));
             for (int row = 0; row < 3; ++row)
                 QCOMPARE(ResultTable(window)->model()->index(row, ResultModel::kRing).data().toString(),
                          kFixtureRanking[row]);
