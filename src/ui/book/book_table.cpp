@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <map>
@@ -149,6 +151,8 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(model, &QAbstractItemModel::modelReset, this, &BookTable::FitColumns);
+    // The sorted column makes room for its arrow.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &BookTable::FitColumns);
 }
 
 void BookTable::FinishEditing()
@@ -221,14 +225,60 @@ void BookTable::GoTo(int row, int column, bool editing)
         edit(index);
 }
 
+int BookTable::HeaderWidth(int column) const
+{
+    // The header's words and the style's margins, as the header sizes a
+    // section; the room of a sort arrow only where the table is sorted.
+    // Kept for every column, the arrows took a column's width in twelve
+    // and pushed a race's last columns off the window.
+    QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = model()->headerData(column, Qt::Horizontal).toString();
+    option.fontMetrics = header->fontMetrics();
+    const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+    option.sortIndicator = sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+    int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    if (sorted)
+        width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, &option, header)
+                 + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    return width;
+}
+
 void BookTable::FitColumns()
 {
-    resizeColumnsToContents();
+    // Each column as wide as its header and its widest cell; free text past
+    // forty characters gives way (its tooltip and a copy have it whole).
     const int widest = fontMetrics().horizontalAdvance(QStringLiteral("0")) * 40;
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        const int header = horizontalHeader()->sectionSizeHint(column);
-        setColumnWidth(column, std::clamp(columnWidth(column) + 12, header, std::max(header, widest)));
+    fitted_ = 0;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        const int header = HeaderWidth(column);
+        const int width = std::clamp(sizeHintForColumn(column), header, std::max(header, widest));
+        setColumnWidth(column, width);
+        if (!isColumnHidden(column))
+            fitted_ += width;
     }
+    updateGeometry();
+}
+
+QSize BookTable::minimumSizeHint() const
+{
+    const QSize least = QTableView::minimumSizeHint();
+    if (!wholeWidth_)
+        return least;
+    // Its columns side by side as fitted (not as the last is stretched), the
+    // row numbers, the frame and room for a scroll bar down the side.
+    const int width = fitted_ + verticalHeader()->sizeHint().width() + 2 * frameWidth()
+                      + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {std::max(least.width(), width), least.height()};
+}
+
+void BookTable::SetWholeWidth(bool whole)
+{
+    wholeWidth_ = whole;
+    updateGeometry();
 }
 
 void BookTable::keyPressEvent(QKeyEvent* event)

@@ -434,6 +434,8 @@ void BookWindow::BuildTabs()
     clockTable_ = new BookTable(clocks_, nullptr);
     clockTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clockTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Its four columns are read together: the days beside it give way.
+    clockTable_->SetWholeWidth(true);
     auto* clockBox = new QGroupBox(QStringLiteral("时钟核对"));
     auto* clockLayout = new QVBoxLayout(clockBox);
     clockLayout->addWidget(clockTable_);

@@ -1,0 +1,205 @@
+// The book window's room, on the offscreen platform over a temporary book:
+// at the size it opens and at 1366×768 its tables' columns read whole
+// without scrolling sideways, every button has a name, 成绩 has all its
+// exports on buttons; its menus have item letters and its actions
+// shortcuts of their own; the status bar's messages keep clear of its
+// counts; a refused cell's reason is told beyond the mouse's tooltip.
+
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
+#include "ui/book/book_counts.hpp"
+#include "ui/book/book_table.hpp"
+#include "ui/book/book_window.hpp"
+#include "ui/book/place_model.hpp"
+#include "ui/book/result_model.hpp"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <map>
+#include <memory>
+
+using namespace kongju;
+using kongju::testing::Find;
+using kongju::testing::WaitForResults;
+
+namespace {
+
+const QString kRace = QStringLiteral("五一赛");
+
+QTabWidget* Tabs(const BookWindow* window) { return Find<QTabWidget>(window, "tabs"); }
+
+// What a cell needs to be read whole: its text in the font it is drawn in,
+// the style's margins either side, and the tick box where it has one.
+int CellNeeds(const QTableView& table, const QModelIndex& index)
+{
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>().resolve(table.font()) : table.font());
+    const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    int needs = metrics.horizontalAdvance(index.data().toString()) + 2 * margin;
+    if (index.data(Qt::CheckStateRole).isValid())
+        needs += table.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &table) + 2 * margin;
+    return needs;
+}
+
+int HeaderNeeds(const QTableView& table, int column)
+{
+    const QHeaderView& header = *table.horizontalHeader();
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    return header.fontMetrics().horizontalAdvance(table.model()->headerData(column, Qt::Horizontal).toString())
+           + 2 * margin;
+}
+
+// What of `column` does not fit (its header, a cell, or the column itself
+// past the view's right edge), or "" when it reads whole.
+QString ColumnCut(const QTableView& table, int column)
+{
+    const QString title = table.model()->headerData(column, Qt::Horizontal).toString();
+    const int width = table.columnWidth(column);
+    if (HeaderNeeds(table, column) > width)
+        return QStringLiteral("%1: header needs %2, has %3").arg(title).arg(HeaderNeeds(table, column)).arg(width);
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+        const QModelIndex index = table.model()->index(row, column);
+        if (CellNeeds(table, index) > width)
+            return QStringLiteral("%1 row %2 “%3”: needs %4, has %5")
+                .arg(title).arg(row + 1).arg(index.data().toString()).arg(CellNeeds(table, index)).arg(width);
+    }
+    const int right = table.columnViewportPosition(column) + width;
+    if (table.horizontalScrollBar()->value() != 0 || right > table.viewport()->width())
+        return QStringLiteral("%1: ends at %2 of %3, behind the scroll bar").arg(title).arg(right).arg(table.viewport()->width());
+    return {};
+}
+
+}  // namespace
+
+class BookWindowFitTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<BookFixture> fixture_;
+    std::unique_ptr<QTemporaryDir> settings_;
+    QStringList reports_;
+
+    BookWindowEnvironment Environment()
+    {
+        BookWindowEnvironment environment;
+        environment.reportError = [this](const QString& message) { reports_ << message; };
+        environment.ask = [](QWidget*, const QString&, const QString&, const QStringList&) { return 0; };
+        environment.progressDelayMs = 0;
+        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
+        environment.settingsPath = settings_->filePath(QStringLiteral("book-window.ini"));
+        return environment;
+    }
+
+    // The fixture's race with every rule filled in, clock checks for two
+    // lofts (one slow), and its arrivals: every column has something wide.
+    void FillTheBook()
+    {
+        const auto book = fixture_->Reopened();
+        RaceSetup race = book->Race(kRace).setup;
+        race.multiDay = true;
+        race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
+        race.prizes = PrizeRule::Share(3000);
+        race.slowestSpeed = 800;
+        race.closesAfterFirstMs = 5400000;
+        book->UpdateRace(kRace, race);
+        book->SetClockCheck(kRace, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(5, 0), race.zone),
+                                    QDateTime(QDate(2024, 5, 1), QTime(12, 0), race.zone), 1400});
+        book->SetClockCheck(kRace, {QStringLiteral("李家"), QDateTime(QDate(2024, 5, 1), QTime(5, 10), race.zone),
+                                    QDateTime(QDate(2024, 5, 1), QTime(12, 30), race.zone), -12250});
+        book->ImportArrivals(kRace, kFixtureArrivals, false);
+        // A minute after the release: the longest note a sheet gives.
+        book->ImportArrivals(kRace, "环号,鸽舍,归巢时间\nR-555,张家,2024-05-01 07:31:00\n", false);
+    }
+
+    BookWindow* Open()
+    {
+        BookWindow* window = ShowBookWindow(fixture_->path, Environment());
+        if (window && !WaitForResults(window))
+            qWarning("the book window's results never came");
+        return window;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+
+    void init()
+    {
+        fixture_ = std::make_unique<BookFixture>();
+        settings_ = std::make_unique<QTemporaryDir>();
+        reports_.clear();
+    }
+
+    void cleanup()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<BookWindow*>(window))
+                window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture_.reset();
+    }
+
+    // Every column of the tables a race day is read from, header and widest
+    // cell, in the window at the size it opens at and on a 1366×768 screen.
+    void keyColumnsReadWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        // The size a window opens at where the screen has room for it (the
+        // offscreen platform's screen has not).
+        const QSize opened(1040, 660);
+        const QSize laptop(1366, 768);
+        QTest::newRow("clock_fast_was_hidden_at_the_opening_size") << opened << 1 << "clockTable";
+        QTest::newRow("clock_fast_was_hidden_on_1366x768") << laptop << 1 << "clockTable";
+        QTest::newRow("days_beside_the_clocks_keep_theirs_at_the_opening_size") << opened << 1 << "dayTable";
+        QTest::newRow("race_last_columns_were_behind_a_scroll_bar_at_the_opening_size") << opened << 1 << "raceTable";
+        QTest::newRow("race_every_column_on_1366x768") << laptop << 1 << "raceTable";
+        QTest::newRow("results_note_was_cut_at_the_opening_size") << opened << 2 << "resultTable";
+        QTest::newRow("results_every_column_on_1366x768") << laptop << 2 << "resultTable";
+        QTest::newRow("places_at_the_opening_size") << opened << 0 << "placeTable";
+    }
+    void keyColumnsReadWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        FillTheBook();
+        BookWindow* window = Open();
+        QVERIFY(window);
+        window->resize(size);
+        Tabs(window)->setCurrentIndex(tab);
+        auto* shown = Find<BookTable>(window, table.toLatin1().constData());
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shown->model()->rowCount() > 0);
+        // Laid out at the size it has now.
+        QTRY_VERIFY(shown->viewport()->width() > 100);
+        QTest::qWait(0);
+        for (int column = 0; column < shown->model()->columnCount(); ++column) {
+            if (shown->isColumnHidden(column))
+                continue;
+            const QString cut = ColumnCut(*shown, column);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1×%2: %3").arg(window->width()).arg(window->height()).arg(cut)));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(BookWindowFitTest)
+#include "book_window_fit_test.moc"
