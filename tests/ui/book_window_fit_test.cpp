@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
+#include <QFileInfo>
 
 #include <map>
 #include <memory>
@@ -198,6 +200,144 @@ private slots:
             QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1×%2: %3").arg(window->width()).arg(window->height()).arg(cut)));
         }
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Each tab's buttons in sight at the size the window opens at and on a
+    // 1366×768 screen, none of them behind »; 成绩 has all three exports.
+    void buttonsInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tab");
+        const QSize opened(1040, 660);
+        const QSize laptop(1366, 768);
+        QTest::newRow("places_at_the_opening_size") << opened << 0;
+        QTest::newRow("races_at_the_opening_size") << opened << 1;
+        QTest::newRow("results_pdf_and_prints_were_behind_the_overflow_at_the_opening_size") << opened << 2;
+        QTest::newRow("results_pdf_and_prints_were_behind_the_overflow_on_1366x768") << laptop << 2;
+    }
+    void buttonsInSight()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, tab);
+        FillTheBook();
+        BookWindow* window = Open();
+        window->resize(size);
+        Tabs(window)->setCurrentIndex(tab);
+        QWidget* page = Tabs(window)->currentWidget();
+        QTRY_VERIFY(page->isVisible());
+        QStringList shown;
+        for (QToolBar* bar : page->findChildren<QToolBar*>()) {
+            QTRY_VERIFY(bar->isVisible());
+            for (QAction* action : bar->actions()) {
+                if (action->isSeparator() || qobject_cast<QWidgetAction*>(action))
+                    continue;
+                QWidget* button = bar->widgetForAction(action);
+                QVERIFY2(button && button->isVisible(), qPrintable(action->text() + QStringLiteral(" waits behind »")));
+                QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(action->text()));
+                shown << action->objectName();
+            }
+            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            QVERIFY(more);
+            QVERIFY2(!more->isVisible(), "nothing waits behind »");
+        }
+        if (tab == 2)
+            for (const char* name : {"exportCsvAction", "exportXlsxAction", "exportPdfAction", "printPreviewAction", "printAction"})
+                QVERIFY2(shown.contains(QLatin1StringView(name)), name);
+    }
+
+    // 导出成绩 Excel… on 成绩 is the menu's: clicked, it asks for a file and
+    // writes the workbook; dismissed, nothing.
+    void excelButtonExportsTheSheet_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("results_had_no_excel_button") << true;
+        QTest::newRow("dismissed_writes_nothing") << false;
+    }
+    void excelButtonExportsTheSheet()
+    {
+        QFETCH(bool, accept);
+        FillTheBook();
+        const QString written = fixture_->dir.filePath(QStringLiteral("成绩.xlsx"));
+        BookWindowEnvironment environment = Environment();
+        int asked = 0;
+        environment.saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+            ++asked;
+            return accept ? written : QString();
+        };
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        QVERIFY(WaitForResults(window));
+        window->resize(1040, 660);
+        Tabs(window)->setCurrentIndex(2);
+        QToolButton* excel = nullptr;
+        for (auto* button : Tabs(window)->currentWidget()->findChildren<QToolButton*>())
+            if (button->defaultAction() == Find<QAction>(window, "exportXlsxAction"))
+                excel = button;
+        QVERIFY2(excel, "成绩 has an Excel button");
+        QTRY_VERIFY(excel->isVisible());
+        QVERIFY(excel->isEnabled());
+        QTest::mouseClick(excel, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(QFileInfo::exists(written), accept);
+        if (accept) {
+            QFile xlsx(written);
+            QVERIFY(xlsx.open(QIODevice::ReadOnly));
+            QCOMPARE(xlsx.read(4), QByteArray("PK\x03\x04"));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Every button in sight has a name a screen reader says and a tooltip:
+    // the buttons of the actions, Qt's » and the filter's ✕.
+    void everyButtonIsNamed_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("narrow");  // at the window's least width, where » shows
+        QTest::addColumn<QString>("filter");  // typed into the tab's filter box, where ✕ shows
+        QTest::newRow("places") << 0 << false << "";
+        QTest::newRow("races") << 1 << false << "";
+        QTest::newRow("results") << 2 << false << "";
+        QTest::newRow("overflow_button_had_no_name") << 2 << true << "";
+        QTest::newRow("filter_clear_button_had_no_name") << 0 << false << "王";
+    }
+    void everyButtonIsNamed()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, narrow);
+        QFETCH(QString, filter);
+        FillTheBook();
+        BookWindow* window = Open();
+        window->resize(narrow ? window->minimumSizeHint().width() : 1040, 660);
+        Tabs(window)->setCurrentIndex(tab);
+        QWidget* page = Tabs(window)->currentWidget();
+        QTRY_VERIFY(page->isVisible());
+        if (!filter.isEmpty())
+            page->findChild<QLineEdit*>()->setText(filter);
+        // Laid out: » shows in the narrow window only.
+        for (QToolBar* bar : page->findChildren<QToolBar*>()) {
+            QTRY_VERIFY(bar->isVisible());
+            if (!narrow)
+                QTRY_VERIFY(!bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))->isVisible());
+        }
+        if (narrow)
+            QTRY_VERIFY(page->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))->isVisible());
+        int seen = 0;
+        bool more = false;
+        bool clear = false;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible())
+                continue;
+            ++seen;
+            more = more || button->objectName() == QStringLiteral("qt_toolbar_ext_button");
+            clear = clear || qobject_cast<QLineEdit*>(button->parentWidget());
+            QAccessibleInterface* said = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(said);
+            const QString where = QStringLiteral("%1 “%2”").arg(QString::fromLatin1(button->metaObject()->className()), button->text());
+            QVERIFY2(!said->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(where + QStringLiteral(" has no name")));
+            QVERIFY2(!button->toolTip().trimmed().isEmpty(), qPrintable(where + QStringLiteral(" has no tooltip")));
+        }
+        QVERIFY(seen > 0);
+        QCOMPARE(more, narrow);
+        QVERIFY(clear || filter.isEmpty());
     }
 };
 

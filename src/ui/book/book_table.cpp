@@ -2,6 +2,7 @@
 
 #include "ui/book/table_model.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
@@ -118,6 +119,16 @@ void BookDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+void NameCornerButton(QTableView* table)
+{
+    // The corner above the row numbers selects the whole table, as in a
+    // spreadsheet; Qt leaves that button without a name.
+    if (auto* corner = table->findChild<QAbstractButton*>()) {
+        corner->setAccessibleName(QStringLiteral("全选"));
+        corner->setToolTip(QStringLiteral("选中整个表格"));
+    }
+}
+
 BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     : QTableView(parent), model_(model), proxy_(new BookSortProxy(model, this)), delegate_(new BookDelegate(this))
 {
@@ -146,6 +157,7 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NameCornerButton(this);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -265,7 +277,11 @@ void BookTable::FitColumns()
 
 QSize BookTable::minimumSizeHint() const
 {
-    const QSize least = QTableView::minimumSizeHint();
+    // At least its header and a row: Qt's least, the scroll bar's arrows,
+    // left the 成绩 tab too tall for a small screen at twice the scale.
+    QSize least = QTableView::minimumSizeHint();
+    least.setHeight(std::min(least.height(), horizontalHeader()->sizeHint().height()
+                                                 + verticalHeader()->defaultSectionSize() + 2 * frameWidth()));
     if (!wholeWidth_)
         return least;
     // Its columns side by side as fitted (not as the last is stretched), the

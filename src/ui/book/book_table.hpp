@@ -35,6 +35,9 @@ private:
     mutable QPointer<QWidget> open_;
 };
 
+// Gives the button in `table`'s corner (select all) a name and a tooltip.
+void NameCornerButton(QTableView* table);
+
 class BookTable : public QTableView {
     Q_OBJECT
 public:

@@ -19,6 +19,7 @@
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/import_progress.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
@@ -80,6 +81,11 @@ QLineEdit* FilterBox(const QString& placeholder)
     auto* box = new QLineEdit;
     box->setPlaceholderText(placeholder);
     box->setClearButtonEnabled(true);
+    // Its ✕ is a button too: named, and said what it does.
+    if (auto* clear = box->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("清除筛选"));
+        clear->setToolTip(QStringLiteral("清除筛选，显示全部"));
+    }
     box->setMinimumWidth(180);
     box->setMaximumWidth(260);
     return box;
@@ -118,6 +124,9 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
             bar->addAction(item.action);
             QWidget* button = bar->widgetForAction(item.action);
             button->setMinimumHeight(28);
+            // Named as the menu names the action, without its letter, which
+            // means nothing on a button.
+            button->setAccessibleName(WithoutLetter(item.action->text()));
             // Reached with Tab, as the buttons of a dialog are.
             button->setFocusPolicy(Qt::TabFocus);
         } else if (item.widget) {
@@ -125,6 +134,11 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
         } else {
             bar->addSeparator();
         }
+    }
+    // Qt's » has no words of its own: a screen reader said only "button".
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("更多按钮"));
+        more->setToolTip(QStringLiteral("更多按钮：窗口放不下的按钮在这里"));
     }
     row->addWidget(bar, 1);
     if (filter) {
@@ -488,6 +502,7 @@ void BookWindow::BuildTabs()
     auto* changeTable = new QTableView;
     changeTable->setObjectName(QStringLiteral("changeLogTable"));
     changeTable->setModel(changeLog_);
+    NameCornerButton(changeTable);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changeTable->horizontalHeader()->setStretchLastSection(true);
     // A log is a few lines: its columns are read whole, not cut to "2026-…".
@@ -504,13 +519,22 @@ void BookWindow::BuildTabs()
     resultSplit_->setCollapsible(2, true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
-    resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
-                                       Button(addArrivalAction_), Button(editArrivalAction_),
-                                       Button(removeArrivalAction_), Button(exportCsvAction_),
-                                       Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
-                                      resultFilter_));
-    resultLayout->addWidget(resultSummary_);
+    // The buttons in a row of their own, the race, its summary and the
+    // filter under them: in one row, at the window's first size, the
+    // exports and the prints waited behind », with no room for Excel.
+    resultLayout->addLayout(ButtonRow({Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
+                                       nullptr, Button(addArrivalAction_), Button(editArrivalAction_),
+                                       Button(removeArrivalAction_), nullptr, Button(exportCsvAction_),
+                                       Button(exportXlsxAction_), Button(exportPdfAction_), nullptr,
+                                       Button(printPreviewAction_), Button(printAction_)},
+                                      nullptr));
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(new QLabel(QStringLiteral("比赛：")));
+    sheetRow->addWidget(raceChoice_);
+    sheetRow->addWidget(resultSummary_, 1);
+    sheetRow->addWidget(new QLabel(QStringLiteral("筛选：")));
+    sheetRow->addWidget(resultFilter_);
+    resultLayout->addLayout(sheetRow);
     resultLayout->addWidget(resultSplit_);
     tabs_->addTab(resultPage, QStringLiteral("成绩"));
 
@@ -518,6 +542,8 @@ void BookWindow::BuildTabs()
     // to the tables on a small screen.
     for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
         layout->setContentsMargins(6, 4, 6, 4);
+    // The button rows have margins of their own.
+    resultLayout->setSpacing(2);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
