@@ -7,9 +7,11 @@
 
 #include "book_fixture.hpp"
 #include "window_parts.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/result_model.hpp"
 
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyle>
@@ -338,6 +341,128 @@ private slots:
         QVERIFY(seen > 0);
         QCOMPARE(more, narrow);
         QVERIFY(clear || filter.isEmpty());
+    }
+
+    // Each menu's items have letters, none twice in a menu, as the menus
+    // on the bar have: Alt+E, C is 更正归巢…, where it was 13 Downs.
+    void menusHaveALetterForEachItem_data()
+    {
+        QTest::addColumn<QString>("menu");  // "" for the menu bar itself
+        QTest::newRow("menu_bar") << "";
+        QTest::newRow("file_menu_had_no_item_letters") << "文件";
+        QTest::newRow("edit_menu_had_no_item_letters") << "编辑";
+        QTest::newRow("view_menu_had_no_item_letters") << "视图";
+        QTest::newRow("settings_menu_had_no_item_letters") << "设置";
+        QTest::newRow("recent_books_had_no_letter_for_clearing") << "最近的书库";
+    }
+    void menusHaveALetterForEachItem()
+    {
+        QFETCH(QString, menu);
+        BookWindow* window = Open();
+        QList<QAction*> items = window->menuBar()->actions();
+        if (!menu.isEmpty()) {
+            QMenu* found = nullptr;
+            for (QMenu* candidate : window->findChildren<QMenu*>())
+                if (WithoutLetter(candidate->title()) == menu)
+                    found = candidate;
+            QVERIFY2(found, qPrintable(menu));
+            emit found->aboutToShow();  // 最近的书库 fills itself as it opens
+            items = found->actions();
+        }
+        std::map<QString, QString> letters;
+        int seen = 0;
+        for (QAction* item : items) {
+            if (item->isSeparator() || !item->isVisible() || item->text().isEmpty())
+                continue;
+            ++seen;
+            const QString letter = QKeySequence::mnemonic(item->text()).toString();
+            QVERIFY2(!letter.isEmpty(), qPrintable(item->text() + QStringLiteral(" has no letter")));
+            QVERIFY2(!letters.contains(letter),
+                     qPrintable(QStringLiteral("%1 and %2 share %3").arg(letters[letter], item->text(), letter)));
+            letters[letter] = item->text();
+        }
+        QVERIFY(seen >= 1);
+    }
+
+    // No key does two things: every shortcut of the window is one action's,
+    // and adding or correcting an arrival has one.
+    void noTwoActionsShareAShortcut()
+    {
+        BookWindow* window = Open();
+        std::map<QString, QString> keys;
+        for (QAction* action : window->findChildren<QAction*>())
+            for (const QKeySequence& key : action->shortcuts()) {
+                const QString said = key.toString();
+                QVERIFY2(!keys.contains(said),
+                         qPrintable(QStringLiteral("%1 is %2 and %3").arg(said, keys[said], action->text())));
+                keys[said] = action->text();
+            }
+        for (const char* name : {"addArrivalAction", "editArrivalAction"})
+            QVERIFY2(!Find<QAction>(window, name)->shortcut().isEmpty(), name);
+    }
+
+    // 添加归巢… and 更正归巢… from the keyboard, inside the running event
+    // loop: their shortcut, or the 编辑 menu's letter; the dialog opens
+    // for the bird selected, and cancelled changes nothing.
+    void handArrivalFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("ring");  // the dialog's; "" for a new bird
+        QTest::newRow("add_arrival_had_no_shortcut") << "addArrivalAction" << QKeySequence(QStringLiteral("Ctrl+Shift+A")) << "";
+        QTest::newRow("edit_arrival_had_no_shortcut") << "editArrivalAction" << QKeySequence(QStringLiteral("Ctrl+Shift+C")) << "R-456";
+        QTest::newRow("edit_arrival_was_13_downs_away") << "editArrivalAction" << QKeySequence(QStringLiteral("Alt+E, C")) << "R-456";
+    }
+    void handArrivalFromTheKeyboard()
+    {
+        QFETCH(QString, action);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, ring);
+        FillTheBook();
+        BookWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        Tabs(window)->setCurrentIndex(2);
+        auto* table = Find<BookTable>(window, "resultTable");
+        auto* results = qobject_cast<ResultModel*>(table->bookModel());
+        int row = -1;
+        for (int r = 0; r < results->rowCount(); ++r)
+            if (results->row(r).ring == QStringLiteral("R-456"))
+                row = r;
+        QVERIFY(row >= 0);
+        table->GoTo(row, ResultModel::kRing);
+        table->setFocus();
+        const QString before = fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs);
+        QSignalSpy triggered(Find<QAction>(window, action.toLatin1().constData()), &QAction::triggered);
+        QString shownRing = QStringLiteral("(no dialog)");
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ArrivalDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            shownRing = dialog->ring->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        answer.start();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            for (int i = 0; i < keys.count(); ++i) {
+                const QKeyCombination key = keys[i];
+                QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                     : QApplication::focusWidget();
+                QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            }
+            loop.quit();
+        });
+        loop.exec();
+        answer.stop();
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(shownRing, ring);
+        QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs), before);
+        QVERIFY(fixture_->Reopened()->Results(kRace).changes.isEmpty());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 };
 

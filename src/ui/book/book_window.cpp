@@ -121,6 +121,9 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const RowItem& item : left) {
         if (item.action) {
+            // The words without the menu's letter: Qt's own shortening
+            // left "(I)" on the button.
+            item.action->setIconText(WithoutLetter(item.action->text()));
             bar->addAction(item.action);
             QWidget* button = bar->widgetForAction(item.action);
             button->setMinimumHeight(28);
@@ -323,53 +326,53 @@ void BookWindow::BuildActions()
         connect(made, &QAction::triggered, this, [this, handler] { Run(handler); });
         return made;
     };
-    importPlacesAction_ = action(QStringLiteral("导入地点…"), QKeySequence(Qt::CTRL | Qt::Key_I),
+    importPlacesAction_ = action(QStringLiteral("导入地点(&I)…"), QKeySequence(Qt::CTRL | Qt::Key_I),
                                 QStringLiteral("从 CSV 或 Excel 表格导入鸽舍和司放地（名称,类型,经度,纬度）；同名的地点更新坐标"),
                                 &BookWindow::ImportPlaces);
-    importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    importArrivalsAction_ = action(QStringLiteral("导入归巢记录(&H)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                                   QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
-    importEntriesAction_ = action(QStringLiteral("导入参赛登记…"), QKeySequence(),
+    importEntriesAction_ = action(QStringLiteral("导入参赛登记(&T)…"), QKeySequence(),
                                  QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的参赛登记（环号,鸽舍，可有鸽主）；"
                                                 "有登记的比赛只给登记的鸽子排名"),
                                  &BookWindow::ImportEntries);
-    importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
+    importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地(&L)…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
-    exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+    exportCsvAction_ = action(QStringLiteral("导出成绩 CSV(&C)…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩存成 CSV（UTF-8，电子表格可直接打开）"),
                              &BookWindow::ExportCsv);
-    exportXlsxAction_ = action(QStringLiteral("导出成绩 Excel…"), QKeySequence(),
+    exportXlsxAction_ = action(QStringLiteral("导出成绩 Excel(&X)…"), QKeySequence(),
                               QStringLiteral("把所选比赛的成绩存成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值"),
                               &BookWindow::ExportXlsx);
-    exportPdfAction_ = action(QStringLiteral("导出成绩 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+    exportPdfAction_ = action(QStringLiteral("导出成绩 PDF(&D)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩单存成 PDF"), &BookWindow::ExportPdf);
-    printPreviewAction_ = action(QStringLiteral("打印预览…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+    printPreviewAction_ = action(QStringLiteral("打印预览(&V)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
                                 QStringLiteral("预览所选比赛的成绩单"), &BookWindow::PrintPreview);
-    printAction_ = action(QStringLiteral("打印…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
+    printAction_ = action(QStringLiteral("打印(&P)…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
                          &BookWindow::Print);
-    closeAction_ = new QAction(QStringLiteral("关闭"), this);
+    closeAction_ = new QAction(QStringLiteral("关闭(&W)"), this);
     closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
 
-    addPlaceAction_ = action(QStringLiteral("添加地点"), QKeySequence(Qt::CTRL | Qt::Key_N),
+    addPlaceAction_ = action(QStringLiteral("添加地点(&P)"), QKeySequence(Qt::CTRL | Qt::Key_N),
                             QStringLiteral("添加一行地点，直接在表格里填名称和坐标"), &BookWindow::AddPlace);
-    removePlacesAction_ = action(QStringLiteral("删除地点"), QKeySequence(),
+    removePlacesAction_ = action(QStringLiteral("删除地点(&L)"), QKeySequence(),
                                 QStringLiteral("删除选中的地点（比赛用到的不能删）"), &BookWindow::RemovePlaces);
-    addRaceAction_ = action(QStringLiteral("新建比赛"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+    addRaceAction_ = action(QStringLiteral("新建比赛(&N)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                            QStringLiteral("添加一场比赛，直接在表格里改司放地和时间"), &BookWindow::AddRace);
-    removeRaceAction_ = action(QStringLiteral("删除比赛"), QKeySequence(),
+    removeRaceAction_ = action(QStringLiteral("删除比赛(&M)"), QKeySequence(),
                               QStringLiteral("删除所选比赛和它的归巢记录"), &BookWindow::RemoveRace);
-    useComputedAction_ = action(QStringLiteral("恢复计算值"), QKeySequence(),
+    useComputedAction_ = action(QStringLiteral("恢复计算值(&S)"), QKeySequence(),
                                QStringLiteral("这一天不用官方时间，改用计算的日出日落"), &BookWindow::UseComputed);
-    clockCheckAction_ = action(QStringLiteral("时钟核对…"), QKeySequence(Qt::CTRL | Qt::Key_K),
+    clockCheckAction_ = action(QStringLiteral("时钟核对(&K)…"), QKeySequence(Qt::CTRL | Qt::Key_K),
                               QStringLiteral("添加或修改所选比赛中一个鸽舍的时钟核对（校准、核对时间和快了几秒）"),
                               &BookWindow::EditClockCheck);
-    removeClockAction_ = action(QStringLiteral("删除时钟核对"), QKeySequence(),
+    removeClockAction_ = action(QStringLiteral("删除时钟核对(&J)"), QKeySequence(),
                                QStringLiteral("删除所选鸽舍的时钟核对，它的归巢时间不再修正"),
                                &BookWindow::RemoveClockCheck);
-    refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
+    refreshAction_ = action(QStringLiteral("刷新(&F)"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
-    showChartsAction_ = new QAction(QStringLiteral("显示图表"), this);
+    showChartsAction_ = new QAction(QStringLiteral("显示图表(&C)"), this);
     showChartsAction_->setCheckable(true);
     showChartsAction_->setChecked(true);
     showChartsAction_->setShortcut(QKeySequence(Qt::Key_F8));
@@ -382,28 +385,28 @@ void BookWindow::BuildActions()
     // there is a step; the step itself is taken by our handler, through the
     // guard, so that a refusal is said and the stack cleared.
     undo_ = new QUndoStack(this);
-    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销"));
-    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做"));
+    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销(&U)"));
+    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做(&R)"));
     for (QAction* step : {undoAction_, redoAction_})
         disconnect(step, &QAction::triggered, undo_, nullptr);
     connect(undoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Undo); });
     connect(redoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Redo); });
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    pasteAction_ = action(QStringLiteral("粘贴地点"), QKeySequence::Paste,
+    pasteAction_ = action(QStringLiteral("粘贴地点(&V)"), QKeySequence::Paste,
                          QStringLiteral("把从电子表格复制的地点（名称、类型、经度、纬度，可有鸽主、棚号）粘贴进书库，"
                                         "像导入一样全部写入或一个也不写"),
                          &BookWindow::PastePlaces);
-    addArrivalAction_ = action(QStringLiteral("添加归巢…"), QKeySequence(),
+    addArrivalAction_ = action(QStringLiteral("添加归巢(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                               QStringLiteral("手工补录一羽鸽子的归巢（鸽钟漏记），写明原因，记入更正记录"),
                               &BookWindow::AddArrival);
-    editArrivalAction_ = action(QStringLiteral("更正归巢…"), QKeySequence(),
+    editArrivalAction_ = action(QStringLiteral("更正归巢(&C)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                                QStringLiteral("更正所选鸽子的鸽舍或归巢时间，写明原因，记入更正记录"),
                                &BookWindow::EditArrival);
-    removeArrivalAction_ = action(QStringLiteral("删除归巢…"), QKeySequence(),
+    removeArrivalAction_ = action(QStringLiteral("删除归巢(&X)…"), QKeySequence(),
                                  QStringLiteral("删除所选鸽子的归巢记录（误记），写明原因，记入更正记录"),
                                  &BookWindow::RemoveArrival);
-    deleteAction_ = action(QStringLiteral("删除所选"), QKeySequence::Delete,
+    deleteAction_ = action(QStringLiteral("删除所选(&D)"), QKeySequence::Delete,
                           QStringLiteral("删除所选的地点、比赛或时钟核对（先问一声，可以撤销）"),
                           &BookWindow::DeleteSelected);
 }
