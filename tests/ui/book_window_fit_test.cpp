@@ -42,6 +42,7 @@
 
 using namespace kongju;
 using kongju::testing::Find;
+using kongju::testing::ModalAnswer;
 using kongju::testing::WaitForResults;
 
 namespace {
@@ -435,17 +436,10 @@ private slots:
         const QString before = fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs);
         QSignalSpy triggered(Find<QAction>(window, action.toLatin1().constData()), &QAction::triggered);
         QString shownRing = QStringLiteral("(no dialog)");
-        QTimer answer;
-        answer.setInterval(5);
-        connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<ArrivalDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            answer.stop();
+        ModalAnswer<ArrivalDialog> answer([&](ArrivalDialog* dialog) {
             shownRing = dialog->ring->text();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        answer.start();
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [&] {
             for (int i = 0; i < keys.count(); ++i) {
@@ -457,7 +451,7 @@ private slots:
             loop.quit();
         });
         loop.exec();
-        answer.stop();
+        QCOMPARE(answer.seen, 1);
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(shownRing, ring);
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs), before);
