@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusTipEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -457,6 +459,55 @@ private slots:
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs), before);
         QVERIFY(fixture_->Reopened()->Results(kRace).changes.isEmpty());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // A message in the status bar (a menu item's tip as the pointer is on
+    // it, what an action did) keeps to the room the counts leave, the
+    // book's path giving up its own meanwhile; too long, it ends in "…" and
+    // is whole in the bar's tooltip.
+    void statusMessagesKeepClearOfTheCounts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("message");
+        const QString longTip = QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的参赛登记（环号,鸽舍，可有鸽主）；"
+                                               "有登记的比赛只给登记的鸽子排名");
+        QTest::newRow("tip_ran_under_the_counts_at_the_opening_size") << 1040 << longTip;
+        QTest::newRow("tip_ran_under_the_counts_on_1366x768") << 1366 << longTip;
+        QTest::newRow("short_message_whole") << 1040 << QStringLiteral("已清除最近的书库列表");
+    }
+    void statusMessagesKeepClearOfTheCounts()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, message);
+        BookWindow* window = Open();
+        window->resize(width, 660);
+        auto* bar = qobject_cast<MessageBar*>(window->statusBar());
+        QVERIFY2(bar, "the window's status bar keeps its messages clear of the counts");
+        auto* counts = Find<QLabel>(window, "bookCounts");
+        auto* path = Find<QLabel>(window, "bookPlace");
+        QTRY_VERIFY(counts->isVisible() && path->isVisible());
+        const int pathAlone = path->width();
+        // As a hovered item's tip comes.
+        QStatusTipEvent tip(message);
+        QCoreApplication::sendEvent(window, &tip);
+        QCOMPARE(bar->currentMessage(), message);
+        QTRY_VERIFY(path->width() < pathAlone || path->width() <= path->minimumSizeHint().width());
+        QTRY_VERIFY(counts->isVisible());
+        const QRect room = bar->messageRoom();
+        QVERIFY2(room.right() < counts->geometry().left() && room.right() < path->geometry().left(),
+                 qPrintable(QStringLiteral("room to %1, counts from %2").arg(room.right()).arg(counts->geometry().left())));
+        const QString shown = bar->shownMessage();
+        QVERIFY(bar->fontMetrics().horizontalAdvance(shown) <= room.width());
+        const int needs = bar->fontMetrics().horizontalAdvance(message);
+        if (needs <= room.width()) {
+            QCOMPARE(shown, message);
+        } else {
+            QVERIFY2(shown.endsWith(u'…') && message.startsWith(shown.chopped(1)), qPrintable(shown));
+            QVERIFY2(shown.size() > 20, qPrintable(shown));
+        }
+        // Gone, the path has its room again.
+        bar->clearMessage();
+        QTRY_COMPARE(path->width(), pathAlone);
     }
 };
 

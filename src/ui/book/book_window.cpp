@@ -218,6 +218,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
+        // Its messages in the room the counts leave, and the book's path
+        // gives up its own while one is shown.
+        setStatusBar(new MessageBar);
         // A big race is worked out behind the sheet still shown; the status
         // bar says so rather than a box the user has to wait out.
         auto* computing = new QLabel(QStringLiteral("正在计算成绩…"));
@@ -232,6 +235,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         bookPlace_->setObjectName(QStringLiteral("bookPlace"));
         bookPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->addPermanentWidget(bookPlace_);
+        connect(statusBar(), &QStatusBar::messageChanged, bookPlace_, [this](const QString& message) {
+            bookPlace_->setMaximumWidth(message.isEmpty() ? QWIDGETSIZE_MAX : bookPlace_->minimumSizeHint().width());
+        });
         ShowBook();
         resize(1040, 660);
         RestoreLayout();
