@@ -13,6 +13,7 @@
 #include "ui/book/book_window.hpp"
 #include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
+#include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
 
 #include <QAbstractButton>
@@ -134,6 +135,21 @@ private:
         book->ImportArrivals(kRace, kFixtureArrivals, false);
         // A minute after the release: the longest note a sheet gives.
         book->ImportArrivals(kRace, "环号,鸽舍,归巢时间\nR-555,张家,2024-05-01 07:31:00\n", false);
+    }
+
+    // The places and races as another program reads them.
+    QString OtherDump() const
+    {
+        const auto book = fixture_->Reopened();
+        QStringList lines;
+        const auto text = [](const CoordinateText& at) { return QStringList{at.degrees, at.minutes, at.seconds}.join(u' '); };
+        for (const Place& place : book->Places())
+            lines << place.name + u' '
+                         + (place.coordinates ? text(place.coordinates->longitude) + u',' + text(place.coordinates->latitude)
+                                              : QStringLiteral("-"));
+        const RaceSetup race = book->Race(kRace).setup;
+        lines << (race.closing ? race.closing->toString(Qt::ISODate) : QStringLiteral("-"));
+        return lines.join(u'\n');
     }
 
     BookWindow* Open()
@@ -508,6 +524,84 @@ private slots:
         // Gone, the path has its room again.
         bar->clearMessage();
         QTRY_COMPARE(path->width(), pathAlone);
+    }
+
+    // Why typed text was not saved is more than the mouse's tooltip: the
+    // cell's accessible description and the status bar say it, as the text
+    // is kept and again when the keys come back to the cell.
+    void unsavedCellSaysWhyBeyondItsTooltip_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("rowName");  // the row's first cell
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("refused_coordinate_was_only_a_tooltip")
+            << 0 << "placeTable" << "王家" << int(PlaceModel::kLongitude) << "东经一百一十六度";
+        QTest::newRow("control_characters_refused_the_same")
+            << 0 << "placeTable" << "王家" << int(PlaceModel::kLatitude) << "39\u0007\u200b.9";
+        QTest::newRow("coordinate_waiting_for_the_other_says_so")
+            << 0 << "placeTable" << "刘家" << int(PlaceModel::kLongitude) << "116.5";
+        QTest::newRow("refused_closing_was_only_a_tooltip")
+            << 1 << "raceTable" << kRace << int(RaceModel::kClosing) << "明天下午";
+    }
+    void unsavedCellSaysWhyBeyondItsTooltip()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QString, rowName);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        BookWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        Tabs(window)->setCurrentIndex(tab);
+        auto* shown = Find<BookTable>(window, table.toLatin1().constData());
+        QTRY_VERIFY(shown->isVisible());
+        BookTableModel* model = shown->bookModel();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == rowName)
+                row = r;
+        QVERIFY(row >= 0);
+        const QString before = OtherDump();
+        shown->setFocus();
+        shown->GoTo(row, column, true);
+        auto* editor = qobject_cast<QLineEdit*>(shown->openEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert(typed);
+        QTest::keyClick(editor, Qt::Key_Return);  // committed from the event loop
+        const QModelIndex cell = model->index(row, column);
+        QTRY_COMPARE(cell.data().toString(), typed);  // kept, marked
+        const QString tip = cell.data(Qt::ToolTipRole).toString();
+        // The tooltip's first line, less what cannot be seen in it.
+        QString why = tip.section(u'\n', 0, 0);
+        why.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+        QVERIFY2(!why.isEmpty(), qPrintable(tip));
+        const QString description = cell.data(Qt::AccessibleDescriptionRole).toString();
+        QVERIFY2(description.contains(why) && description.contains(QStringLiteral("Esc")), qPrintable(description));
+        QVERIFY2(!description.contains(u'\n'), "one line");
+        for (const QChar c : description)
+            QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format,
+                     qPrintable(QStringLiteral("U+%1 in the line").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+        // As a screen reader has it from the view.
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(shown);
+        QVERIFY(view && view->tableInterface());
+        const QModelIndex seen = shown->proxy()->mapFromSource(cell);
+        QAccessibleInterface* said = view->tableInterface()->cellAt(seen.row(), seen.column());
+        QVERIFY(said);
+        QCOMPARE(said->text(QAccessible::Description), description);
+        QCOMPARE(window->statusBar()->currentMessage(), description);
+        // Away and back with the keys: said again.
+        window->statusBar()->clearMessage();
+        shown->GoTo(row, column == 0 ? 1 : 0);
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        shown->GoTo(row, column);
+        QCOMPARE(window->statusBar()->currentMessage(), description);
+        // Nothing of it reached the book.
+        QCOMPARE(OtherDump(), before);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 };
 

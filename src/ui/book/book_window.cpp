@@ -683,6 +683,15 @@ void BookWindow::Connect()
         SelectRace(currentRace_, true);
     });
     connect(clocks_, &BookTableModel::edited, this, [this] { SelectRace(currentRace_, true); });
+    // Why a cell's text was not saved: in the status bar as it is kept, and
+    // again whenever the keys come back to the cell.
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_}) {
+        connect(table->bookModel(), &BookTableModel::unsavedKept, this, &BookWindow::Status);
+        connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (const QString why = current.data(Qt::AccessibleDescriptionRole).toString(); !why.isEmpty())
+                Status(why);
+        });
+    }
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
     const auto showDayNote = [this](const QString& note) {
