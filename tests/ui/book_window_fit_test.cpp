@@ -603,6 +603,30 @@ private slots:
         QCOMPARE(OtherDump(), before);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
+
+    // A column sorted by a click on its header widens for the arrow where
+    // its words alone filled it; the other columns keep their widths.
+    void sortedColumnHasRoomForItsArrow()
+    {
+        FillTheBook();
+        BookWindow* window = Open();
+        window->resize(1040, 660);
+        Tabs(window)->setCurrentIndex(1);
+        auto* table = Find<BookTable>(window, "raceTable");
+        QTRY_VERIFY(table->isVisible());
+        const int column = RaceModel::kSlowestSpeed;  // "最低分速(米/分)" over "800"
+        QHeaderView* header = table->horizontalHeader();
+        const int before = table->columnWidth(column);
+        const int other = table->columnWidth(RaceModel::kName);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QCOMPARE(header->sortIndicatorSection(), column);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QVERIFY2(table->columnWidth(column) >= HeaderNeeds(*table, column) + header->height() - 2 * margin,
+                 qPrintable(QStringLiteral("%1 → %2").arg(before).arg(table->columnWidth(column))));
+        QVERIFY(table->columnWidth(column) > before);
+        QCOMPARE(table->columnWidth(RaceModel::kName), other);
+    }
 };
 
 QTEST_MAIN(BookWindowFitTest)

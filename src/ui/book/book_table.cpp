@@ -163,8 +163,12 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(model, &QAbstractItemModel::modelReset, this, &BookTable::FitColumns);
-    // The sorted column makes room for its arrow.
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &BookTable::FitColumns);
+    // The sorted column makes room for its arrow; the others keep the
+    // widths they have, dragged or not.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
+        if (column >= 0 && columnWidth(column) < HeaderWidth(column))
+            setColumnWidth(column, HeaderWidth(column));
+    });
 }
 
 void BookTable::FinishEditing()
@@ -252,11 +256,10 @@ int BookTable::HeaderWidth(int column) const
     option.fontMetrics = header->fontMetrics();
     const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
     option.sortIndicator = sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
-    int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
-    if (sorted)
-        width += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, &option, header)
-                 + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
-    return width;
+    const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    // The arrow's room as the header reckons it.
+    return size.width()
+           + (sorted ? size.height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header) : 0);
 }
 
 void BookTable::FitColumns()
