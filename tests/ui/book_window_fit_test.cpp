@@ -20,25 +20,24 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusTipEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
-#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
-#include <QFileInfo>
 
 #include <map>
 #include <memory>
@@ -214,7 +213,7 @@ private slots:
         QVERIFY(shown->model()->rowCount() > 0);
         // Laid out at the size it has now.
         QTRY_VERIFY(shown->viewport()->width() > 100);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();  // the layouts the resize asked for
         for (int column = 0; column < shown->model()->columnCount(); ++column) {
             if (shown->isColumnHidden(column))
                 continue;
