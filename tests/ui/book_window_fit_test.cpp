@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -625,6 +626,27 @@ private slots:
                  qPrintable(QStringLiteral("%1 → %2").arg(before).arg(table->columnWidth(column))));
         QVERIFY(table->columnWidth(column) > before);
         QCOMPARE(table->columnWidth(RaceModel::kName), other);
+    }
+
+    // 撤销 and 重做 name the step: a name with "&" in it is shown as typed,
+    // and the item keeps its own letter.
+    void undoItemShowsANameWithAnAmpersand()
+    {
+        fixture_->Reopened()->AddPlace({QStringLiteral("王&李"), PlaceKind::Loft, std::nullopt});
+        BookWindow* window = Open();
+        BookTableModel* places = Find<BookTable>(window, "placeTable")->bookModel();
+        int row = -1;
+        for (int r = 0; r < places->rowCount(); ++r)
+            if (places->index(r, PlaceModel::kName).data().toString() == QStringLiteral("王&李"))
+                row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(places->setData(places->index(row, PlaceModel::kOwner), QStringLiteral("王建国")));
+        QAction* undo = Find<QAction>(window, "undoAction");
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(QKeySequence::mnemonic(undo->text()), QKeySequence(QStringLiteral("Alt+U")));
+        QVERIFY2(WithoutLetter(undo->text()).contains(QStringLiteral("王&李")), qPrintable(undo->text()));
+        QVERIFY2(Find<QUndoStack>(window, "undoStack")->text(0).contains(QStringLiteral("王&李")),
+                 qPrintable(Find<QUndoStack>(window, "undoStack")->text(0)));
     }
 };
 
