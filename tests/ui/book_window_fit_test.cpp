@@ -648,6 +648,27 @@ private slots:
         QVERIFY2(Find<QUndoStack>(window, "undoStack")->text(0).contains(QStringLiteral("王&李")),
                  qPrintable(Find<QUndoStack>(window, "undoStack")->text(0)));
     }
+
+    // A menu's words without their letter, as buttons and screen readers
+    // have them: odd texts too.
+    void wordsWithoutTheLetter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("bracketed_letter") << "导出成绩 CSV(&C)…" << "导出成绩 CSV…";
+        QTest::newRow("numbered_recent_book") << "&1 /书库/春季.sqlite" << "1 /书库/春季.sqlite";
+        QTest::newRow("doubled_ampersand_is_one") << "撤销(&U) 修改 王&&李 的鸽主" << "撤销 修改 王&李 的鸽主";
+        QTest::newRow("no_letter") << "米" << "米";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("lone_ampersand_at_the_end") << "A&" << "A&";
+        QTest::newRow("brackets_without_a_letter") << "(&)" << "()";
+    }
+    void wordsWithoutTheLetter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(WithoutLetter(text), plain);
+    }
 };
 
 QTEST_MAIN(BookWindowFitTest)
