@@ -10,6 +10,7 @@
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
@@ -163,11 +164,11 @@ private:
                 edit->popup(window->mapToGlobal(QPoint(10, 10)));
                 menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             }
-            for (int down = 0; menu && down < 20 && (!menu->activeAction() || menu->activeAction()->text() != item);
+            for (int down = 0; menu && down < 20 && (!menu->activeAction() || WithoutLetter(menu->activeAction()->text()) != item);
                  ++down)
                 QTest::keyClick(menu, Qt::Key_Down);
             if (menu && menu->activeAction())
-                taken = menu->activeAction()->text();
+                taken = WithoutLetter(menu->activeAction()->text());
             if (taken == item)
                 QTest::keyClick(menu, Qt::Key_Return);
             else if (menu)

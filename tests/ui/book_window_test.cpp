@@ -8,6 +8,7 @@
 #include "book/results_csv.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
@@ -239,7 +240,7 @@ private:
             QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             for (int down = 0; menu && down < 30
-                               && (!menu->activeAction() || menu->activeAction()->text() != QStringLiteral("最近的书库"));
+                               && (!menu->activeAction() || WithoutLetter(menu->activeAction()->text()) != QStringLiteral("最近的书库"));
                  ++down)
                 QTest::keyClick(menu, Qt::Key_Down);
             if (!menu) {
@@ -330,11 +331,11 @@ private:
         QTimer::singleShot(0, &loop, [&] {
             QTest::keyClick(window, key, Qt::AltModifier);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            for (int down = 0; menu && down < 30 && (!menu->activeAction() || menu->activeAction()->text() != item);
+            for (int down = 0; menu && down < 30 && (!menu->activeAction() || WithoutLetter(menu->activeAction()->text()) != item);
                  ++down)
                 QTest::keyClick(menu, Qt::Key_Down);
             if (menu && menu->activeAction())
-                taken = menu->activeAction()->text();
+                taken = WithoutLetter(menu->activeAction()->text());
             if (taken == item)
                 QTest::keyClick(menu, Qt::Key_Return);
             loop.quit();
@@ -2432,7 +2433,7 @@ private slots:
         QCOMPARE(window->book().path(), books[4]);
 
         // 清除列表: only the book shown comes back when another is opened.
-        QCOMPARE(TakeFromRecent(window, 4), QStringLiteral("清除列表"));
+        QCOMPARE(TakeFromRecent(window, 4), QStringLiteral("清除列表(&C)"));
         QCOMPARE(RecentItems(window), QStringList());
         QVERIFY(!Action(window, "clearRecentAction")->isEnabled());
         fileToOpen_ = fixture_->path;

@@ -1,6 +1,6 @@
 #pragma once
 // What the book window tests share to reach into a running window: its
-// parts by object name, and an answer for the question box it opens.
+// parts by object name, and an answer for a question box or dialog it opens.
 
 #include "ui/book/book_table.hpp"
 #include "ui/book/result_model.hpp"
@@ -42,18 +42,19 @@ inline bool WaitForResults(const QObject* window, int timeoutMs = 30000)
     return WaitForResults(*results, timeoutMs);
 }
 
-// Does `act` with the question box the moment one opens, inside the event
-// loop the box runs; `seen` tells whether one did.
-class BoxAnswer : public QObject {
+// Does `act` with the first modal dialog of type `Dialog` the moment it is
+// shown, inside the event loop it runs; `seen` tells whether one was.
+template <typename Dialog>
+class ModalAnswer : public QObject {
 public:
-    explicit BoxAnswer(std::function<void(QMessageBox*)> act) : act_(std::move(act))
+    explicit ModalAnswer(std::function<void(Dialog*)> act) : act_(std::move(act))
     {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
                 timer_.stop();
                 ++seen;
-                act_(box);
+                act_(dialog);
             }
         });
         timer_.start();
@@ -61,8 +62,12 @@ public:
     int seen = 0;
 
 private:
-    std::function<void(QMessageBox*)> act_;
+    std::function<void(Dialog*)> act_;
     QTimer timer_;
 };
+
+// Does `act` with the question box the moment one opens, inside the event
+// loop the box runs; `seen` tells whether one did.
+using BoxAnswer = ModalAnswer<QMessageBox>;
 
 }  // namespace kongju::testing

@@ -20,6 +20,7 @@ QString BookCountsText(const BookCounts& counts, const QLocale& numbers);
 }  // namespace kongju
 
 #include <QLabel>
+#include <QStatusBar>
 
 namespace kongju {
 
@@ -39,6 +40,28 @@ protected:
 
 private:
     Qt::TextElideMode mode_;
+};
+
+// The window's status bar, whose messages (a menu item's tip, what an
+// action did) are painted only in the room left of the widgets that stay,
+// shortened with "…" when longer, and shown whole in its tooltip. Qt's own
+// cut them off under the counts without a sign.
+class MessageBar : public QStatusBar {
+    Q_OBJECT
+public:
+    using QStatusBar::QStatusBar;
+
+    // Where the message is painted, and what of it: empty without one.
+    QRect messageRoom() const;
+    QString shownMessage() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The widgets a message leaves in sight: the permanent ones.
+    QList<QWidget*> Staying() const;
 };
 
 }  // namespace kongju

@@ -11,7 +11,7 @@ namespace kongju {
 
 void BookWindow::BuildEntriesAction()
 {
-    entriesAction_ = new QAction(QStringLiteral("参赛登记…"), this);
+    entriesAction_ = new QAction(QStringLiteral("参赛登记(&T)…"), this);
     entriesAction_->setObjectName(QStringLiteral("entriesAction"));
     entriesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     const QString tip = QStringLiteral("查看所选比赛的参赛登记（集鸽），可清除全部登记");

@@ -92,23 +92,23 @@ void BookWindow::BuildBookActions()
         connect(made, &QAction::triggered, this, [this, handler] { Run(handler); });
         return made;
     };
-    newBookAction_ = action(QStringLiteral("新建书库…"), QKeySequence(),
+    newBookAction_ = action(QStringLiteral("新建书库(&N)…"), QKeySequence(),
                             QStringLiteral("在选定的位置新建一个空书库，在这个窗口里打开"), &BookWindow::NewBook,
                             "newBookAction");
-    openBookAction_ = action(QStringLiteral("打开书库…"), QKeySequence::Open,
+    openBookAction_ = action(QStringLiteral("打开书库(&O)…"), QKeySequence::Open,
                              QStringLiteral("在这个窗口里打开另一个书库"), &BookWindow::OpenBook, "openBookAction");
-    saveCopyAction_ = action(QStringLiteral("另存副本…"), QKeySequence(),
+    saveCopyAction_ = action(QStringLiteral("另存副本(&A)…"), QKeySequence(),
                              QStringLiteral("把书库此刻的内容完整地存成另一个文件（这个书库仍然打开着）"),
                              &BookWindow::SaveCopy, "saveCopyAction");
-    compactAction_ = action(QStringLiteral("压缩书库"), QKeySequence(),
+    compactAction_ = action(QStringLiteral("压缩书库(&M)"), QKeySequence(),
                             QStringLiteral("把删掉的内容占的磁盘空间还给系统"), &BookWindow::CompactBook,
                             "compactAction");
-    clearRecentAction_ = action(QStringLiteral("清除列表"), QKeySequence(),
+    clearRecentAction_ = action(QStringLiteral("清除列表(&C)"), QKeySequence(),
                                 QStringLiteral("忘掉最近打开过的书库（书库文件不动）"), &BookWindow::ClearRecentBooks,
                                 "clearRecentAction");
-    metreAction_ = action(QStringLiteral("米"), QKeySequence(), QStringLiteral("空距算到整米，成绩随之重算"),
+    metreAction_ = action(QStringLiteral("米(&M)"), QKeySequence(), QStringLiteral("空距算到整米，成绩随之重算"),
                           &BookWindow::UseMetres, "metreAction");
-    decimetreAction_ = action(QStringLiteral("分米"), QKeySequence(),
+    decimetreAction_ = action(QStringLiteral("分米(&D)"), QKeySequence(),
                               QStringLiteral("空距算到 0.1 米，成绩随之重算"), &BookWindow::UseDecimetres,
                               "decimetreAction");
     auto* precision = new QActionGroup(this);
@@ -121,7 +121,7 @@ void BookWindow::BuildBookActions()
 void BookWindow::AddBookItems(QMenu* file)
 {
     file->addActions({newBookAction_, openBookAction_});
-    recentMenu_ = file->addMenu(QStringLiteral("最近的书库"));
+    recentMenu_ = file->addMenu(QStringLiteral("最近的书库(&R)"));
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
     // Read again each time it opens: another kongju may have opened a book
     // since, or a file may have gone.

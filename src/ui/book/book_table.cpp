@@ -2,6 +2,7 @@
 
 #include "ui/book/table_model.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <map>
@@ -116,6 +119,16 @@ void BookDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+void NameCornerButton(QTableView* table)
+{
+    // The corner above the row numbers selects the whole table, as in a
+    // spreadsheet; Qt leaves that button without a name.
+    if (auto* corner = table->findChild<QAbstractButton*>()) {
+        corner->setAccessibleName(QStringLiteral("全选"));
+        corner->setToolTip(QStringLiteral("选中整个表格"));
+    }
+}
+
 BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     : QTableView(parent), model_(model), proxy_(new BookSortProxy(model, this)), delegate_(new BookDelegate(this))
 {
@@ -144,11 +157,18 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NameCornerButton(this);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(model, &QAbstractItemModel::modelReset, this, &BookTable::FitColumns);
+    // The sorted column makes room for its arrow; the others keep the
+    // widths they have, dragged or not.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int column) {
+        if (column >= 0 && columnWidth(column) < HeaderWidth(column))
+            setColumnWidth(column, HeaderWidth(column));
+    });
 }
 
 void BookTable::FinishEditing()
@@ -221,14 +241,63 @@ void BookTable::GoTo(int row, int column, bool editing)
         edit(index);
 }
 
+int BookTable::HeaderWidth(int column) const
+{
+    // The header's words and the style's margins, as the header sizes a
+    // section; the room of a sort arrow only where the table is sorted.
+    // Kept for every column, the arrows took a column's width in twelve
+    // and pushed a race's last columns off the window.
+    QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = model()->headerData(column, Qt::Horizontal).toString();
+    option.fontMetrics = header->fontMetrics();
+    const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+    option.sortIndicator = sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+    const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    // The arrow's room as the header reckons it.
+    return size.width()
+           + (sorted ? size.height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header) : 0);
+}
+
 void BookTable::FitColumns()
 {
-    resizeColumnsToContents();
+    // Each column as wide as its header and its widest cell; free text past
+    // forty characters gives way (its tooltip and a copy have it whole).
     const int widest = fontMetrics().horizontalAdvance(QStringLiteral("0")) * 40;
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        const int header = horizontalHeader()->sectionSizeHint(column);
-        setColumnWidth(column, std::clamp(columnWidth(column) + 12, header, std::max(header, widest)));
+    fitted_ = 0;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        const int header = HeaderWidth(column);
+        const int width = std::clamp(sizeHintForColumn(column), header, std::max(header, widest));
+        setColumnWidth(column, width);
+        if (!isColumnHidden(column))
+            fitted_ += width;
     }
+    updateGeometry();
+}
+
+QSize BookTable::minimumSizeHint() const
+{
+    // At least its header and a row: Qt's least, the scroll bar's arrows,
+    // left the 成绩 tab too tall for a small screen at twice the scale.
+    QSize least = QTableView::minimumSizeHint();
+    least.setHeight(std::min(least.height(), horizontalHeader()->sizeHint().height()
+                                                 + verticalHeader()->defaultSectionSize() + 2 * frameWidth()));
+    if (!wholeWidth_)
+        return least;
+    // Its columns side by side as fitted (not as the last is stretched), the
+    // row numbers, the frame and room for a scroll bar down the side.
+    const int width = fitted_ + verticalHeader()->sizeHint().width() + 2 * frameWidth()
+                      + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {std::max(least.width(), width), least.height()};
+}
+
+void BookTable::SetWholeWidth(bool whole)
+{
+    wholeWidth_ = whole;
+    updateGeometry();
 }
 
 void BookTable::keyPressEvent(QKeyEvent* event)

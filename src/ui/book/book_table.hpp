@@ -35,6 +35,9 @@ private:
     mutable QPointer<QWidget> open_;
 };
 
+// Gives the button in `table`'s corner (select all) a name and a tooltip.
+void NameCornerButton(QTableView* table);
+
 class BookTable : public QTableView {
     Q_OBJECT
 public:
@@ -61,16 +64,26 @@ public:
     // Makes the model's `row` current (showing column `column`), and starts
     // editing it when `edit`.
     void GoTo(int row, int column, bool edit = false);
-    // Column widths fitted to the contents, within reason.
+    // Column widths fitted to the header and the contents, within reason.
     void FitColumns();
+    // A table whose every column is read at once (a few short ones) asks
+    // for the room they take side by side, so that a splitter beside it
+    // gives way first.
+    void SetWholeWidth(bool whole);
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the header of `column` takes.
+    int HeaderWidth(int column) const;
+
     BookTableModel* model_;
     QSortFilterProxyModel* proxy_;
     BookDelegate* delegate_;
+    bool wholeWidth_ = false;
+    int fitted_ = 0;  // the columns' widths as FitColumns set them
 };
 
 }  // namespace kongju

@@ -19,6 +19,7 @@
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/import_progress.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
@@ -80,6 +81,11 @@ QLineEdit* FilterBox(const QString& placeholder)
     auto* box = new QLineEdit;
     box->setPlaceholderText(placeholder);
     box->setClearButtonEnabled(true);
+    // Its ✕ is a button too: named, and said what it does.
+    if (auto* clear = box->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("清除筛选"));
+        clear->setToolTip(QStringLiteral("清除筛选，显示全部"));
+    }
     box->setMinimumWidth(180);
     box->setMaximumWidth(260);
     return box;
@@ -115,9 +121,15 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const RowItem& item : left) {
         if (item.action) {
+            // The words without the menu's letter: Qt's own shortening
+            // left "(I)" on the button.
+            item.action->setIconText(WithoutLetter(item.action->text()));
             bar->addAction(item.action);
             QWidget* button = bar->widgetForAction(item.action);
             button->setMinimumHeight(28);
+            // Named as the menu names the action, without its letter, which
+            // means nothing on a button.
+            button->setAccessibleName(WithoutLetter(item.action->text()));
             // Reached with Tab, as the buttons of a dialog are.
             button->setFocusPolicy(Qt::TabFocus);
         } else if (item.widget) {
@@ -125,6 +137,11 @@ QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
         } else {
             bar->addSeparator();
         }
+    }
+    // Qt's » has no words of its own: a screen reader said only "button".
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("更多按钮"));
+        more->setToolTip(QStringLiteral("更多按钮：窗口放不下的按钮在这里"));
     }
     row->addWidget(bar, 1);
     if (filter) {
@@ -201,6 +218,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), face.family()});
         setFont(face);
+        // Its messages in the room the counts leave, and the book's path
+        // gives up its own while one is shown.
+        setStatusBar(new MessageBar);
         // A big race is worked out behind the sheet still shown; the status
         // bar says so rather than a box the user has to wait out.
         auto* computing = new QLabel(QStringLiteral("正在计算成绩…"));
@@ -215,6 +235,9 @@ BookWindow::BookWindow(std::unique_ptr<Book> book, BookWindowEnvironment environ
         bookPlace_->setObjectName(QStringLiteral("bookPlace"));
         bookPlace_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->addPermanentWidget(bookPlace_);
+        connect(statusBar(), &QStatusBar::messageChanged, bookPlace_, [this](const QString& message) {
+            bookPlace_->setMaximumWidth(message.isEmpty() ? QWIDGETSIZE_MAX : bookPlace_->minimumSizeHint().width());
+        });
         ShowBook();
         resize(1040, 660);
         RestoreLayout();
@@ -309,53 +332,53 @@ void BookWindow::BuildActions()
         connect(made, &QAction::triggered, this, [this, handler] { Run(handler); });
         return made;
     };
-    importPlacesAction_ = action(QStringLiteral("导入地点…"), QKeySequence(Qt::CTRL | Qt::Key_I),
+    importPlacesAction_ = action(QStringLiteral("导入地点(&I)…"), QKeySequence(Qt::CTRL | Qt::Key_I),
                                 QStringLiteral("从 CSV 或 Excel 表格导入鸽舍和司放地（名称,类型,经度,纬度）；同名的地点更新坐标"),
                                 &BookWindow::ImportPlaces);
-    importArrivalsAction_ = action(QStringLiteral("导入归巢记录…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    importArrivalsAction_ = action(QStringLiteral("导入归巢记录(&H)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
                                   QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的归巢记录（环号,鸽舍,归巢时间）"),
                                   &BookWindow::ImportArrivals);
-    importEntriesAction_ = action(QStringLiteral("导入参赛登记…"), QKeySequence(),
+    importEntriesAction_ = action(QStringLiteral("导入参赛登记(&T)…"), QKeySequence(),
                                  QStringLiteral("从 CSV 或 Excel 表格导入所选比赛的参赛登记（环号,鸽舍，可有鸽主）；"
                                                 "有登记的比赛只给登记的鸽子排名"),
                                  &BookWindow::ImportEntries);
-    importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地…"), QKeySequence(),
+    importOriginAction_ = action(QStringLiteral("存入计算窗口的始发地(&L)…"), QKeySequence(),
                                 QStringLiteral("把计算窗口保存的始发地坐标存成一个鸽舍"), &BookWindow::ImportOrigin);
-    exportCsvAction_ = action(QStringLiteral("导出成绩 CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+    exportCsvAction_ = action(QStringLiteral("导出成绩 CSV(&C)…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩存成 CSV（UTF-8，电子表格可直接打开）"),
                              &BookWindow::ExportCsv);
-    exportXlsxAction_ = action(QStringLiteral("导出成绩 Excel…"), QKeySequence(),
+    exportXlsxAction_ = action(QStringLiteral("导出成绩 Excel(&X)…"), QKeySequence(),
                               QStringLiteral("把所选比赛的成绩存成 Excel 工作簿（.xlsx），名次、空距、飞行时间和分速是数值"),
                               &BookWindow::ExportXlsx);
-    exportPdfAction_ = action(QStringLiteral("导出成绩 PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+    exportPdfAction_ = action(QStringLiteral("导出成绩 PDF(&D)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                              QStringLiteral("把所选比赛的成绩单存成 PDF"), &BookWindow::ExportPdf);
-    printPreviewAction_ = action(QStringLiteral("打印预览…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+    printPreviewAction_ = action(QStringLiteral("打印预览(&V)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
                                 QStringLiteral("预览所选比赛的成绩单"), &BookWindow::PrintPreview);
-    printAction_ = action(QStringLiteral("打印…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
+    printAction_ = action(QStringLiteral("打印(&P)…"), QKeySequence::Print, QStringLiteral("打印所选比赛的成绩单"),
                          &BookWindow::Print);
-    closeAction_ = new QAction(QStringLiteral("关闭"), this);
+    closeAction_ = new QAction(QStringLiteral("关闭(&W)"), this);
     closeAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
 
-    addPlaceAction_ = action(QStringLiteral("添加地点"), QKeySequence(Qt::CTRL | Qt::Key_N),
+    addPlaceAction_ = action(QStringLiteral("添加地点(&P)"), QKeySequence(Qt::CTRL | Qt::Key_N),
                             QStringLiteral("添加一行地点，直接在表格里填名称和坐标"), &BookWindow::AddPlace);
-    removePlacesAction_ = action(QStringLiteral("删除地点"), QKeySequence(),
+    removePlacesAction_ = action(QStringLiteral("删除地点(&L)"), QKeySequence(),
                                 QStringLiteral("删除选中的地点（比赛用到的不能删）"), &BookWindow::RemovePlaces);
-    addRaceAction_ = action(QStringLiteral("新建比赛"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+    addRaceAction_ = action(QStringLiteral("新建比赛(&N)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                            QStringLiteral("添加一场比赛，直接在表格里改司放地和时间"), &BookWindow::AddRace);
-    removeRaceAction_ = action(QStringLiteral("删除比赛"), QKeySequence(),
+    removeRaceAction_ = action(QStringLiteral("删除比赛(&M)"), QKeySequence(),
                               QStringLiteral("删除所选比赛和它的归巢记录"), &BookWindow::RemoveRace);
-    useComputedAction_ = action(QStringLiteral("恢复计算值"), QKeySequence(),
+    useComputedAction_ = action(QStringLiteral("恢复计算值(&S)"), QKeySequence(),
                                QStringLiteral("这一天不用官方时间，改用计算的日出日落"), &BookWindow::UseComputed);
-    clockCheckAction_ = action(QStringLiteral("时钟核对…"), QKeySequence(Qt::CTRL | Qt::Key_K),
+    clockCheckAction_ = action(QStringLiteral("时钟核对(&K)…"), QKeySequence(Qt::CTRL | Qt::Key_K),
                               QStringLiteral("添加或修改所选比赛中一个鸽舍的时钟核对（校准、核对时间和快了几秒）"),
                               &BookWindow::EditClockCheck);
-    removeClockAction_ = action(QStringLiteral("删除时钟核对"), QKeySequence(),
+    removeClockAction_ = action(QStringLiteral("删除时钟核对(&J)"), QKeySequence(),
                                QStringLiteral("删除所选鸽舍的时钟核对，它的归巢时间不再修正"),
                                &BookWindow::RemoveClockCheck);
-    refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
+    refreshAction_ = action(QStringLiteral("刷新(&F)"), QKeySequence::Refresh,
                            QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
-    showChartsAction_ = new QAction(QStringLiteral("显示图表"), this);
+    showChartsAction_ = new QAction(QStringLiteral("显示图表(&C)"), this);
     showChartsAction_->setCheckable(true);
     showChartsAction_->setChecked(true);
     showChartsAction_->setShortcut(QKeySequence(Qt::Key_F8));
@@ -368,28 +391,28 @@ void BookWindow::BuildActions()
     // there is a step; the step itself is taken by our handler, through the
     // guard, so that a refusal is said and the stack cleared.
     undo_ = new QUndoStack(this);
-    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销"));
-    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做"));
+    undoAction_ = undo_->createUndoAction(this, QStringLiteral("撤销(&U)"));
+    redoAction_ = undo_->createRedoAction(this, QStringLiteral("重做(&R)"));
     for (QAction* step : {undoAction_, redoAction_})
         disconnect(step, &QAction::triggered, undo_, nullptr);
     connect(undoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Undo); });
     connect(redoAction_, &QAction::triggered, this, [this] { Run(&BookWindow::Redo); });
     undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    pasteAction_ = action(QStringLiteral("粘贴地点"), QKeySequence::Paste,
+    pasteAction_ = action(QStringLiteral("粘贴地点(&V)"), QKeySequence::Paste,
                          QStringLiteral("把从电子表格复制的地点（名称、类型、经度、纬度，可有鸽主、棚号）粘贴进书库，"
                                         "像导入一样全部写入或一个也不写"),
                          &BookWindow::PastePlaces);
-    addArrivalAction_ = action(QStringLiteral("添加归巢…"), QKeySequence(),
+    addArrivalAction_ = action(QStringLiteral("添加归巢(&A)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                               QStringLiteral("手工补录一羽鸽子的归巢（鸽钟漏记），写明原因，记入更正记录"),
                               &BookWindow::AddArrival);
-    editArrivalAction_ = action(QStringLiteral("更正归巢…"), QKeySequence(),
+    editArrivalAction_ = action(QStringLiteral("更正归巢(&C)…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                                QStringLiteral("更正所选鸽子的鸽舍或归巢时间，写明原因，记入更正记录"),
                                &BookWindow::EditArrival);
-    removeArrivalAction_ = action(QStringLiteral("删除归巢…"), QKeySequence(),
+    removeArrivalAction_ = action(QStringLiteral("删除归巢(&X)…"), QKeySequence(),
                                  QStringLiteral("删除所选鸽子的归巢记录（误记），写明原因，记入更正记录"),
                                  &BookWindow::RemoveArrival);
-    deleteAction_ = action(QStringLiteral("删除所选"), QKeySequence::Delete,
+    deleteAction_ = action(QStringLiteral("删除所选(&D)"), QKeySequence::Delete,
                           QStringLiteral("删除所选的地点、比赛或时钟核对（先问一声，可以撤销）"),
                           &BookWindow::DeleteSelected);
 }
@@ -434,6 +457,8 @@ void BookWindow::BuildTabs()
     clockTable_ = new BookTable(clocks_, nullptr);
     clockTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     clockTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Its four columns are read together: the days beside it give way.
+    clockTable_->SetWholeWidth(true);
     auto* clockBox = new QGroupBox(QStringLiteral("时钟核对"));
     auto* clockLayout = new QVBoxLayout(clockBox);
     clockLayout->addWidget(clockTable_);
@@ -486,6 +511,7 @@ void BookWindow::BuildTabs()
     auto* changeTable = new QTableView;
     changeTable->setObjectName(QStringLiteral("changeLogTable"));
     changeTable->setModel(changeLog_);
+    NameCornerButton(changeTable);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changeTable->horizontalHeader()->setStretchLastSection(true);
     // A log is a few lines: its columns are read whole, not cut to "2026-…".
@@ -502,13 +528,22 @@ void BookWindow::BuildTabs()
     resultSplit_->setCollapsible(2, true);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
-    resultLayout->addLayout(ButtonRow({new QLabel(QStringLiteral("比赛：")), raceChoice_, nullptr,
-                                       Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
-                                       Button(addArrivalAction_), Button(editArrivalAction_),
-                                       Button(removeArrivalAction_), Button(exportCsvAction_),
-                                       Button(exportPdfAction_), Button(printPreviewAction_), Button(printAction_)},
-                                      resultFilter_));
-    resultLayout->addWidget(resultSummary_);
+    // The buttons in a row of their own, the race, its summary and the
+    // filter under them: in one row, at the window's first size, the
+    // exports and the prints waited behind », with no room for Excel.
+    resultLayout->addLayout(ButtonRow({Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
+                                       nullptr, Button(addArrivalAction_), Button(editArrivalAction_),
+                                       Button(removeArrivalAction_), nullptr, Button(exportCsvAction_),
+                                       Button(exportXlsxAction_), Button(exportPdfAction_), nullptr,
+                                       Button(printPreviewAction_), Button(printAction_)},
+                                      nullptr));
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(new QLabel(QStringLiteral("比赛：")));
+    sheetRow->addWidget(raceChoice_);
+    sheetRow->addWidget(resultSummary_, 1);
+    sheetRow->addWidget(new QLabel(QStringLiteral("筛选：")));
+    sheetRow->addWidget(resultFilter_);
+    resultLayout->addLayout(sheetRow);
     resultLayout->addWidget(resultSplit_);
     tabs_->addTab(resultPage, QStringLiteral("成绩"));
 
@@ -516,6 +551,8 @@ void BookWindow::BuildTabs()
     // to the tables on a small screen.
     for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
         layout->setContentsMargins(6, 4, 6, 4);
+    // The button rows have margins of their own.
+    resultLayout->setSpacing(2);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
@@ -649,6 +686,15 @@ void BookWindow::Connect()
         SelectRace(currentRace_, true);
     });
     connect(clocks_, &BookTableModel::edited, this, [this] { SelectRace(currentRace_, true); });
+    // Why a cell's text was not saved: in the status bar as it is kept, and
+    // again whenever the keys come back to the cell.
+    for (BookTable* table : {placeTable_, raceTable_, dayTable_}) {
+        connect(table->bookModel(), &BookTableModel::unsavedKept, this, &BookWindow::Status);
+        connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+            if (const QString why = current.data(Qt::AccessibleDescriptionRole).toString(); !why.isEmpty())
+                Status(why);
+        });
+    }
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
     const auto showDayNote = [this](const QString& note) {

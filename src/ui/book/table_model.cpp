@@ -58,8 +58,10 @@ bool BookTableModel::WriteTyped(int row, int column, const QString& text, const 
                 done = true;
             });
     if (!done) {
-        unsaved_.insert(key, Unsaved{text, refusal, true});
+        const Unsaved unsaved{text, refusal, true};
+        unsaved_.insert(key, unsaved);
         RowChanged(row);
+        emit unsavedKept(UnsavedLine(unsaved));
         return false;
     }
     unsaved_.remove(key);
@@ -83,6 +85,19 @@ void BookTableModel::Keep(int row, int column, const Unsaved& unsaved)
 {
     unsaved_.insert({RowKey(row), column}, unsaved);
     RowChanged(row);
+    emit unsavedKept(UnsavedLine(unsaved));
+}
+
+QString BookTableModel::UnsavedLine(const Unsaved& unsaved)
+{
+    // The reason quotes what was typed: invisible and control characters
+    // in it would be read out, or break the line, where a tooltip hid them.
+    QString why = unsaved.message;
+    why.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    why = why.simplified();
+    while (why.endsWith(u'。') || why.endsWith(u'；'))
+        why.chop(1);
+    return QStringLiteral("%1；没有保存，按 Esc 恢复原值").arg(why);
 }
 
 bool BookTableModel::Drop(int row, int column)
@@ -124,6 +139,9 @@ std::optional<QVariant> BookTableModel::UnsavedData(int row, int column, int rol
         return QBrush(unsaved->bad ? bad : waiting);
     case Qt::ToolTipRole:
         return unsaved->message + QStringLiteral("\n没有保存；按 Esc 恢复原值");
+    // Read out with the cell, as the mouse's tooltip is not.
+    case Qt::AccessibleDescriptionRole:
+        return UnsavedLine(*unsaved);
     default:
         return std::nullopt;
     }

@@ -72,6 +72,9 @@ public:
 signals:
     // This table has written to the book; the others may show something new.
     void edited();
+    // Typed text has been kept in a cell, not saved: `why` in one line, as
+    // the cell's accessible description has it, for the status bar.
+    void unsavedKept(const QString& why);
 
 protected:
     // Typed text the book did not take, or not yet: it stays in its cell,
@@ -94,6 +97,8 @@ protected:
     void KeepOnly(const QSet<QString>& keys);
     // The marks of the row named `from` go with it to `to`.
     void MoveUnsaved(const QString& from, const QString& to);
+    // A marked cell's reason in one line, with what to do about it.
+    static QString UnsavedLine(const Unsaved& unsaved);
     // A marked cell's text, colour and reason; nothing for a cell without.
     std::optional<QVariant> UnsavedData(int row, int column, int role) const;
     void RowChanged(int row);

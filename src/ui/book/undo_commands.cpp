@@ -354,7 +354,13 @@ UndoStep ArrivalChanged(const QString& race, const QString& ring, const std::opt
 }
 
 BookCommand::BookCommand(std::function<Book&()> book, UndoStep step, QString& failure)
-    : QUndoCommand(step.text), book_(std::move(book)), step_(std::move(step)), failure_(failure)
+    // The step's own text, then (after the line break, as Qt takes it) the
+    // menu's words with a name's "&" doubled: 撤销 showed "王&李" as 王李,
+    // with 李 for a letter.
+    : QUndoCommand(step.text + u'\n' + QString(step.text).replace(u'&', QStringLiteral("&&"))),
+      book_(std::move(book)),
+      step_(std::move(step)),
+      failure_(failure)
 {
 }
 
