@@ -6,6 +6,7 @@
 #include "window_parts.hpp"
 #include "book/book_error.hpp"
 #include "book/results_csv.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/clock_model.hpp"
@@ -29,6 +30,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -2780,6 +2782,287 @@ private slots:
         QVERIFY2((frame.center() - room.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("centre %1,%2 in %3,%4").arg(frame.center().x()).arg(frame.center().y())
                                 .arg(room.center().x()).arg(room.center().y())));
+    }
+
+    // A race of `birds` birds, all from 王家, a second apart from 11:00:00:
+    // ring R000 is rank 1, R249 rank 250.
+    void ManyBirds(int birds)
+    {
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int bird = 0; bird < birds; ++bird)
+            csv += QStringLiteral("R%1,王家,%2\n")
+                       .arg(bird, 3, 10, QChar(u'0'))
+                       .arg(QDateTime(QDate(2024, 5, 1), QTime(11, 0)).addSecs(bird).toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       .toUtf8();
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), csv, false);
+    }
+
+    // Takes `action` inside the running event loop with its hand-change
+    // dialog answered by `answer` (nothing: Esc); the ring the dialog was
+    // for, "" when none opened.
+    static QString RingOfTheDialog(QAction* action, const std::function<void(ArrivalDialog*)>& answer = {})
+    {
+        QString ring;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ArrivalDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch.stop();
+            ring = dialog->ring->text();
+            if (answer)
+                answer(dialog);
+            else
+                QTest::keyClick(dialog->reason, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        watch.start();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            action->trigger();
+            loop.quit();
+        });
+        loop.exec();
+        return ring;
+    }
+
+    // The bird picked in 成绩 stays picked, by its ring, when a new sheet
+    // of the same race comes (after a hand correction, F5, another
+    // program's write), with the current cell and the scroll place; a bird
+    // no longer there leaves nothing picked, and the next hand change is
+    // refused rather than taken by rank 1. Each time the table gets the
+    // focus back, as it does when a dialog closes: Qt then makes row 1
+    // current by itself, unselected.
+    void resultsKeepTheBirdPickedAcrossANewSheet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("hand_correction_pointed_the_next_at_rank_1") << "correction" << true;
+        QTest::newRow("f5_dropped_the_bird_picked") << "refresh" << true;
+        QTest::newRow("another_programs_write_dropped_the_bird_picked") << "other" << true;
+        QTest::newRow("bird_removed_by_another_program_left_rank_1_to_take") << "removed" << false;
+    }
+    void resultsKeepTheBirdPickedAcrossANewSheet()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        ManyBirds(300);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        ResultModel* results = Results(window);
+        int picked = -1;
+        for (int row = 0; row < results->rowCount() && picked < 0; ++row)
+            if (results->row(row).ring == QLatin1StringView("R249"))
+                picked = row;
+        QCOMPARE(picked, 249);
+        table->setFocus();
+        table->GoTo(picked, ResultModel::kLoft);
+        const int scroll = table->verticalScrollBar()->value();
+        QVERIFY2(scroll > 0, "rank 250 is below the first rows");
+        if (how == QLatin1StringView("correction")) {
+            const QString ring = RingOfTheDialog(Action(window, "editArrivalAction"), [](ArrivalDialog* dialog) {
+                // Half a second later: still rank 250.
+                dialog->time->setText(QStringLiteral("2024-05-01 11:04:09.500"));
+                dialog->reason->setText(QStringLiteral("看错了钟"));
+                QTest::keyClick(dialog->reason, Qt::Key_Return);
+            });
+            QCOMPARE(ring, QStringLiteral("R249"));
+            QCOMPARE(fixture_->Reopened()->ArrivalChanges(QStringLiteral("五一赛")).size(), 1u);
+        } else {
+            if (how == QLatin1StringView("other"))
+                fixture_->Reopened()->AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+            if (how == QLatin1StringView("removed"))
+                fixture_->Reopened()->RemoveArrival(QStringLiteral("五一赛"), QStringLiteral("R249"),
+                                                    QStringLiteral("误记"));
+            Action(window, "refreshAction")->trigger();
+        }
+        QVERIFY(WaitForResults(window));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        // The dialog gone, the table has the keys again.
+        ActivateAgain(window);
+        table->clearFocus();
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        if (!kept) {
+            QVERIFY(table->SelectedRows().isEmpty());
+            QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), QString());
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(QStringLiteral("先在“成绩”页选中一羽鸽子")), qPrintable(reports_[0]));
+            QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 299);
+            return;
+        }
+        QCOMPARE(table->SelectedRows(), QList<int>{picked});
+        QCOMPARE(table->CurrentRow(), picked);
+        QCOMPARE(table->currentIndex().column(), int(ResultModel::kLoft));
+        QCOMPARE(table->verticalScrollBar()->value(), scroll);
+        // Delete and 删除归巢… take the same bird.
+        QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), QStringLiteral("R249"));
+        QCOMPARE(RingOfTheDialog(Action(window, "editArrivalAction")), QStringLiteral("R249"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Another race's sheet picks none of its birds: the same ring there is
+    // another arrival.
+    void otherRaceStartsWithNoBirdPicked()
+    {
+        ManyBirds(300);
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+            race.name = QStringLiteral("六一赛");
+            book->NewRace(race);
+            book->ImportArrivals(race.name, "环号,鸽舍,归巢时间\nR249,王家,2024-05-01 11:00:00\n", false);
+        }
+        BookWindow* window = Open();
+        window->SelectRace(QStringLiteral("五一赛"));
+        QVERIFY(WaitForResults(window));
+        ResultTable(window)->GoTo(249, ResultModel::kRing);
+        window->SelectRace(QStringLiteral("六一赛"));
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(Results(window)->race(), QStringLiteral("六一赛"));
+        QVERIFY(ResultTable(window)->SelectedRows().isEmpty());
+    }
+
+    // Tab and Shift+Tab go between a tab's widgets, out of its table and
+    // back (the arrows move between cells): twelve Tabs from row 1 of 成绩
+    // once stayed in the table, and its filter box, race chooser and
+    // buttons were out of the keyboard's reach.
+    void tabLeavesTheTable_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("reached");
+        QTest::newRow("twelve_tabs_stayed_in_the_results")
+            << 2 << "resultTable" << QStringList{"resultFilter", "raceChoice", "QToolButton"};
+        QTest::newRow("places_filter_out_of_reach") << 0 << "placeTable" << QStringList{"placeFilter", "QToolButton"};
+        QTest::newRow("races_filter_out_of_reach") << 1 << "raceTable" << QStringList{"raceFilter", "QToolButton"};
+    }
+    void tabLeavesTheTable()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QStringList, reached);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(tab);
+        auto* start = Find<BookTable>(window, table.toLatin1().constData());
+        start->setFocus();
+        start->setCurrentIndex(start->model()->index(0, 0));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+        const auto press = [](Qt::Key key) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                loop.quit();
+            });
+            loop.exec();
+        };
+        QStringList seen;
+        for (int step = 0; step < 12; ++step) {
+            press(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            seen << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                   : focus->objectName());
+        }
+        for (const QString& part : reached)
+            QVERIFY2(seen.contains(part), qPrintable(seen.join(u' ')));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        // Shift+Tab from the table leaves it too, and the cell is as it was.
+        start->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+        press(Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != start);
+        QCOMPARE(start->currentIndex().row(), 0);
+        QCOMPARE(start->currentIndex().column(), 0);
+    }
+
+    // A name typed without an ending is written with the chosen format's;
+    // one with it is written as typed, and a file already under the full
+    // name is asked about (the dialog asked about the bare name only).
+    void exportTypedWithoutAnEndingGetsTheFormats_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("there");  // a file under the written name before
+        QTest::addColumn<int>("answer");  // to the question about it
+        QTest::newRow("csv_typed_bare_was_written_bare") << "exportCsvAction" << "春季成绩" << "春季成绩.csv" << false << 0;
+        QTest::newRow("xlsx_typed_bare_was_written_bare") << "exportXlsxAction" << "春季成绩" << "春季成绩.xlsx" << false << 0;
+        QTest::newRow("pdf_typed_bare_was_written_bare") << "exportPdfAction" << "春季成绩" << "春季成绩.pdf" << false << 0;
+        QTest::newRow("trailing_dot_is_no_ending") << "exportCsvAction" << "春季成绩." << "春季成绩.csv" << false << 0;
+        QTest::newRow("ending_in_capitals_kept") << "exportCsvAction" << "春季成绩.CSV" << "春季成绩.CSV" << false << 0;
+        QTest::newRow("full_name_there_replaced_when_asked") << "exportCsvAction" << "春季成绩" << "春季成绩.csv" << true << 0;
+        QTest::newRow("full_name_there_kept_when_cancelled") << "exportCsvAction" << "春季成绩" << "" << true << 1;
+    }
+    void exportTypedWithoutAnEndingGetsTheFormats()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, there);
+        QFETCH(int, answer);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        const QString full = fixture_->dir.filePath(QStringLiteral("春季成绩.csv"));
+        if (there)
+            fixture_->Write(QStringLiteral("春季成绩.csv"), "kept\n");
+        fileToSave_ = fixture_->dir.filePath(typed);
+        answer_ = answer;
+        Action(window, action.toLatin1().constData())->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(asked_.size(), there ? 1 : 0);
+        if (there)
+            QVERIFY2(asked_[0].contains(QStringLiteral("春季成绩.csv")), qPrintable(asked_[0]));
+        QVERIFY2(!QFileInfo(fixture_->dir.filePath(QStringLiteral("春季成绩"))).exists(), "written without an ending");
+        QVERIFY(!QFileInfo(fixture_->dir.filePath(QStringLiteral("春季成绩..csv"))).exists());
+        if (written.isEmpty()) {
+            QCOMPARE(Bytes(full), QByteArray("kept\n"));
+            return;
+        }
+        const QString path = fixture_->dir.filePath(written);
+        QVERIFY2(QFileInfo(path).size() > 16, qPrintable(path));
+        QVERIFY2(window->statusBar()->currentMessage().contains(written), qPrintable(window->statusBar()->currentMessage()));
+    }
+
+    // Ctrl+V means places in 地点 only: in 成绩 or 比赛 it once turned the
+    // window to 地点 and refused the copied results as places. There the
+    // status bar says where a paste goes, and nothing changes.
+    void pasteOnlyWherePlacesAreTaken_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("results_copied_into_results_were_refused_as_places") << 2 << false;
+        QTest::newRow("races_tab_jumped_to_places") << 1 << false;
+        QTest::newRow("places_tab_takes_the_rows") << 0 << true;
+    }
+    void pasteOnlyWherePlacesAreTaken()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, pasted);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(tab);
+        BookTable* table = tab == 0 ? PlaceTable(window) : tab == 1 ? RaceTable(window) : ResultTable(window);
+        table->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("孙家\t鸽舍\t116.1\t39.2\n"));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("孙家")).has_value(), pasted);
+        const QString said = window->statusBar()->currentMessage();
+        QVERIFY2(said.contains(pasted ? QStringLiteral("粘贴 1 个地点") : QStringLiteral("粘贴只用于“地点”页")),
+                 qPrintable(said));
     }
 
     // In a narrow window the buttons that do not fit wait behind their

@@ -146,6 +146,10 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAlternatingRowColors(true);
     setWordWrap(false);
+    // The arrows move between cells; Tab goes on to the tab's next widget
+    // (the filter box, the buttons), as in the window's other fields. Tab
+    // in an open editor still moves to the next cell.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(model, &QAbstractItemModel::modelReset, this, &BookTable::FitColumns);

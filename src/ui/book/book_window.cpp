@@ -50,6 +50,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -487,6 +488,7 @@ void BookWindow::BuildTabs()
     changeTable->setObjectName(QStringLiteral("changeLogTable"));
     changeTable->setModel(changeLog_);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changeTable->setTabKeyNavigation(false);
     changeTable->horizontalHeader()->setStretchLastSection(true);
     // A log is a few lines: its columns are read whole, not cut to "2026-…".
     changeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -657,6 +659,10 @@ void BookWindow::Connect()
     // As the window is first laid out: the race's sheet comes after it.
     showDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
+    // After the table's proxy has seen the reset coming, before its
+    // selection is dropped.
+    connect(results_, &QAbstractItemModel::modelAboutToBeReset, this, &BookWindow::KeepResultsPlace);
+    connect(results_, &QAbstractItemModel::modelReset, this, &BookWindow::RestoreResultsPlace);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -780,6 +786,62 @@ void BookWindow::ShowResultsState()
     });
 }
 
+void BookWindow::KeepResultsPlace()
+{
+    resultsPlace_ = {};
+    if (!results_->sheet())
+        return;
+    resultsPlace_.race = results_->race();
+    for (const int row : resultTable_->SelectedRows())
+        resultsPlace_.rings.append(results_->row(row).ring);
+    if (const int row = PickedResultRow(); row >= 0) {
+        resultsPlace_.current = results_->row(row).ring;
+        resultsPlace_.column = resultTable_->currentIndex().column();
+    }
+    resultsPlace_.scroll = resultTable_->verticalScrollBar()->value();
+}
+
+void BookWindow::RestoreResultsPlace()
+{
+    const ResultsPlace kept = std::exchange(resultsPlace_, {});
+    // Whatever Qt made current over the new rows picks no bird.
+    resultTable_->selectionModel()->clear();
+    if (kept.race.isEmpty() || kept.race != results_->race() || !results_->sheet())
+        return;
+    QItemSelection selection;
+    QModelIndex current;
+    const int lastColumn = results_->columnCount() - 1;
+    for (const QString& ring : kept.rings) {
+        const int row = results_->RowOfRing(ring);
+        if (row < 0)
+            continue;
+        results_->FetchTo(row);
+        const QModelIndex first = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
+        if (!first.isValid())
+            continue;  // filtered away
+        selection.select(first, first.siblingAtColumn(lastColumn));
+        if (ring == kept.current)
+            current = first.siblingAtColumn(std::max(kept.column, 0));
+    }
+    if (selection.isEmpty())
+        return;
+    QItemSelectionModel* picked = resultTable_->selectionModel();
+    picked->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current.isValid())
+        picked->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    // The rows are laid out now, so that the scroll bar has its range.
+    resultTable_->doItemsLayout();
+    resultTable_->verticalScrollBar()->setValue(kept.scroll);
+}
+
+int BookWindow::PickedResultRow() const
+{
+    const QModelIndex current = resultTable_->currentIndex();
+    if (!current.isValid() || !resultTable_->selectionModel()->isRowSelected(current.row(), {}))
+        return -1;
+    return resultTable_->CurrentRow();
+}
+
 ResultSheet BookWindow::CurrentSheet()
 {
     if (currentRace_.isEmpty())
@@ -861,16 +923,31 @@ QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
     return path;
 }
 
-QString BookWindow::SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
+QString BookWindow::SaveFileName(const QString& caption, const QString& suggested, const QString& filter,
+                                 const QString& suffix)
 {
     const QString start = QDir(folder_).filePath(suggested);
     ClosedBook closed(*this);
-    const QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
-                                                   : QFileDialog::getSaveFileName(this, caption, start, filter);
+    QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
+                                             : QFileDialog::getSaveFileName(this, caption, start, filter);
     closed.Reopen();
     if (path.isEmpty())
         return path;
     folder_ = QFileInfo(path).absolutePath();
+    // A name typed bare (春季成绩) gets the format's ending, so that the
+    // file opens in the program it is for; the dialog asked about
+    // overwriting the bare name only, so a file under the full one is asked
+    // about here.
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        while (path.endsWith(u'.'))
+            path.chop(1);
+        path += u'.' + suffix;
+        if (QFileInfo::exists(path)
+            && Ask(caption, QStringLiteral("%1 已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                   {QStringLiteral("替换"), QStringLiteral("取消")})
+                   != 0)
+            return {};
+    }
     // Before the export is made, as the command line does.
     CheckOutputFile(path, book_->path());
     return path;
@@ -1054,9 +1131,9 @@ void BookWindow::ExportSheet(SheetFile kind)
     const Kind what = kind == SheetFile::Csv    ? Kind{u"导出成绩 CSV", u"csv", u"CSV 文件 (*.csv)"}
                       : kind == SheetFile::Xlsx ? Kind{u"导出成绩 Excel", u"xlsx", u"Excel 工作簿 (*.xlsx)"}
                                                 : Kind{u"导出成绩 PDF", u"pdf", u"PDF 文件 (*.pdf)"};
-    const QString path = SaveFileName(QString::fromUtf16(what.caption),
-                                      QStringLiteral("%1成绩.%2").arg(sheet.race, QString::fromUtf16(what.suffix)),
-                                      QString::fromUtf16(what.filter));
+    const QString suffix = QString::fromUtf16(what.suffix);
+    const QString path = SaveFileName(QString::fromUtf16(what.caption), QStringLiteral("%1成绩.%2").arg(sheet.race, suffix),
+                                      QString::fromUtf16(what.filter), suffix);
     if (path.isEmpty())
         return;
     if (kind == SheetFile::Csv)
@@ -1293,7 +1370,12 @@ void BookWindow::TakeStep(bool again)
 
 void BookWindow::PastePlaces()
 {
-    tabs_->setCurrentIndex(kPlacesTab);
+    // Ctrl+V reaches this action from every tab; only 地点 takes pasted
+    // rows, and copied results or races are no places.
+    if (tabs_->currentIndex() != kPlacesTab) {
+        Status(QStringLiteral("这里不能粘贴：粘贴只用于“地点”页，把从电子表格复制的地点行粘贴进书库"));
+        return;
+    }
     placeTable_->FinishEditing();
     const QString text = QGuiApplication::clipboard()->text();
     // A selection out of a spreadsheet; more than this is a file for
@@ -1378,7 +1460,7 @@ void BookWindow::ChangeArrival(int which)
     tabs_->setCurrentIndex(kResultsTab);
     std::optional<ArrivalRow> shown;
     if (kind != ArrivalDialog::Kind::Add) {
-        const int row = resultTable_->CurrentRow();
+        const int row = PickedResultRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
         // The table may still show the race chosen before this one.

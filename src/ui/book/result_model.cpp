@@ -82,6 +82,23 @@ void ResultModel::FetchAll()
     endInsertRows();
 }
 
+int ResultModel::RowOfRing(const QString& ring) const
+{
+    for (int at = 0; at < totalRows(); ++at)
+        if (row(at).ring == ring)
+            return at;
+    return -1;
+}
+
+void ResultModel::FetchTo(int row)
+{
+    if (row < fetched_ || row >= totalRows())
+        return;
+    beginInsertRows({}, fetched_, row);
+    fetched_ = row + 1;
+    endInsertRows();
+}
+
 const SheetRow& ResultModel::row(int row) const
 {
     const qsizetype ranked = sheet_->ranked.size();

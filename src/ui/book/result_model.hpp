@@ -59,6 +59,11 @@ public:
     const SheetRow& row(int row) const;
     // Every row of the sheet, handed to the view or not.
     int totalRows() const;
+    // The row of the bird of `ring` in the whole sheet, handed out or
+    // not; -1 when it is not in the sheet.
+    int RowOfRing(const QString& ring) const;
+    // Hands the view every row up to `row`.
+    void FetchTo(int row);
     // A sheet is being worked out.
     bool busy() const { return running_; }
 
