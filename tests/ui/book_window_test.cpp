@@ -3065,6 +3065,63 @@ private slots:
                  qPrintable(said));
     }
 
+    // Esc takes away each new row Ctrl+N or Ctrl+Shift+N made and nobody
+    // changed, one Esc a row, leaving no undo step; a row typed into
+    // stays. Ctrl+Shift+N then Esc once left a race 新比赛 in the book,
+    // and Ctrl+N three times then Esc took away only the last place.
+    void escTakesAwayEachUntouchedNewRow_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("races");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("new_race_stayed_after_esc") << QStringList{"ctrl+shift+n", "esc"} << 5 << 1 << 0;
+        QTest::newRow("two_new_races_two_escs") << QStringList{"ctrl+shift+n", "ctrl+shift+n", "esc", "esc"} << 5 << 1 << 0;
+        QTest::newRow("three_new_places_esc_took_only_the_last")
+            << QStringList{"ctrl+n", "ctrl+n", "ctrl+n", "esc", "esc", "esc"} << 5 << 1 << 0;
+        QTest::newRow("one_esc_takes_one_new_place") << QStringList{"ctrl+n", "ctrl+n", "esc"} << 6 << 1 << 1;
+        QTest::newRow("place_typed_into_stays") << QStringList{"ctrl+n", "type:孙家", "enter", "esc"} << 6 << 1 << 2;
+        QTest::newRow("race_typed_into_stays") << QStringList{"ctrl+shift+n", "type:六一赛", "enter", "esc"} << 5 << 2 << 2;
+    }
+    void escTakesAwayEachUntouchedNewRow()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(int, places);
+        QFETCH(int, races);
+        QFETCH(int, steps);
+        BookWindow* window = OpenAsked();
+        for (const QString& key : keys) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                QWidget* target = KeyTarget();
+                if (key == QLatin1StringView("ctrl+n"))
+                    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+                else if (key == QLatin1StringView("ctrl+shift+n"))
+                    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+                else if (key == QLatin1StringView("esc"))
+                    QTest::keyClick(target, Qt::Key_Escape);
+                else if (key == QLatin1StringView("enter"))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else if (auto* line = qobject_cast<QLineEdit*>(target)) {
+                    line->selectAll();
+                    line->insert(key.mid(5));  // as typed: QTest has no keys for Chinese
+                }
+                loop.quit();
+            });
+            loop.exec();
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const auto book = fixture_->Reopened();
+        QCOMPARE(int(book->Places().size()), places);
+        QCOMPARE(int(book->Races().size()), races);
+        QCOMPARE(Places(window)->rowCount(), places);
+        QCOMPARE(Races(window)->rowCount(), races);
+        QCOMPARE(window->undoStack()->count(), steps);
+        // A race taken away leaves none chosen, not a sheet of a race gone.
+        if (!window->currentRace().isEmpty())
+            QVERIFY(Races(window)->RowOf(window->currentRace()) >= 0);
+    }
+
     // In a narrow window the buttons that do not fit wait behind their
     // row's » button: it opens without a window manager to place it, and
     // the buttons it shows work.

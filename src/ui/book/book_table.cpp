@@ -235,6 +235,14 @@ void BookTable::FitColumns()
     }
 }
 
+void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QPersistentModelIndex edited = currentIndex();
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && edited.isValid())
+        model()->setData(edited, QVariant(), kDropNewRole);
+}
+
 void BookTable::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {

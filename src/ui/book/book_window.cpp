@@ -644,6 +644,13 @@ void BookWindow::Connect()
             currentRace_ = to;
     });
     connect(races_, &BookTableModel::edited, this, [this] {
+        // A new race taken away again with Esc: none is selected, as after
+        // 删除比赛.
+        if (races_->RowOf(currentRace_) < 0) {
+            currentRace_.clear();
+            raceTable_->setCurrentIndex({});
+            raceTable_->clearSelection();
+        }
         FillRaceChoice();
         SelectRace(currentRace_, true);
     });

@@ -96,6 +96,7 @@ bool BookTableModel::Drop(int row, int column)
 void BookTableModel::KeepOnly(const QSet<QString>& keys)
 {
     unsaved_.removeIf([&keys](const auto& cell) { return !keys.contains(cell.key().first); });
+    fresh_.intersect(keys);
 }
 
 void BookTableModel::MoveUnsaved(const QString& from, const QString& to)
