@@ -3122,6 +3122,75 @@ private slots:
             QVERIFY(Races(window)->RowOf(window->currentRace()) >= 0);
     }
 
+    // F5 and switching race once dropped a refused cell's typed text
+    // without the question closing asks. Now they ask it: 返回修改 keeps the
+    // text in its marked cell and the window where it was; the other
+    // answer goes on, the text dropped as the question said.
+    void typedTextAskedAboutBeforeItIsLost_data()
+    {
+        QTest::addColumn<QString>("cell");  // place | day
+        QTest::addColumn<QString>("how");   // f5 | race
+        QTest::addColumn<int>("answer");
+        QTest::newRow("f5_dropped_red_place_text_unasked") << "place" << "f5" << 1;
+        QTest::newRow("f5_answered_drops_the_place_text") << "place" << "f5" << 0;
+        QTest::newRow("f5_dropped_red_day_text_unasked") << "day" << "f5" << 1;
+        QTest::newRow("race_switch_dropped_red_day_text_unasked") << "day" << "race" << 1;
+        QTest::newRow("race_switch_answered_goes_on") << "day" << "race" << 0;
+    }
+    void typedTextAskedAboutBeforeItIsLost()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        MakeMultiDay();
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup other = book->Race(QStringLiteral("五一赛")).setup;
+            other.name = QStringLiteral("六一赛");
+            other.multiDay = false;
+            other.closing.reset();
+            book->NewRace(other);
+        }
+        BookWindow* window = Open();
+        window->SelectRace(QStringLiteral("五一赛"));
+        QVERIFY(WaitForResults(window));
+        const QString before = OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;");
+        BookTableModel* model = cell == QLatin1StringView("place") ? static_cast<BookTableModel*>(Places(window))
+                                                                   : static_cast<BookTableModel*>(Days(window));
+        if (cell == QLatin1StringView("place")) {
+            EditUnfinished(PlaceTable(window), Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kLongitude,
+                           QStringLiteral("117°W"));
+            PlaceTable(window)->FinishEditing();
+        } else {
+            Tabs(window)->setCurrentIndex(1);
+            QCOMPARE(Days(window)->rowCount(), 2);
+            EditUnfinished(DayTable(window), 0, DayModel::kSunrise, QStringLiteral("25:99"));
+            DayTable(window)->FinishEditing();
+        }
+        QCOMPARE(model->UnsavedCells(), 1);
+        answer_ = answer;
+        if (how == QLatin1StringView("f5")) {
+            Action(window, "refreshAction")->trigger();
+        } else {
+            auto* chooser = Find<QComboBox>(window, "raceChoice");
+            const int other = chooser->findText(QStringLiteral("六一赛"));
+            chooser->setCurrentIndex(other);
+            emit chooser->activated(other);
+        }
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("没有保存")), qPrintable(asked_[0]));
+        QCOMPARE(model->UnsavedCells(), answer == 0 ? 0 : 1);
+        if (how == QLatin1StringView("race")) {
+            const QString shown = answer == 0 ? QStringLiteral("六一赛") : QStringLiteral("五一赛");
+            QCOMPARE(window->currentRace(), shown);
+            QCOMPARE(Results(window)->race(), shown);
+            QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), shown);
+        }
+        QCOMPARE(OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // In a narrow window the buttons that do not fit wait behind their
     // row's » button: it opens without a window manager to place it, and
     // the buttons it shows work.

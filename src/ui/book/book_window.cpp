@@ -355,7 +355,7 @@ void BookWindow::BuildActions()
                                QStringLiteral("删除所选鸽舍的时钟核对，它的归巢时间不再修正"),
                                &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新"), QKeySequence::Refresh,
-                           QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
+                           QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::Reread);
     showChartsAction_ = new QAction(QStringLiteral("显示图表"), this);
     showChartsAction_->setCheckable(true);
     showChartsAction_->setChecked(true);
@@ -743,6 +743,15 @@ void BookWindow::SelectRace(const QString& race, bool again)
 {
     if (race == currentRace_ && !again)
         return;
+    // The days of the race left take their typed text with them: asked
+    // first, as closing asks; kept, the race stays shown.
+    if (race != currentRace_ && !MayLeaveBook(QStringLiteral("换比赛"), true)) {
+        const QSignalBlocker quiet(raceChoice_);
+        raceChoice_->setCurrentIndex(raceChoice_->findText(currentRace_));
+        if (const int row = races_->RowOf(currentRace_); row >= 0)
+            raceTable_->GoTo(row, RaceModel::kName);
+        return;
+    }
     currentRace_ = race;
     {
         const QSignalBlocker quiet(raceChoice_);
@@ -1240,6 +1249,9 @@ void BookWindow::RemovePlaces()
 
 void BookWindow::AddRace()
 {
+    // The new race is shown at once: the days of the one shown go first.
+    if (!MayLeaveBook(QStringLiteral("新建比赛"), true))
+        return;
     tabs_->setCurrentIndex(kRacesTab);
     raceFilter_->clear();
     const int row = races_->AddRace();
@@ -1526,21 +1538,40 @@ void BookWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool BookWindow::MayLeaveBook(const QString& leaving)
+bool BookWindow::MayLeaveBook(const QString& leaving, bool daysOnly)
 {
-    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
-        table->FinishEditing();
-    const int placeCells = places_->UnsavedCells();
-    const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells();
+    if (daysOnly) {
+        dayTable_->FinishEditing();
+    } else {
+        for (BookTable* table : {placeTable_, raceTable_, dayTable_})
+            table->FinishEditing();
+    }
+    const int placeCells = daysOnly ? 0 : places_->UnsavedCells();
+    const int unsaved = placeCells + (daysOnly ? 0 : races_->UnsavedCells()) + days_->UnsavedCells();
     if (unsaved == 0)
         return true;
     tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
-    return Ask(QStringLiteral("比赛记录"),
-               QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
-                              "%2后这些内容会丢掉。")
-                   .arg(Count(unsaved), leaving),
-               {leaving, QStringLiteral("返回修改")})
-           == 0;
+    if (Ask(QStringLiteral("比赛记录"),
+            QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
+                           "%2后这些内容会丢掉。")
+                .arg(Count(unsaved), leaving),
+            {leaving, QStringLiteral("返回修改")})
+        != 0)
+        return false;
+    // What the question said would go, goes.
+    days_->ForgetUnsaved();
+    if (!daysOnly) {
+        places_->ForgetUnsaved();
+        races_->ForgetUnsaved();
+    }
+    return true;
+}
+
+void BookWindow::Reread()
+{
+    if (!MayLeaveBook(QStringLiteral("刷新")))
+        return;
+    RefreshAll();
 }
 
 void BookWindow::changeEvent(QEvent* event)

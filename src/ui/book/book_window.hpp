@@ -166,8 +166,13 @@ private:
     void FillRecentMenu();
     void Remember();
     QString SettingsPath() const;
-    // False when the user would rather stay with unsaved cells.
-    bool MayLeaveBook(const QString& leaving);
+    // False when the user would rather stay with unsaved cells; when true
+    // they are dropped. `daysOnly`: only the days' cells are at stake (the
+    // race is left, the book kept).
+    bool MayLeaveBook(const QString& leaving, bool daysOnly = false);
+    // F5: the book read again, after the same question as closing when
+    // typed text would be lost.
+    void Reread();
     // The size, splitter, charts and tab the window had when it was last
     // closed, within the screen; and keeping them.
     void RestoreLayout();

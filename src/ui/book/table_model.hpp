@@ -46,6 +46,8 @@ public:
     const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Drops every cell's typed text, as the user agreed to lose it.
+    void ForgetUnsaved();
     // Reads `book` from now on (the window has opened another), dropping
     // what was typed for the old one; the caller refreshes.
     void SetBook(Book& book)
