@@ -209,6 +209,15 @@ private:
         return path;
     }
 
+    // `rows` arrivals of 王家, rings R0, R1…, an import's file.
+    static QByteArray WangArrivals(int rows)
+    {
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int ring = 0; ring < rows; ++ring)
+            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
+        return csv;
+    }
+
     static QByteArray Bytes(const QString& path)
     {
         QFile file(path);
@@ -1128,10 +1137,7 @@ private slots:
     void cancelledImportWritesNothing()
     {
         BookWindow* window = Open();
-        QByteArray csv("环号,鸽舍,归巢时间\n");
-        for (int ring = 0; ring < 300; ++ring)
-            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
-        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(300));
         CancelOnShow cancel;
         qApp->installEventFilter(&cancel);
         Action(window, "importArrivalsAction")->trigger();
@@ -1932,10 +1938,7 @@ private slots:
     {
         BookWindow* window = Open();
         constexpr int rows = 20000;
-        QByteArray csv("环号,鸽舍,归巢时间\n");
-        for (int ring = 0; ring < rows; ++ring)
-            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
-        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(rows));
         // Whenever the window's events are handled during the import: the
         // bar's place, and Cancel (clicked, and Esc) once it is disabled.
         int full = 0, disabledClicks = 0, samples = 0;
@@ -3189,6 +3192,53 @@ private slots:
         }
         QCOMPARE(OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Esc while an import runs cancels it, whether it lands on the
+    // progress dialog or, before the dialog has the keys, on the window
+    // under it (where it once reached the table, and the import went on).
+    void escCancelsARunningImport_data()
+    {
+        QTest::addColumn<bool>("toDialog");
+        QTest::newRow("esc_on_the_window_under_the_dialog_went_unheard") << false;
+        QTest::newRow("esc_on_the_dialog") << true;
+    }
+    void escCancelsARunningImport()
+    {
+        QFETCH(bool, toDialog);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(2);
+        ResultTable(window)->setFocus();
+        // Enough rows for the dialog to be up, and to let events through,
+        // before the last one.
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(20000));
+        // Typed the moment the dialog shows; handled when the import next
+        // lets the window's events through.
+        int typed = 0;
+        struct EscOnShow : QObject {
+            std::function<void(QProgressDialog*)> act;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                        act(dialog);
+                return false;
+            }
+        } esc;
+        esc.act = [&](QProgressDialog* dialog) {
+            if (typed++ > 0)
+                return;
+            QWidget* target = toDialog ? static_cast<QWidget*>(dialog) : static_cast<QWidget*>(ResultTable(window));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        qApp->installEventFilter(&esc);
+        Action(window, "importArrivalsAction")->trigger();
+        qApp->removeEventFilter(&esc);
+        QCOMPARE(typed, 1);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("取消")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 0);
     }
 
     // In a narrow window the buttons that do not fit wait behind their
