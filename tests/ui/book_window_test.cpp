@@ -2930,6 +2930,40 @@ private slots:
         QVERIFY(ResultTable(window)->SelectedRows().isEmpty());
     }
 
+    // Ctrl+Home and Ctrl+End pick the bird they go to, even when Qt has
+    // made that row current, unpicked, as the table took the focus: they
+    // only moved the current cell, and the hand change after them was
+    // refused for want of a bird.
+    void ctrlHomeAndEndPickTheirBird_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("ring");
+        QTest::newRow("ctrl_home_on_the_unpicked_current_row_picked_nothing") << int(Qt::Key_Home) << "R000";
+        QTest::newRow("ctrl_end_moved_without_picking") << int(Qt::Key_End) << "R299";
+    }
+    void ctrlHomeAndEndPickTheirBird()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, ring);
+        ManyBirds(300);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        table->clearFocus();
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QVERIFY(table->SelectedRows().isEmpty());
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(table, Qt::Key(key), Qt::ControlModifier);
+            loop.quit();
+        });
+        loop.exec();
+        QCOMPARE(table->SelectedRows().size(), 1);
+        QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), ring);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // Tab and Shift+Tab go between a tab's widgets, out of its table and
     // back (the arrows move between cells): twelve Tabs from row 1 of 成绩
     // once stayed in the table, and its filter box, race chooser and

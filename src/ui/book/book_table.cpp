@@ -250,6 +250,23 @@ void BookTable::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Ctrl+Home and Ctrl+End pick the cell they go to, as in a spreadsheet,
+    // even when it is current already (Qt makes the first cell current,
+    // unpicked, as the table takes the focus): left to Qt they only moved
+    // the current cell, and a current row nobody sees highlighted is no
+    // bird picked.
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && state() != EditingState) {
+        const QModelIndex target =
+            moveCursor(event->key() == Qt::Key_Home ? MoveHome : MoveEnd, event->modifiers());
+        if (target.isValid()) {
+            const auto rows = selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | rows);
+            scrollTo(target);
+        }
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && currentIndex().isValid()) {
         model()->setData(currentIndex(), QVariant(), kRevertRole);
         event->accept();
