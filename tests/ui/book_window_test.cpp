@@ -2801,6 +2801,18 @@ private slots:
         fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), csv, false);
     }
 
+    // A key pressed inside the running event loop, to the widget with the
+    // focus (or the open popup) as a person's would go.
+    static void PressInLoop(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(KeyTarget(), key, modifiers);
+            loop.quit();
+        });
+        loop.exec();
+    }
+
     // Takes `action` inside the running event loop with its hand-change
     // dialog answered by `answer` (nothing: Esc); the ring the dialog was
     // for, "" when none opened.
@@ -2953,12 +2965,7 @@ private slots:
         table->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
         QVERIFY(table->SelectedRows().isEmpty());
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            QTest::keyClick(table, Qt::Key(key), Qt::ControlModifier);
-            loop.quit();
-        });
-        loop.exec();
+        PressInLoop(Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(table->SelectedRows().size(), 1);
         QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), ring);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
@@ -2990,18 +2997,9 @@ private slots:
         start->setFocus();
         start->setCurrentIndex(start->model()->index(0, 0));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
-        const auto press = [](Qt::Key key) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [&] {
-                QTest::keyClick(QApplication::focusWidget(), key,
-                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-                loop.quit();
-            });
-            loop.exec();
-        };
         QStringList seen;
         for (int step = 0; step < 12; ++step) {
-            press(Qt::Key_Tab);
+            PressInLoop(Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(focus);
             seen << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
@@ -3013,7 +3011,7 @@ private slots:
         // Shift+Tab from the table leaves it too, and the cell is as it was.
         start->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
-        press(Qt::Key_Backtab);
+        PressInLoop(Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(QApplication::focusWidget() != start);
         QCOMPARE(start->currentIndex().row(), 0);
         QCOMPARE(start->currentIndex().column(), 0);
@@ -3088,12 +3086,7 @@ private slots:
         BookTable* table = tab == 0 ? PlaceTable(window) : tab == 1 ? RaceTable(window) : ResultTable(window);
         table->setFocus();
         QGuiApplication::clipboard()->setText(QStringLiteral("孙家\t鸽舍\t116.1\t39.2\n"));
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, [&] {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-            loop.quit();
-        });
-        loop.exec();
+        PressInLoop(Qt::Key_V, Qt::ControlModifier);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QCOMPARE(Tabs(window)->currentIndex(), tab);
         QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("孙家")).has_value(), pasted);
