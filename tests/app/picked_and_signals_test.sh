@@ -3,8 +3,9 @@
 # birds home, rank 250 picked with the arrows and corrected through 编辑 →
 # 更正归巢…; the next 更正归巢… is for the same bird, not for rank 1 (the new
 # sheet once dropped the pick). Then a window that only read the book ended
-# by SIGTERM, SIGINT and SIGHUP: each time it quits cleanly, with nothing
-# from the sanitizers, and the book is closed, its -wal and -shm folded away.
+# by SIGTERM, SIGINT and SIGHUP, and by SIGTERM with a box of its own open:
+# each time it quits cleanly, with nothing from the sanitizers, and the book
+# is closed, its -wal and -shm folded away, its bytes as they were.
 # Every wait polls with a time limit.
 set -eu
 export LC_ALL=C.UTF-8
@@ -96,9 +97,12 @@ logged_for 再看一次 R249 || fail "the second correction went to another bird
 step "the window closes"
 close_window
 
-for pair in TERM:15 INT:2 HUP:1; do
+# The last pair ends the window while a box of its own is open (Delete in
+# 成绩 with no bird picked says so in one): the box's loop ends too.
+keep_book
+for pair in TERM:15 INT:2 HUP:1 TERM:15; do
   signal=${pair%:*}
-  step "a window that only read, ended by SIG$signal, closes its book"
+  step "a window that only read, ended by SIG$signal${boxed:+ with a box of its own open}, closes its book"
   "$kongju" --book "$book" 2>"$work/kongju.err" &
   pid=$!
   main=$(window_named "比赛记录 — book.sqlite") || fail "no window titled 比赛记录 — book.sqlite"
@@ -107,6 +111,13 @@ for pair in TERM:15 INT:2 HUP:1; do
     [ "$(date +%s)" -lt "$until" ] || fail "the window has not opened the book"
     sleep 0.1
   done
+  if [ "${boxed:-}" = yes ]; then
+    await_window "比赛记录 — book.sqlite"
+    keys Delete
+    await_window kongju
+  fi
+  boxed=
+  [ "$signal" != HUP ] || boxed=yes
   kill -"$signal" "$pid"
   until=$(($(date +%s) + 30))
   while kill -0 "$pid" 2>/dev/null; do
@@ -123,6 +134,7 @@ for pair in TERM:15 INT:2 HUP:1; do
   [ "$status" -eq "$expected" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $expected"; }
   [ ! -e "$book-wal" ] || fail "SIG$signal left $book-wal behind"
   [ ! -e "$book-shm" ] || fail "SIG$signal left $book-shm behind"
+  cmp -s "$book" "$work/kept.sqlite" || fail "SIG$signal changed the book"
 done
 step "done"
 INNER
