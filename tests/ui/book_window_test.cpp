@@ -2920,6 +2920,25 @@ private slots:
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
+    // Every bird picked (Ctrl+A) stays picked across F5, the rows past the
+    // first batch handed to the view included.
+    void wholeTablePickedStaysPickedAcrossF5()
+    {
+        ManyBirds(5000);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        while (Results(window)->canFetchMore({}))
+            Results(window)->fetchMore({});
+        table->selectAll();
+        QCOMPARE(table->SelectedRows().size(), 5000);
+        Action(window, "refreshAction")->trigger();
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(Results(window)->rowCount(), 5000);
+        QCOMPARE(table->SelectedRows().size(), 5000);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // Another race's sheet picks none of its birds: the same ring there is
     // another arrival.
     void otherRaceStartsWithNoBirdPicked()

@@ -61,6 +61,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -824,23 +825,34 @@ void BookWindow::RestoreResultsPlace()
     resultTable_->selectionModel()->clear();
     if (kept.race.isEmpty() || kept.race != results_->race() || !results_->sheet())
         return;
+    // A whole table picked (Ctrl+A over a big race) is looked up in one
+    // pass and put back as runs of rows, not a range for each bird.
+    const QHash<QString, int> rows = results_->RowsOf({kept.rings.cbegin(), kept.rings.cend()});
+    if (rows.isEmpty())
+        return;
+    results_->FetchTo(*std::max_element(rows.cbegin(), rows.cend()));
+    QList<int> shown;
+    for (const int row : rows) {
+        const QModelIndex at = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
+        if (at.isValid())  // not filtered away
+            shown.append(at.row());
+    }
+    std::sort(shown.begin(), shown.end());
     QItemSelection selection;
-    QModelIndex current;
     const int lastColumn = results_->columnCount() - 1;
-    for (const QString& ring : kept.rings) {
-        const int row = results_->RowOfRing(ring);
-        if (row < 0)
-            continue;
-        results_->FetchTo(row);
-        const QModelIndex first = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
-        if (!first.isValid())
-            continue;  // filtered away
-        selection.select(first, first.siblingAtColumn(lastColumn));
-        if (ring == kept.current)
-            current = first.siblingAtColumn(std::max(kept.column, 0));
+    for (qsizetype first = 0; first < shown.size();) {
+        qsizetype last = first;
+        while (last + 1 < shown.size() && shown[last + 1] == shown[last] + 1)
+            ++last;
+        QAbstractItemModel* proxy = resultTable_->proxy();
+        selection.select(proxy->index(shown[first], 0), proxy->index(shown[last], lastColumn));
+        first = last + 1;
     }
     if (selection.isEmpty())
         return;
+    QModelIndex current;
+    if (const auto found = rows.constFind(kept.current); found != rows.cend())
+        current = resultTable_->proxy()->mapFromSource(results_->index(*found, std::max(kept.column, 0)));
     QItemSelectionModel* picked = resultTable_->selectionModel();
     picked->select(selection, QItemSelectionModel::ClearAndSelect);
     if (current.isValid())

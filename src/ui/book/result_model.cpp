@@ -82,12 +82,13 @@ void ResultModel::FetchAll()
     endInsertRows();
 }
 
-int ResultModel::RowOfRing(const QString& ring) const
+QHash<QString, int> ResultModel::RowsOf(const QSet<QString>& rings) const
 {
-    for (int at = 0; at < totalRows(); ++at)
-        if (row(at).ring == ring)
-            return at;
-    return -1;
+    QHash<QString, int> rows;
+    for (int at = 0; at < totalRows() && rows.size() < rings.size(); ++at)
+        if (const QString& ring = row(at).ring; rings.contains(ring))
+            rows.insert(ring, at);
+    return rows;
 }
 
 void ResultModel::FetchTo(int row)
