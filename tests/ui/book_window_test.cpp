@@ -3185,6 +3185,8 @@ private slots:
         QTest::newRow("f5_dropped_red_day_text_unasked") << "day" << "f5" << 1;
         QTest::newRow("race_switch_dropped_red_day_text_unasked") << "day" << "race" << 1;
         QTest::newRow("race_switch_answered_goes_on") << "day" << "race" << 0;
+        QTest::newRow("race_table_switch_dropped_red_day_text_unasked") << "day" << "table" << 1;
+        QTest::newRow("race_table_switch_answered_goes_on") << "day" << "table" << 0;
     }
     void typedTextAskedAboutBeforeItIsLost()
     {
@@ -3220,6 +3222,8 @@ private slots:
         answer_ = answer;
         if (how == QLatin1StringView("f5")) {
             Action(window, "refreshAction")->trigger();
+        } else if (how == QLatin1StringView("table")) {
+            RaceTable(window)->GoTo(Races(window)->RowOf(QStringLiteral("六一赛")), RaceModel::kName);
         } else {
             auto* chooser = Find<QComboBox>(window, "raceChoice");
             const int other = chooser->findText(QStringLiteral("六一赛"));
@@ -3230,11 +3234,12 @@ private slots:
         QCOMPARE(asked_.size(), 1);
         QVERIFY2(asked_[0].contains(QStringLiteral("没有保存")), qPrintable(asked_[0]));
         QCOMPARE(model->UnsavedCells(), answer == 0 ? 0 : 1);
-        if (how == QLatin1StringView("race")) {
+        if (how != QLatin1StringView("f5")) {
             const QString shown = answer == 0 ? QStringLiteral("六一赛") : QStringLiteral("五一赛");
             QCOMPARE(window->currentRace(), shown);
             QCOMPARE(Results(window)->race(), shown);
             QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), shown);
+            QCOMPARE(RaceTable(window)->CurrentRow(), Races(window)->RowOf(shown));
         }
         QCOMPARE(OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
