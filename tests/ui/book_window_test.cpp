@@ -3084,6 +3084,24 @@ private slots:
         QVERIFY2(window->statusBar()->currentMessage().contains(written), qPrintable(window->statusBar()->currentMessage()));
     }
 
+    // The full name a bare one is given may be no file to write: a folder
+    // there is refused in one line, after the question, and stays a folder.
+    void exportBareNameOverAFolderIsRefused()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        const QString folder = fixture_->dir.filePath(QStringLiteral("春季成绩.csv"));
+        QVERIFY(QDir().mkpath(folder));
+        fileToSave_ = fixture_->dir.filePath(QStringLiteral("春季成绩"));
+        answer_ = 0;  // 替换
+        Action(window, "exportCsvAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(reports_.size(), 1);
+        QVERIFY2(!reports_[0].contains(u'\n'), qPrintable(reports_[0]));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(fileToSave_));
+    }
+
     // Ctrl+V means places in 地点 only: in 成绩 or 比赛 it once turned the
     // window to 地点 and refused the copied results as places. There the
     // status bar says where a paste goes, and nothing changes.
