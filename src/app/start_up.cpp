@@ -13,11 +13,70 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTranslator>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cfenv>
+#include <csignal>
 
 namespace kongju {
+
+namespace {
+
+// The self-pipe: the handler only writes the signal's number into it, and
+// the event loop reads it from there.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int number)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    // Nothing to be done in a handler when it cannot be written: the pipe
+    // holds bytes enough for every signal that matters.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// The event loop has ended: the book windows go, each closing its book as
+// closing the window would, so that SQLite folds its -wal and -shm away.
+int Ended(int code)
+{
+    // Picked out first: a window takes its own dialogs with it.
+    QList<QPointer<BookWindow>> books;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* book = qobject_cast<BookWindow*>(window))
+            books.append(book);
+    for (const QPointer<BookWindow>& book : books)
+        delete book.data();
+    return code;
+}
+
+}  // namespace
+
+void QuitOnSignals(QApplication& app)
+{
+    if (signalPipe[0] >= 0
+        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        unsigned char number = 0;
+        // The shell's code for a program a signal ended, 143 for SIGTERM.
+        if (::read(signalPipe[0], &number, 1) == 1)
+            QCoreApplication::exit(128 + number);
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
 
 QIcon WindowIcon()
 {
@@ -74,14 +133,16 @@ int RunMainWindow(QApplication& app)
 {
     TForm1 Form1(MainWindowEnvironment());
     Form1.show();
-    return app.exec();
+    QuitOnSignals(app);
+    return Ended(app.exec());
 }
 
 int RunBookWindow(QApplication& app, const QString& path)
 {
     if (!ShowBookWindow(path))
         return 1;
-    return app.exec();
+    QuitOnSignals(app);
+    return Ended(app.exec());
 }
 
 }  // namespace kongju

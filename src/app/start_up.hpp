@@ -27,6 +27,12 @@ void LoadQtTranslations(QApplication& app);
 // one race book window, on the book the window's doors use.
 FormEnvironment MainWindowEnvironment();
 
+// SIGTERM, SIGINT and SIGHUP end the event loop as closing the last window
+// would, through a self-pipe the loop watches (no Qt in the handler), with
+// 128 and the signal's number as the exit code; the book windows are then
+// deleted and their books closed. Once per process.
+void QuitOnSignals(QApplication& app);
+
 // Builds and shows the window and runs the event loop; the exit code.
 int RunMainWindow(QApplication& app);
 

@@ -114,9 +114,15 @@ keys ctrl+z
 shows "归巢记录：4 条" race show 五一赛 || fail "the removed bird did not come back"
 shows 撤销：误记 arrivals changes 五一赛 || fail "the undo is not logged"
 
-step "a paste with a bad row is refused and writes nothing"
+step "Ctrl+V in 成绩 pastes nothing"
 clip_text "$(cat "$work/bad.tsv")"
 keep_book
+keys ctrl+v
+book_as_kept || fail "Ctrl+V in 成绩 changed the book"
+
+step "a paste with a bad row is refused and writes nothing"
+# Ctrl+Tab from 成绩 goes round to 地点, where a paste means places.
+keys ctrl+Tab
 keys ctrl+v
 # The window's error box, titled with the program's name; Enter closes it.
 await_window kongju
@@ -127,7 +133,7 @@ gone "$shown" || fail "Enter left the refusal's box open"
 book_as_kept || fail "the refused paste changed the book"
 
 step "Delete in 地点 asks first, and Enter keeps the place"
-# The paste turned the window to 地点, its keys in the table. By name in
+# The window is on 地点, its keys in the table. By name in
 # the character order of C.UTF-8, 孙家鸽舍 is the second row.
 keys ctrl+Home Down
 keep_book

@@ -6,6 +6,7 @@
 #include "window_parts.hpp"
 #include "book/book_error.hpp"
 #include "book/results_csv.hpp"
+#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/menu_letters.hpp"
@@ -30,6 +31,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -206,6 +208,15 @@ private:
         book.NewRace(race);
         book.ImportArrivals(race.name, "环号,鸽舍,归巢时间\nQ-1,赵家,2024-09-01 12:00:00\n", false);
         return path;
+    }
+
+    // `rows` arrivals of 王家, rings R0, R1…, an import's file.
+    static QByteArray WangArrivals(int rows)
+    {
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int ring = 0; ring < rows; ++ring)
+            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
+        return csv;
     }
 
     static QByteArray Bytes(const QString& path)
@@ -1127,10 +1138,7 @@ private slots:
     void cancelledImportWritesNothing()
     {
         BookWindow* window = Open();
-        QByteArray csv("环号,鸽舍,归巢时间\n");
-        for (int ring = 0; ring < 300; ++ring)
-            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
-        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(300));
         CancelOnShow cancel;
         qApp->installEventFilter(&cancel);
         Action(window, "importArrivalsAction")->trigger();
@@ -2025,10 +2033,7 @@ private slots:
     {
         BookWindow* window = Open();
         constexpr int rows = 20000;
-        QByteArray csv("环号,鸽舍,归巢时间\n");
-        for (int ring = 0; ring < rows; ++ring)
-            csv += QStringLiteral("R%1,王家,2024-05-01 11:%2:00\n").arg(ring).arg(ring % 60, 2, 10, QChar(u'0')).toUtf8();
-        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(rows));
         // Whenever the window's events are handled during the import: the
         // bar's place, and Cancel (clicked, and Esc) once it is disabled.
         int full = 0, disabledClicks = 0, samples = 0;
@@ -2875,6 +2880,529 @@ private slots:
         QVERIFY2((frame.center() - room.center()).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("centre %1,%2 in %3,%4").arg(frame.center().x()).arg(frame.center().y())
                                 .arg(room.center().x()).arg(room.center().y())));
+    }
+
+    // A race of `birds` birds, all from 王家, a second apart from 11:00:00:
+    // ring R000 is rank 1, R249 rank 250.
+    void ManyBirds(int birds)
+    {
+        QByteArray csv("环号,鸽舍,归巢时间\n");
+        for (int bird = 0; bird < birds; ++bird)
+            csv += QStringLiteral("R%1,王家,%2\n")
+                       .arg(bird, 3, 10, QChar(u'0'))
+                       .arg(QDateTime(QDate(2024, 5, 1), QTime(11, 0)).addSecs(bird).toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       .toUtf8();
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), csv, false);
+    }
+
+    // A key pressed inside the running event loop, to the widget with the
+    // focus (or the open popup) as a person's would go.
+    static void PressInLoop(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            QTest::keyClick(KeyTarget(), key, modifiers);
+            loop.quit();
+        });
+        loop.exec();
+    }
+
+    // Takes `action` inside the running event loop with its hand-change
+    // dialog answered by `answer` (nothing: Esc); the ring the dialog was
+    // for, "" when none opened.
+    static QString RingOfTheDialog(QAction* action, const std::function<void(ArrivalDialog*)>& answer = {})
+    {
+        QString ring;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ArrivalDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch.stop();
+            ring = dialog->ring->text();
+            if (answer)
+                answer(dialog);
+            else
+                QTest::keyClick(dialog->reason, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        watch.start();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            action->trigger();
+            loop.quit();
+        });
+        loop.exec();
+        return ring;
+    }
+
+    // The bird picked in 成绩 stays picked, by its ring, when a new sheet
+    // of the same race comes (after a hand correction, F5, another
+    // program's write), with the current cell and the scroll place; a bird
+    // no longer there leaves nothing picked, and the next hand change is
+    // refused rather than taken by rank 1. Each time the table gets the
+    // focus back, as it does when a dialog closes: Qt then makes row 1
+    // current by itself, unselected.
+    void resultsKeepTheBirdPickedAcrossANewSheet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("hand_correction_pointed_the_next_at_rank_1") << "correction" << true;
+        QTest::newRow("f5_dropped_the_bird_picked") << "refresh" << true;
+        QTest::newRow("another_programs_write_dropped_the_bird_picked") << "other" << true;
+        QTest::newRow("bird_removed_by_another_program_left_rank_1_to_take") << "removed" << false;
+    }
+    void resultsKeepTheBirdPickedAcrossANewSheet()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        ManyBirds(300);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        ResultModel* results = Results(window);
+        int picked = -1;
+        for (int row = 0; row < results->rowCount() && picked < 0; ++row)
+            if (results->row(row).ring == QLatin1StringView("R249"))
+                picked = row;
+        QCOMPARE(picked, 249);
+        table->setFocus();
+        table->GoTo(picked, ResultModel::kLoft);
+        const int scroll = table->verticalScrollBar()->value();
+        QVERIFY2(scroll > 0, "rank 250 is below the first rows");
+        if (how == QLatin1StringView("correction")) {
+            const QString ring = RingOfTheDialog(Action(window, "editArrivalAction"), [](ArrivalDialog* dialog) {
+                // Half a second later: still rank 250.
+                dialog->time->setText(QStringLiteral("2024-05-01 11:04:09.500"));
+                dialog->reason->setText(QStringLiteral("看错了钟"));
+                QTest::keyClick(dialog->reason, Qt::Key_Return);
+            });
+            QCOMPARE(ring, QStringLiteral("R249"));
+            QCOMPARE(fixture_->Reopened()->ArrivalChanges(QStringLiteral("五一赛")).size(), 1u);
+        } else {
+            if (how == QLatin1StringView("other"))
+                fixture_->Reopened()->AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
+            if (how == QLatin1StringView("removed"))
+                fixture_->Reopened()->RemoveArrival(QStringLiteral("五一赛"), QStringLiteral("R249"),
+                                                    QStringLiteral("误记"));
+            Action(window, "refreshAction")->trigger();
+        }
+        QVERIFY(WaitForResults(window));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        // The dialog gone, the table has the keys again.
+        ActivateAgain(window);
+        table->clearFocus();
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        if (!kept) {
+            QVERIFY(table->SelectedRows().isEmpty());
+            QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), QString());
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(reports_[0].contains(QStringLiteral("先在“成绩”页选中一羽鸽子")), qPrintable(reports_[0]));
+            QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 299);
+            return;
+        }
+        QCOMPARE(table->SelectedRows(), QList<int>{picked});
+        QCOMPARE(table->CurrentRow(), picked);
+        QCOMPARE(table->currentIndex().column(), int(ResultModel::kLoft));
+        QCOMPARE(table->verticalScrollBar()->value(), scroll);
+        // Delete and 删除归巢… take the same bird.
+        QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), QStringLiteral("R249"));
+        QCOMPARE(RingOfTheDialog(Action(window, "editArrivalAction")), QStringLiteral("R249"));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Every bird picked (Ctrl+A) stays picked across F5, the rows past the
+    // first batch handed to the view included.
+    void wholeTablePickedStaysPickedAcrossF5()
+    {
+        ManyBirds(5000);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        while (Results(window)->canFetchMore({}))
+            Results(window)->fetchMore({});
+        table->selectAll();
+        QCOMPARE(table->SelectedRows().size(), 5000);
+        Action(window, "refreshAction")->trigger();
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(Results(window)->rowCount(), 5000);
+        QCOMPARE(table->SelectedRows().size(), 5000);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Another race's sheet picks none of its birds: the same ring there is
+    // another arrival.
+    void otherRaceStartsWithNoBirdPicked()
+    {
+        ManyBirds(300);
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
+            race.name = QStringLiteral("六一赛");
+            book->NewRace(race);
+            book->ImportArrivals(race.name, "环号,鸽舍,归巢时间\nR249,王家,2024-05-01 11:00:00\n", false);
+        }
+        BookWindow* window = Open();
+        window->SelectRace(QStringLiteral("五一赛"));
+        QVERIFY(WaitForResults(window));
+        ResultTable(window)->GoTo(249, ResultModel::kRing);
+        window->SelectRace(QStringLiteral("六一赛"));
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(Results(window)->race(), QStringLiteral("六一赛"));
+        QVERIFY(ResultTable(window)->SelectedRows().isEmpty());
+    }
+
+    // Ctrl+Home and Ctrl+End pick the bird they go to, even when Qt has
+    // made that row current, unpicked, as the table took the focus: they
+    // only moved the current cell, and the hand change after them was
+    // refused for want of a bird.
+    void ctrlHomeAndEndPickTheirBird_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("ring");
+        QTest::newRow("ctrl_home_on_the_unpicked_current_row_picked_nothing") << int(Qt::Key_Home) << "R000";
+        QTest::newRow("ctrl_end_moved_without_picking") << int(Qt::Key_End) << "R299";
+    }
+    void ctrlHomeAndEndPickTheirBird()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, ring);
+        ManyBirds(300);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        table->clearFocus();
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QVERIFY(table->SelectedRows().isEmpty());
+        PressInLoop(Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(table->SelectedRows().size(), 1);
+        QCOMPARE(RingOfTheDialog(Action(window, "removeArrivalAction")), ring);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Tab and Shift+Tab go between a tab's widgets, out of its table and
+    // back (the arrows move between cells): twelve Tabs from row 1 of 成绩
+    // once stayed in the table, and its filter box, race chooser and
+    // buttons were out of the keyboard's reach.
+    void tabLeavesTheTable_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("reached");
+        QTest::newRow("twelve_tabs_stayed_in_the_results")
+            << 2 << "resultTable" << QStringList{"resultFilter", "raceChoice", "QToolButton"};
+        QTest::newRow("places_filter_out_of_reach") << 0 << "placeTable" << QStringList{"placeFilter", "QToolButton"};
+        QTest::newRow("races_filter_out_of_reach") << 1 << "raceTable" << QStringList{"raceFilter", "QToolButton"};
+    }
+    void tabLeavesTheTable()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QStringList, reached);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(tab);
+        auto* start = Find<BookTable>(window, table.toLatin1().constData());
+        start->setFocus();
+        start->setCurrentIndex(start->model()->index(0, 0));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+        QStringList seen;
+        for (int step = 0; step < 12; ++step) {
+            PressInLoop(Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            seen << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                   : focus->objectName());
+        }
+        for (const QString& part : reached)
+            QVERIFY2(seen.contains(part), qPrintable(seen.join(u' ')));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        // Shift+Tab from the table leaves it too, and the cell is as it was.
+        start->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+        PressInLoop(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != start);
+        QCOMPARE(start->currentIndex().row(), 0);
+        QCOMPARE(start->currentIndex().column(), 0);
+    }
+
+    // A name typed without an ending is written with the chosen format's;
+    // one with it is written as typed, and a file already under the full
+    // name is asked about (the dialog asked about the bare name only).
+    void exportTypedWithoutAnEndingGetsTheFormats_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("there");  // a file under the written name before
+        QTest::addColumn<int>("answer");  // to the question about it
+        QTest::newRow("csv_typed_bare_was_written_bare") << "exportCsvAction" << "春季成绩" << "春季成绩.csv" << false << 0;
+        QTest::newRow("xlsx_typed_bare_was_written_bare") << "exportXlsxAction" << "春季成绩" << "春季成绩.xlsx" << false << 0;
+        QTest::newRow("pdf_typed_bare_was_written_bare") << "exportPdfAction" << "春季成绩" << "春季成绩.pdf" << false << 0;
+        QTest::newRow("trailing_dot_is_no_ending") << "exportCsvAction" << "春季成绩." << "春季成绩.csv" << false << 0;
+        QTest::newRow("ending_in_capitals_kept") << "exportCsvAction" << "春季成绩.CSV" << "春季成绩.CSV" << false << 0;
+        QTest::newRow("full_name_there_replaced_when_asked") << "exportCsvAction" << "春季成绩" << "春季成绩.csv" << true << 0;
+        QTest::newRow("full_name_there_kept_when_cancelled") << "exportCsvAction" << "春季成绩" << "" << true << 1;
+    }
+    void exportTypedWithoutAnEndingGetsTheFormats()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, there);
+        QFETCH(int, answer);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        const QString full = fixture_->dir.filePath(QStringLiteral("春季成绩.csv"));
+        if (there)
+            fixture_->Write(QStringLiteral("春季成绩.csv"), "kept\n");
+        fileToSave_ = fixture_->dir.filePath(typed);
+        answer_ = answer;
+        Action(window, action.toLatin1().constData())->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(asked_.size(), there ? 1 : 0);
+        if (there)
+            QVERIFY2(asked_[0].contains(QStringLiteral("春季成绩.csv")), qPrintable(asked_[0]));
+        QVERIFY2(!QFileInfo(fixture_->dir.filePath(QStringLiteral("春季成绩"))).exists(), "written without an ending");
+        QVERIFY(!QFileInfo(fixture_->dir.filePath(QStringLiteral("春季成绩..csv"))).exists());
+        if (written.isEmpty()) {
+            QCOMPARE(Bytes(full), QByteArray("kept\n"));
+            return;
+        }
+        const QString path = fixture_->dir.filePath(written);
+        QVERIFY2(QFileInfo(path).size() > 16, qPrintable(path));
+        QVERIFY2(window->statusBar()->currentMessage().contains(written), qPrintable(window->statusBar()->currentMessage()));
+    }
+
+    // The full name a bare one is given may be no file to write: a folder
+    // there is refused in one line, after the question, and stays a folder.
+    void exportBareNameOverAFolderIsRefused()
+    {
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        const QString folder = fixture_->dir.filePath(QStringLiteral("春季成绩.csv"));
+        QVERIFY(QDir().mkpath(folder));
+        fileToSave_ = fixture_->dir.filePath(QStringLiteral("春季成绩"));
+        answer_ = 0;  // 替换
+        Action(window, "exportCsvAction")->trigger();
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(reports_.size(), 1);
+        QVERIFY2(!reports_[0].contains(u'\n'), qPrintable(reports_[0]));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QFileInfo::exists(fileToSave_));
+    }
+
+    // Ctrl+V means places in 地点 only: in 成绩 or 比赛 it once turned the
+    // window to 地点 and refused the copied results as places. There the
+    // status bar says where a paste goes, and nothing changes.
+    void pasteOnlyWherePlacesAreTaken_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("results_copied_into_results_were_refused_as_places") << 2 << false;
+        QTest::newRow("races_tab_jumped_to_places") << 1 << false;
+        QTest::newRow("places_tab_takes_the_rows") << 0 << true;
+    }
+    void pasteOnlyWherePlacesAreTaken()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, pasted);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(tab);
+        BookTable* table = tab == 0 ? PlaceTable(window) : tab == 1 ? RaceTable(window) : ResultTable(window);
+        table->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("孙家\t鸽舍\t116.1\t39.2\n"));
+        PressInLoop(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(Tabs(window)->currentIndex(), tab);
+        QCOMPARE(PlaceNamed(*fixture_->Reopened(), QStringLiteral("孙家")).has_value(), pasted);
+        const QString said = window->statusBar()->currentMessage();
+        QVERIFY2(said.contains(pasted ? QStringLiteral("粘贴 1 个地点") : QStringLiteral("粘贴只用于“地点”页")),
+                 qPrintable(said));
+    }
+
+    // Esc takes away each new row Ctrl+N or Ctrl+Shift+N made and nobody
+    // changed, one Esc a row, leaving no undo step; a row typed into
+    // stays. Ctrl+Shift+N then Esc once left a race 新比赛 in the book,
+    // and Ctrl+N three times then Esc took away only the last place.
+    void escTakesAwayEachUntouchedNewRow_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("races");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("new_race_stayed_after_esc") << QStringList{"ctrl+shift+n", "esc"} << 5 << 1 << 0;
+        QTest::newRow("two_new_races_two_escs") << QStringList{"ctrl+shift+n", "ctrl+shift+n", "esc", "esc"} << 5 << 1 << 0;
+        QTest::newRow("three_new_places_esc_took_only_the_last")
+            << QStringList{"ctrl+n", "ctrl+n", "ctrl+n", "esc", "esc", "esc"} << 5 << 1 << 0;
+        QTest::newRow("one_esc_takes_one_new_place") << QStringList{"ctrl+n", "ctrl+n", "esc"} << 6 << 1 << 1;
+        QTest::newRow("place_typed_into_stays") << QStringList{"ctrl+n", "type:孙家", "enter", "esc"} << 6 << 1 << 2;
+        QTest::newRow("race_typed_into_stays") << QStringList{"ctrl+shift+n", "type:六一赛", "enter", "esc"} << 5 << 2 << 2;
+    }
+    void escTakesAwayEachUntouchedNewRow()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(int, places);
+        QFETCH(int, races);
+        QFETCH(int, steps);
+        BookWindow* window = OpenAsked();
+        for (const QString& key : keys) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                QWidget* target = KeyTarget();
+                if (key == QLatin1StringView("ctrl+n"))
+                    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+                else if (key == QLatin1StringView("ctrl+shift+n"))
+                    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+                else if (key == QLatin1StringView("esc"))
+                    QTest::keyClick(target, Qt::Key_Escape);
+                else if (key == QLatin1StringView("enter"))
+                    QTest::keyClick(target, Qt::Key_Return);
+                else if (auto* line = qobject_cast<QLineEdit*>(target)) {
+                    line->selectAll();
+                    line->insert(key.mid(5));  // as typed: QTest has no keys for Chinese
+                }
+                loop.quit();
+            });
+            loop.exec();
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const auto book = fixture_->Reopened();
+        QCOMPARE(int(book->Places().size()), places);
+        QCOMPARE(int(book->Races().size()), races);
+        QCOMPARE(Places(window)->rowCount(), places);
+        QCOMPARE(Races(window)->rowCount(), races);
+        QCOMPARE(window->undoStack()->count(), steps);
+        // A race taken away leaves none chosen, not a sheet of a race gone.
+        if (!window->currentRace().isEmpty())
+            QVERIFY(Races(window)->RowOf(window->currentRace()) >= 0);
+    }
+
+    // F5 and switching race once dropped a refused cell's typed text
+    // without the question closing asks. Now they ask it: 返回修改 keeps the
+    // text in its marked cell and the window where it was; the other
+    // answer goes on, the text dropped as the question said.
+    void typedTextAskedAboutBeforeItIsLost_data()
+    {
+        QTest::addColumn<QString>("cell");  // place | day
+        QTest::addColumn<QString>("how");   // f5 | race
+        QTest::addColumn<int>("answer");
+        QTest::newRow("f5_dropped_red_place_text_unasked") << "place" << "f5" << 1;
+        QTest::newRow("f5_answered_drops_the_place_text") << "place" << "f5" << 0;
+        QTest::newRow("f5_dropped_red_day_text_unasked") << "day" << "f5" << 1;
+        QTest::newRow("race_switch_dropped_red_day_text_unasked") << "day" << "race" << 1;
+        QTest::newRow("race_switch_answered_goes_on") << "day" << "race" << 0;
+        QTest::newRow("race_table_switch_dropped_red_day_text_unasked") << "day" << "table" << 1;
+        QTest::newRow("race_table_switch_answered_goes_on") << "day" << "table" << 0;
+    }
+    void typedTextAskedAboutBeforeItIsLost()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        MakeMultiDay();
+        {
+            const auto book = fixture_->Reopened();
+            RaceSetup other = book->Race(QStringLiteral("五一赛")).setup;
+            other.name = QStringLiteral("六一赛");
+            other.multiDay = false;
+            other.closing.reset();
+            book->NewRace(other);
+        }
+        BookWindow* window = Open();
+        window->SelectRace(QStringLiteral("五一赛"));
+        QVERIFY(WaitForResults(window));
+        const QString before = OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;");
+        BookTableModel* model = cell == QLatin1StringView("place") ? static_cast<BookTableModel*>(Places(window))
+                                                                   : static_cast<BookTableModel*>(Days(window));
+        if (cell == QLatin1StringView("place")) {
+            EditUnfinished(PlaceTable(window), Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kLongitude,
+                           QStringLiteral("117°W"));
+            PlaceTable(window)->FinishEditing();
+        } else {
+            Tabs(window)->setCurrentIndex(1);
+            QCOMPARE(Days(window)->rowCount(), 2);
+            EditUnfinished(DayTable(window), 0, DayModel::kSunrise, QStringLiteral("25:99"));
+            DayTable(window)->FinishEditing();
+        }
+        QCOMPARE(model->UnsavedCells(), 1);
+        answer_ = answer;
+        if (how == QLatin1StringView("f5")) {
+            Action(window, "refreshAction")->trigger();
+        } else if (how == QLatin1StringView("table")) {
+            RaceTable(window)->GoTo(Races(window)->RowOf(QStringLiteral("六一赛")), RaceModel::kName);
+        } else {
+            auto* chooser = Find<QComboBox>(window, "raceChoice");
+            const int other = chooser->findText(QStringLiteral("六一赛"));
+            chooser->setCurrentIndex(other);
+            emit chooser->activated(other);
+        }
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_[0].contains(QStringLiteral("没有保存")), qPrintable(asked_[0]));
+        QCOMPARE(model->UnsavedCells(), answer == 0 ? 0 : 1);
+        if (how != QLatin1StringView("f5")) {
+            const QString shown = answer == 0 ? QStringLiteral("六一赛") : QStringLiteral("五一赛");
+            QCOMPARE(window->currentRace(), shown);
+            QCOMPARE(Results(window)->race(), shown);
+            QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), shown);
+            QCOMPARE(RaceTable(window)->CurrentRow(), Races(window)->RowOf(shown));
+        }
+        QCOMPARE(OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Esc while an import runs cancels it, whether it lands on the
+    // progress dialog or, before the dialog has the keys, on the window
+    // under it (where it once reached the table, and the import went on).
+    void escCancelsARunningImport_data()
+    {
+        QTest::addColumn<bool>("toDialog");
+        QTest::newRow("esc_on_the_window_under_the_dialog_went_unheard") << false;
+        QTest::newRow("esc_on_the_dialog") << true;
+    }
+    void escCancelsARunningImport()
+    {
+        QFETCH(bool, toDialog);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(2);
+        ResultTable(window)->setFocus();
+        // Enough rows for the dialog to be up, and to let events through,
+        // before the last one.
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(20000));
+        // Typed the moment the dialog shows; handled when the import next
+        // lets the window's events through.
+        int typed = 0;
+        struct EscOnShow : QObject {
+            std::function<void(QProgressDialog*)> act;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                        act(dialog);
+                return false;
+            }
+        } esc;
+        esc.act = [&](QProgressDialog* dialog) {
+            if (typed++ > 0)
+                return;
+            QWidget* target = toDialog ? static_cast<QWidget*>(dialog) : static_cast<QWidget*>(ResultTable(window));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        qApp->installEventFilter(&esc);
+        Action(window, "importArrivalsAction")->trigger();
+        qApp->removeEventFilter(&esc);
+        QCOMPARE(typed, 1);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("取消")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, 0);
     }
 
     // In a narrow window the buttons that do not fit wait behind their

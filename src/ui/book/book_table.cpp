@@ -160,6 +160,10 @@ BookTable::BookTable(BookTableModel* model, QLineEdit* filter, QWidget* parent)
     NameCornerButton(this);
     setAlternatingRowColors(true);
     setWordWrap(false);
+    // The arrows move between cells; Tab goes on to the tab's next widget
+    // (the filter box, the buttons), as in the window's other fields. Tab
+    // in an open editor still moves to the next cell.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     connect(model, &QAbstractItemModel::modelReset, this, &BookTable::FitColumns);
@@ -300,10 +304,35 @@ void BookTable::SetWholeWidth(bool whole)
     updateGeometry();
 }
 
+void BookTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QPersistentModelIndex edited = currentIndex();
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && edited.isValid())
+        model()->setData(edited, QVariant(), kDropNewRole);
+}
+
 void BookTable::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(SelectedText());
+        event->accept();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End pick the cell they go to, as in a spreadsheet,
+    // even when it is current already (Qt makes the first cell current,
+    // unpicked, as the table takes the focus): left to Qt they only moved
+    // the current cell, and a current row nobody sees highlighted is no
+    // bird picked.
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && state() != EditingState) {
+        const QModelIndex target =
+            moveCursor(event->key() == Qt::Key_Home ? MoveHome : MoveEnd, event->modifiers());
+        if (target.isValid()) {
+            const auto rows = selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | rows);
+            scrollTo(target);
+        }
         event->accept();
         return;
     }

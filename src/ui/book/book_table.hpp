@@ -74,6 +74,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Esc out of an editor on a row just added takes the row away again.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // What the header of `column` takes.

@@ -51,6 +51,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -61,6 +62,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -377,7 +379,7 @@ void BookWindow::BuildActions()
                                QStringLiteral("删除所选鸽舍的时钟核对，它的归巢时间不再修正"),
                                &BookWindow::RemoveClockCheck);
     refreshAction_ = action(QStringLiteral("刷新(&F)"), QKeySequence::Refresh,
-                           QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::RefreshAll);
+                           QStringLiteral("重新读取书库（命令行或别的程序改过之后）"), &BookWindow::Reread);
     showChartsAction_ = new QAction(QStringLiteral("显示图表(&C)"), this);
     showChartsAction_->setCheckable(true);
     showChartsAction_->setChecked(true);
@@ -513,6 +515,7 @@ void BookWindow::BuildTabs()
     changeTable->setModel(changeLog_);
     NameCornerButton(changeTable);
     changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changeTable->setTabKeyNavigation(false);
     changeTable->horizontalHeader()->setStretchLastSection(true);
     // A log is a few lines: its columns are read whole, not cut to "2026-…".
     changeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -682,6 +685,13 @@ void BookWindow::Connect()
             currentRace_ = to;
     });
     connect(races_, &BookTableModel::edited, this, [this] {
+        // A new race taken away again with Esc: none is selected, as after
+        // 删除比赛.
+        if (races_->RowOf(currentRace_) < 0) {
+            currentRace_.clear();
+            raceTable_->setCurrentIndex({});
+            raceTable_->clearSelection();
+        }
         FillRaceChoice();
         SelectRace(currentRace_, true);
     });
@@ -706,6 +716,10 @@ void BookWindow::Connect()
     // As the window is first laid out: the race's sheet comes after it.
     showDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
+    // After the table's proxy has seen the reset coming, before its
+    // selection is dropped.
+    connect(results_, &QAbstractItemModel::modelAboutToBeReset, this, &BookWindow::KeepResultsPlace);
+    connect(results_, &QAbstractItemModel::modelReset, this, &BookWindow::RestoreResultsPlace);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -779,6 +793,15 @@ void BookWindow::SelectRace(const QString& race, bool again)
 {
     if (race == currentRace_ && !again)
         return;
+    // The days of the race left take their typed text with them: asked
+    // first, as closing asks; kept, the race stays shown.
+    if (race != currentRace_ && !MayLeaveBook(QStringLiteral("换比赛"), true)) {
+        const QSignalBlocker quiet(raceChoice_);
+        raceChoice_->setCurrentIndex(raceChoice_->findText(currentRace_));
+        if (const int row = races_->RowOf(currentRace_); row >= 0)
+            raceTable_->GoTo(row, RaceModel::kName);
+        return;
+    }
     currentRace_ = race;
     {
         const QSignalBlocker quiet(raceChoice_);
@@ -827,6 +850,73 @@ void BookWindow::ShowResultsState()
     speedChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
         PaintSpeedBins(painter, rect, charts->bins, charts->speeds, font);
     });
+}
+
+void BookWindow::KeepResultsPlace()
+{
+    resultsPlace_ = {};
+    if (!results_->sheet())
+        return;
+    resultsPlace_.race = results_->race();
+    for (const int row : resultTable_->SelectedRows())
+        resultsPlace_.rings.append(results_->row(row).ring);
+    if (const int row = PickedResultRow(); row >= 0) {
+        resultsPlace_.current = results_->row(row).ring;
+        resultsPlace_.column = resultTable_->currentIndex().column();
+    }
+    resultsPlace_.scroll = resultTable_->verticalScrollBar()->value();
+}
+
+void BookWindow::RestoreResultsPlace()
+{
+    const ResultsPlace kept = std::exchange(resultsPlace_, {});
+    // Whatever Qt made current over the new rows picks no bird.
+    resultTable_->selectionModel()->clear();
+    if (kept.race.isEmpty() || kept.race != results_->race() || !results_->sheet())
+        return;
+    // A whole table picked (Ctrl+A over a big race) is looked up in one
+    // pass and put back as runs of rows, not a range for each bird.
+    const QHash<QString, int> rows = results_->RowsOf({kept.rings.cbegin(), kept.rings.cend()});
+    if (rows.isEmpty())
+        return;
+    results_->FetchTo(*std::max_element(rows.cbegin(), rows.cend()));
+    QList<int> shown;
+    for (const int row : rows) {
+        const QModelIndex at = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
+        if (at.isValid())  // not filtered away
+            shown.append(at.row());
+    }
+    std::sort(shown.begin(), shown.end());
+    QItemSelection selection;
+    const int lastColumn = results_->columnCount() - 1;
+    for (qsizetype first = 0; first < shown.size();) {
+        qsizetype last = first;
+        while (last + 1 < shown.size() && shown[last + 1] == shown[last] + 1)
+            ++last;
+        QAbstractItemModel* proxy = resultTable_->proxy();
+        selection.select(proxy->index(shown[first], 0), proxy->index(shown[last], lastColumn));
+        first = last + 1;
+    }
+    if (selection.isEmpty())
+        return;
+    QModelIndex current;
+    if (const auto found = rows.constFind(kept.current); found != rows.cend())
+        current = resultTable_->proxy()->mapFromSource(results_->index(*found, std::max(kept.column, 0)));
+    QItemSelectionModel* picked = resultTable_->selectionModel();
+    picked->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current.isValid())
+        picked->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    // The rows are laid out now, so that the scroll bar has its range.
+    resultTable_->doItemsLayout();
+    resultTable_->verticalScrollBar()->setValue(kept.scroll);
+}
+
+int BookWindow::PickedResultRow() const
+{
+    const QModelIndex current = resultTable_->currentIndex();
+    if (!current.isValid() || !resultTable_->selectionModel()->isRowSelected(current.row(), {}))
+        return -1;
+    return resultTable_->CurrentRow();
 }
 
 ResultSheet BookWindow::CurrentSheet()
@@ -910,16 +1000,31 @@ QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
     return path;
 }
 
-QString BookWindow::SaveFileName(const QString& caption, const QString& suggested, const QString& filter)
+QString BookWindow::SaveFileName(const QString& caption, const QString& suggested, const QString& filter,
+                                 const QString& suffix)
 {
     const QString start = QDir(folder_).filePath(suggested);
     ClosedBook closed(*this);
-    const QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
-                                                   : QFileDialog::getSaveFileName(this, caption, start, filter);
+    QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
+                                             : QFileDialog::getSaveFileName(this, caption, start, filter);
     closed.Reopen();
     if (path.isEmpty())
         return path;
     folder_ = QFileInfo(path).absolutePath();
+    // A name typed bare (春季成绩) gets the format's ending, so that the
+    // file opens in the program it is for; the dialog asked about
+    // overwriting the bare name only, so a file under the full one is asked
+    // about here.
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        while (path.endsWith(u'.'))
+            path.chop(1);
+        path += u'.' + suffix;
+        if (QFileInfo::exists(path)
+            && Ask(caption, QStringLiteral("%1 已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                   {QStringLiteral("替换"), QStringLiteral("取消")})
+                   != 0)
+            return {};
+    }
     // Before the export is made, as the command line does.
     CheckOutputFile(path, book_->path());
     return path;
@@ -1103,9 +1208,9 @@ void BookWindow::ExportSheet(SheetFile kind)
     const Kind what = kind == SheetFile::Csv    ? Kind{u"导出成绩 CSV", u"csv", u"CSV 文件 (*.csv)"}
                       : kind == SheetFile::Xlsx ? Kind{u"导出成绩 Excel", u"xlsx", u"Excel 工作簿 (*.xlsx)"}
                                                 : Kind{u"导出成绩 PDF", u"pdf", u"PDF 文件 (*.pdf)"};
-    const QString path = SaveFileName(QString::fromUtf16(what.caption),
-                                      QStringLiteral("%1成绩.%2").arg(sheet.race, QString::fromUtf16(what.suffix)),
-                                      QString::fromUtf16(what.filter));
+    const QString suffix = QString::fromUtf16(what.suffix);
+    const QString path = SaveFileName(QString::fromUtf16(what.caption), QStringLiteral("%1成绩.%2").arg(sheet.race, suffix),
+                                      QString::fromUtf16(what.filter), suffix);
     if (path.isEmpty())
         return;
     if (kind == SheetFile::Csv)
@@ -1205,6 +1310,9 @@ void BookWindow::RemovePlaces()
 
 void BookWindow::AddRace()
 {
+    // The new race is shown at once: the days of the one shown go first.
+    if (!MayLeaveBook(QStringLiteral("新建比赛"), true))
+        return;
     tabs_->setCurrentIndex(kRacesTab);
     raceFilter_->clear();
     const int row = races_->AddRace();
@@ -1342,7 +1450,12 @@ void BookWindow::TakeStep(bool again)
 
 void BookWindow::PastePlaces()
 {
-    tabs_->setCurrentIndex(kPlacesTab);
+    // Ctrl+V reaches this action from every tab; only 地点 takes pasted
+    // rows, and copied results or races are no places.
+    if (tabs_->currentIndex() != kPlacesTab) {
+        Status(QStringLiteral("这里不能粘贴：粘贴只用于“地点”页，把从电子表格复制的地点行粘贴进书库"));
+        return;
+    }
     placeTable_->FinishEditing();
     const QString text = QGuiApplication::clipboard()->text();
     // A selection out of a spreadsheet; more than this is a file for
@@ -1427,7 +1540,7 @@ void BookWindow::ChangeArrival(int which)
     tabs_->setCurrentIndex(kResultsTab);
     std::optional<ArrivalRow> shown;
     if (kind != ArrivalDialog::Kind::Add) {
-        const int row = resultTable_->CurrentRow();
+        const int row = PickedResultRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
         // The table may still show the race chosen before this one.
@@ -1486,21 +1599,40 @@ void BookWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool BookWindow::MayLeaveBook(const QString& leaving)
+bool BookWindow::MayLeaveBook(const QString& leaving, bool daysOnly)
 {
-    for (BookTable* table : {placeTable_, raceTable_, dayTable_})
-        table->FinishEditing();
-    const int placeCells = places_->UnsavedCells();
-    const int unsaved = placeCells + races_->UnsavedCells() + days_->UnsavedCells();
+    if (daysOnly) {
+        dayTable_->FinishEditing();
+    } else {
+        for (BookTable* table : {placeTable_, raceTable_, dayTable_})
+            table->FinishEditing();
+    }
+    const int placeCells = daysOnly ? 0 : places_->UnsavedCells();
+    const int unsaved = placeCells + (daysOnly ? 0 : races_->UnsavedCells()) + days_->UnsavedCells();
     if (unsaved == 0)
         return true;
     tabs_->setCurrentIndex(placeCells > 0 ? kPlacesTab : kRacesTab);
-    return Ask(QStringLiteral("比赛记录"),
-               QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
-                              "%2后这些内容会丢掉。")
-                   .arg(Count(unsaved), leaving),
-               {leaving, QStringLiteral("返回修改")})
-           == 0;
+    if (Ask(QStringLiteral("比赛记录"),
+            QStringLiteral("有 %1 个格子没有保存（红色的有误，黄色的在等经度或纬度的另一半）。"
+                           "%2后这些内容会丢掉。")
+                .arg(Count(unsaved), leaving),
+            {leaving, QStringLiteral("返回修改")})
+        != 0)
+        return false;
+    // What the question said would go, goes.
+    days_->ForgetUnsaved();
+    if (!daysOnly) {
+        places_->ForgetUnsaved();
+        races_->ForgetUnsaved();
+    }
+    return true;
+}
+
+void BookWindow::Reread()
+{
+    if (!MayLeaveBook(QStringLiteral("刷新")))
+        return;
+    RefreshAll();
 }
 
 void BookWindow::changeEvent(QEvent* event)

@@ -166,8 +166,13 @@ private:
     void FillRecentMenu();
     void Remember();
     QString SettingsPath() const;
-    // False when the user would rather stay with unsaved cells.
-    bool MayLeaveBook(const QString& leaving);
+    // False when the user would rather stay with unsaved cells; when true
+    // they are dropped. `daysOnly`: only the days' cells are at stake (the
+    // race is left, the book kept).
+    bool MayLeaveBook(const QString& leaving, bool daysOnly = false);
+    // F5: the book read again, after the same question as closing when
+    // typed text would be lost.
+    void Reread();
     // The size, splitter, charts and tab the window had when it was last
     // closed, within the screen; and keeping them.
     void RestoreLayout();
@@ -184,6 +189,16 @@ private:
     void Run(const std::function<void()>& handler);
     void FillRaceChoice();
     void ShowResultsState();
+    // The birds selected in 成绩, the current cell and the scroll place,
+    // taken before a new sheet replaces the table and put back after it by
+    // ring, when it is the same race's: a bird no longer in the sheet is
+    // not selected, and nothing takes its place.
+    void KeepResultsPlace();
+    void RestoreResultsPlace();
+    // The model row of the bird picked in 成绩, or -1: the current row
+    // only when it is selected, so that a current cell Qt put on row 1
+    // by itself takes no bird.
+    int PickedResultRow() const;
     // The race's sheet as the book has it now, for printing and export.
     ResultSheet CurrentSheet();
     // The race's sheet into a file the user names, as `kongju results`
@@ -210,7 +225,9 @@ private:
     // ClosedBook: OpenFileName's caller holds it until the file is read). A
     // file to save is never one of the book's own.
     QString OpenFileName(const QString& caption, const QString& filter);
-    QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter);
+    // `suffix` ("csv"): the ending a name typed without one is given.
+    QString SaveFileName(const QString& caption, const QString& suggested, const QString& filter,
+                         const QString& suffix = {});
     // A CSV file chosen, read and its encoding settled, for an import; empty
     // when the user dismissed a dialog.
     std::optional<ChosenFile> ChooseCsv(const QString& caption);
@@ -255,6 +272,14 @@ private:
     QStandardItemModel* changeLog_;
     QUndoStack* undo_;
     QString undoFailure_;  // why the step just taken was refused
+    struct ResultsPlace {
+        QString race;
+        QStringList rings;  // selected
+        QString current;    // the current cell's bird
+        int column = -1;
+        int scroll = 0;
+    };
+    ResultsPlace resultsPlace_;
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

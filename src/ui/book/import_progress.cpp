@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -28,6 +29,8 @@ public:
 class ImportDialog : public QProgressDialog {
 public:
     using QProgressDialog::QProgressDialog;
+
+    bool committing() const { return committing_; }
 
     void PastStopping()
     {
@@ -58,6 +61,44 @@ private:
     bool committing_ = false;
 };
 
+// Esc cancels the import wherever it lands while the import runs: on the
+// dialog, or on the window under it when the dialog is not up yet or has
+// not taken the keys (Qt's own Esc on the dialog needs the dialog active).
+// Past stopping it does nothing, and reaches nothing under the dialog.
+class EscCancels : public QObject {
+public:
+    EscCancels(ImportDialog& dialog, QWidget* window) : dialog_(dialog), window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EscCancels() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget->window() != &dialog_ && (!window_ || widget->window() != window_)))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claimed, so that the key press follows here.
+            event->accept();
+            return true;
+        }
+        if (!dialog_.committing())
+            dialog_.cancel();
+        return true;
+    }
+
+private:
+    ImportDialog& dialog_;
+    QWidget* window_;
+};
+
 // How often the dialog is brought up to date: often enough to look alive,
 // rarely enough that a hundred thousand rows do not wait on painting.
 constexpr qint64 kUpdateMs = 40;
@@ -75,6 +116,7 @@ ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int dela
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     const BusyCursor busy;
+    const EscCancels esc(dialog, parent ? parent->window() : nullptr);
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
     const ImportSummary summary = import([&](int done, int total) {

@@ -188,13 +188,17 @@ bool PlaceModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role == kRevertRole) {
         if (Drop(row, column))
             return true;
-        return place(row).name == fresh_ && DropFresh();
+        return IsNew(row) && DropNew(row);
     }
+    if (role == kDropNewRole)
+        return IsNew(row) && DropNew(row);
     if (role != Qt::EditRole)
         return false;
-    // Whatever was committed, the new row has been taken as it is.
-    fresh_.clear();
     const QString text = value.toString().trimmed();
+    // A new row left as it was made (its editor closed by the next
+    // Ctrl+N) is still new; anything else typed into it takes it as it is.
+    if (text != StoredText(row, column))
+        Touched(row);
     switch (column) {
     case kName:
         return Rename(row, text);
@@ -353,21 +357,14 @@ int PlaceModel::AddPlace()
     if (!added)
         return -1;
     Record(std::move(step));
-    fresh_ = name;
+    MarkNew(name);
     return row;
 }
 
-void PlaceModel::revert()
+bool PlaceModel::DropNew(int row)
 {
-    DropFresh();
-}
-
-bool PlaceModel::DropFresh()
-{
-    const QString name = std::exchange(fresh_, QString());
-    const int row = name.isEmpty() ? -1 : RowOf(name);
-    if (row < 0)
-        return false;
+    const QString name = place(row).name;
+    Touched(row);
     // The row's adding is taken back, not followed by a removal.
     UndoStep step = PlacesRemoved({place(row)});
     step.tag = QStringLiteral("place:") + name;

@@ -26,9 +26,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     void Refresh() override;
-    // Esc out of an editor: a row AddPlace has just made, not yet edited,
-    // goes again.
-    void revert() override;
 
     const Place& place(int row) const { return places_[static_cast<std::size_t>(row)]; }
     int RowOf(const QString& name) const;
@@ -51,10 +48,10 @@ private:
     bool SetClubText(int row, int column, const QString& text);
     // Saves `changed`, typed as `text` into `column`.
     bool Save(int row, int column, const QString& text, const Place& changed);
-    bool DropFresh();
+    // Takes the row AddPlace made away again, as if it never was.
+    bool DropNew(int row);
 
     std::vector<Place> places_;
-    QString fresh_;  // the place AddPlace made, until it is first edited
 };
 
 }  // namespace kongju

@@ -229,10 +229,13 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (role != Qt::CheckStateRole)
             return false;
         const bool multiDay = value.toInt() == Qt::Checked;
+        Touched(row);
         return Change(row, [multiDay](RaceSetup& setup) { setup.multiDay = multiDay; });
     }
     if (role == kRevertRole)
-        return Drop(row, index.column());
+        return Drop(row, index.column()) || (IsNew(row) && DropNew(row));
+    if (role == kDropNewRole)
+        return IsNew(row) && DropNew(row);
     if (role != Qt::EditRole)
         return false;
     const QString text = value.toString().trimmed();
@@ -242,6 +245,7 @@ bool RaceModel::setData(const QModelIndex& index, const QVariant& value, int rol
         Drop(row, column);
         return true;
     }
+    Touched(row);
     switch (column) {
     case kName:
         return Change(row, [&text](RaceSetup& setup) { setup.name = text; }, column, text);
@@ -348,10 +352,23 @@ int RaceModel::AddRace()
             [this] { Refresh(); }))
         return -1;
     Record(std::move(step));
+    MarkNew(setup.name);
     return RowOf(setup.name);
 }
 
+bool RaceModel::DropNew(int row)
+{
+    Touched(row);
+    // The race's making is taken back, not followed by a deletion.
+    return TakeRow(row, true);
+}
+
 bool RaceModel::RemoveRace(int row)
+{
+    return TakeRow(row, false);
+}
+
+bool RaceModel::TakeRow(int row, bool withdraws)
 {
     const QString name = race(row).setup.name;
     std::optional<RemovedRace> removed;
@@ -361,9 +378,15 @@ bool RaceModel::RemoveRace(int row)
                                 races_.erase(races_.begin() + row);
                                 endRemoveRows();
                             });
-    if (gone)
-        Record(RaceRemoved(std::move(*removed)));
-    return gone;
+    if (!gone)
+        return false;
+    UndoStep step = RaceRemoved(std::move(*removed));
+    if (withdraws) {
+        step.tag = QStringLiteral("race:") + name;
+        step.withdraws = true;
+    }
+    Record(std::move(step));
+    return true;
 }
 
 }  // namespace kongju

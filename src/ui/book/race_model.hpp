@@ -53,6 +53,11 @@ private:
     // The zone typed into the row's 时区 cell, asking first when the race
     // has arrivals.
     bool SetZone(int row, const QString& text);
+    // Takes the race AddRace made away again, as if it never was.
+    bool DropNew(int row);
+    // Takes the race of `row` out of the book, as one step or (`withdraws`)
+    // as taking back the step that made it.
+    bool TakeRow(int row, bool withdraws);
     // `column` and `text`: the cell typed into, which keeps a refused text.
     bool Change(int row, const std::function<void(RaceSetup&)>& change, int column = -1,
                 const QString& text = {});

@@ -82,6 +82,24 @@ void ResultModel::FetchAll()
     endInsertRows();
 }
 
+QHash<QString, int> ResultModel::RowsOf(const QSet<QString>& rings) const
+{
+    QHash<QString, int> rows;
+    for (int at = 0; at < totalRows() && rows.size() < rings.size(); ++at)
+        if (const QString& ring = row(at).ring; rings.contains(ring))
+            rows.insert(ring, at);
+    return rows;
+}
+
+void ResultModel::FetchTo(int row)
+{
+    if (row < fetched_ || row >= totalRows())
+        return;
+    beginInsertRows({}, fetched_, row);
+    fetched_ = row + 1;
+    endInsertRows();
+}
+
 const SheetRow& ResultModel::row(int row) const
 {
     const qsizetype ranked = sheet_->ranked.size();

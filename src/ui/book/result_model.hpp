@@ -14,6 +14,8 @@
 #include "ui/book/table_model.hpp"
 
 #include <QFutureWatcher>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -59,6 +61,12 @@ public:
     const SheetRow& row(int row) const;
     // Every row of the sheet, handed to the view or not.
     int totalRows() const;
+    // The rows of the birds of `rings` in the whole sheet, handed out or
+    // not, by ring; a ring not in the sheet is not there. One pass over the
+    // sheet, however many rings.
+    QHash<QString, int> RowsOf(const QSet<QString>& rings) const;
+    // Hands the view every row up to `row`.
+    void FetchTo(int row);
     // A sheet is being worked out.
     bool busy() const { return running_; }
 

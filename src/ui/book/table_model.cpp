@@ -108,9 +108,17 @@ bool BookTableModel::Drop(int row, int column)
     return dropped;
 }
 
+void BookTableModel::ForgetUnsaved()
+{
+    if (std::exchange(unsaved_, {}).isEmpty() || rowCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void BookTableModel::KeepOnly(const QSet<QString>& keys)
 {
     unsaved_.removeIf([&keys](const auto& cell) { return !keys.contains(cell.key().first); });
+    fresh_.intersect(keys);
 }
 
 void BookTableModel::MoveUnsaved(const QString& from, const QString& to)

@@ -26,6 +26,7 @@ enum BookRole {
     kChoicesRole,              // QStringList the cell's editor offers, nothing else
     kSuggestionsRole,          // QStringList offered beside free text
     kRevertRole,               // setData with this role drops text typed but not saved
+    kDropNewRole,              // setData with this role takes away a row just added, not yet changed
 };
 
 class BookTableModel : public QAbstractTableModel {
@@ -45,12 +46,15 @@ public:
     const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // Drops every cell's typed text, as the user agreed to lose it.
+    void ForgetUnsaved();
     // Reads `book` from now on (the window has opened another), dropping
     // what was typed for the old one; the caller refreshes.
     void SetBook(Book& book)
     {
         book_ = &book;
         unsaved_.clear();
+        fresh_.clear();
     }
     // Where each write of this table goes as an undo step.
     void SetRecorder(UndoRecorder recorder) { recorder_ = std::move(recorder); }
@@ -93,8 +97,15 @@ protected:
     // Marks the cell with `unsaved`, or drops its mark; both repaint the row.
     void Keep(int row, int column, const Unsaved& unsaved);
     bool Drop(int row, int column);
-    // Only the marks of rows still named in `keys` stay.
+    // Only the marks of rows still named in `keys` stay, and only they
+    // stay new.
     void KeepOnly(const QSet<QString>& keys);
+    // The rows an add made (Ctrl+N, Ctrl+Shift+N), by their keys, until
+    // something is changed in them: Esc takes each of them away again,
+    // not only the last one made.
+    void MarkNew(const QString& key) { fresh_.insert(key); }
+    bool IsNew(int row) const { return fresh_.contains(RowKey(row)); }
+    void Touched(int row) { fresh_.remove(RowKey(row)); }
     // The marks of the row named `from` go with it to `to`.
     void MoveUnsaved(const QString& from, const QString& to);
     // A marked cell's reason in one line, with what to do about it.
@@ -136,6 +147,7 @@ private:
     ErrorReporter report_;
     QStringList headers_;
     QMap<CellKey, Unsaved> unsaved_;
+    QSet<QString> fresh_;
     QCollator collator_;
     UndoRecorder recorder_;
     std::function<bool(const QString&)> confirm_;

@@ -273,7 +273,9 @@ UndoStep RaceAdded(Book& book, const QString& name)
                     MovedOn(RaceWords(setup.name));
                 book.RemoveRace(setup.name);
             },
-            [setup](Book& book) { book.NewRace(setup); }, QString(), setup.name};
+            [setup](Book& book) { book.NewRace(setup); }, QString(), setup.name,
+            // Esc on the new row withdraws it.
+            QStringLiteral("race:") + setup.name};
 }
 
 UndoStep RaceRemoved(RemovedRace removed)

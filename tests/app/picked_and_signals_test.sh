@@ -1,0 +1,140 @@
+#!/bin/sh
+# The book window on a real (virtual) X display, by the keyboard: with 300
+# birds home, rank 250 picked with the arrows and corrected through 编辑 →
+# 更正归巢…; the next 更正归巢… is for the same bird, not for rank 1 (the new
+# sheet once dropped the pick). Then a window that only read the book ended
+# by SIGTERM, SIGINT and SIGHUP, and by SIGTERM with a box of its own open:
+# each time it quits cleanly, with nothing from the sanitizers, and the book
+# is closed, its -wal and -shm folded away, its bytes as they were.
+# Every wait polls with a time limit.
+set -eu
+export LC_ALL=C.UTF-8
+kongju=$1
+closer=$2
+here=$(dirname "$0")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+
+book=$work/book.sqlite
+cat >"$work/places.csv" <<'CSV'
+名称,类型,经度,纬度
+济南司放点,司放地,117°0′0″,36°40′0″
+王家鸽舍,鸽舍,116°23′17″,39°54′27″
+CSV
+# R000 first home, a second apart: R249 is rank 250.
+{
+  echo 环号,鸽舍,归巢时间
+  i=0
+  while [ "$i" -lt 300 ]; do
+    printf 'R%03d,王家鸽舍,2024-05-01 11:%02d:%02d\n' "$i" $((i / 60)) $((i % 60))
+    i=$((i + 1))
+  done
+} >"$work/arrivals.csv"
+"$kongju" --book "$book" places import "$work/places.csv" >/dev/null
+"$kongju" --book "$book" race new 五一赛 --release-point 济南司放点 --release "2024-05-01 07:30" >/dev/null
+"$kongju" --book "$book" arrivals import 五一赛 "$work/arrivals.csv" >/dev/null
+
+xvfb-run -a -n 360 -s "-screen 0 1280x1024x24" sh -s "$kongju" "$closer" "$work" "$here" <<'INNER'
+set -eu
+export LC_ALL=C.UTF-8
+kongju=$1
+closer=$2
+work=$3
+book=$work/book.sqlite
+name=picked-and-signals
+pid=
+. "$4/x_session.sh"
+await_display
+
+# Alt+E opens the 编辑 menu on its first item; four up, round its end
+# (刷新, 参赛登记…, 删除归巢…), is 更正归巢….
+up_to_edit="Up Up Up Up"
+
+# The hand change logged for `reason` $1 names the ring $2, within 30 s.
+logged_for() {
+  until=$(($(date +%s) + 30))
+  while :; do
+    "$kongju" --book "$book" arrivals changes 五一赛 2>/dev/null | grep -F -- "$1" | grep -qF -- "$2" && return 0
+    [ "$(date +%s)" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Corrects the picked bird's time to $1 for the reason $2 through 编辑 →
+# 更正归巢…: the form opens on its reason, the time is the field before.
+correct() {
+  keys alt+e $up_to_edit Return
+  await_window "更正归巢：五一赛"
+  keys_to "$shown" shift+Tab ctrl+a
+  type_to "$shown" "$1"
+  keys_to "$shown" Tab
+  put_text "$2" "$shown"
+  keys_to "$shown" Return
+  gone "$shown" || fail "the dialog 更正归巢 stayed open"
+}
+
+step "the window opens on the book"
+"$kongju" --book "$book" 2>"$work/kongju.err" &
+pid=$!
+main=$(window_named "比赛记录 — book.sqlite") || fail "no window titled 比赛记录 — book.sqlite"
+await_window "比赛记录 — book.sqlite"
+# 成绩, two tabs on from 地点, with the keys in its table.
+keys ctrl+Tab ctrl+Tab
+
+step "rank 250 picked with the arrows and corrected"
+keys ctrl+Home
+xdotool key --clearmodifiers --delay 5 $(i=0; while [ "$i" -lt 249 ]; do printf 'Down '; i=$((i + 1)); done)
+# Half a second later: still rank 250.
+correct "2024-05-01 11:04:09.500" 看错了钟
+logged_for 看错了钟 R249 || fail "the first correction is not logged for R249"
+
+step "the next 更正归巢… is for the same bird"
+correct "2024-05-01 11:04:09.750" 再看一次
+logged_for 再看一次 R249 || fail "the second correction went to another bird than R249"
+
+step "the window closes"
+close_window
+
+# The last pair ends the window while a box of its own is open (Delete in
+# 成绩 with no bird picked says so in one): the box's loop ends too.
+keep_book
+for pair in TERM:15 INT:2 HUP:1 TERM:15; do
+  signal=${pair%:*}
+  step "a window that only read, ended by SIG$signal${boxed:+ with a box of its own open}, closes its book"
+  "$kongju" --book "$book" 2>"$work/kongju.err" &
+  pid=$!
+  main=$(window_named "比赛记录 — book.sqlite") || fail "no window titled 比赛记录 — book.sqlite"
+  until=$(($(date +%s) + 30))
+  until [ -e "$book-wal" ] && [ -e "$book-shm" ]; do
+    [ "$(date +%s)" -lt "$until" ] || fail "the window has not opened the book"
+    sleep 0.1
+  done
+  if [ "${boxed:-}" = yes ]; then
+    await_window "比赛记录 — book.sqlite"
+    keys Delete
+    await_window kongju
+  fi
+  boxed=
+  [ "$signal" != HUP ] || boxed=yes
+  kill -"$signal" "$pid"
+  until=$(($(date +%s) + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIG$signal"
+    sleep 0.1
+  done
+  wait "$pid" && status=0 || status=$?
+  pid=
+  if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
+    cat "$work/kongju.err"
+    fail "the sanitizers reported a fault"
+  fi
+  expected=$((128 + ${pair#*:}))
+  [ "$status" -eq "$expected" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $expected"; }
+  [ ! -e "$book-wal" ] || fail "SIG$signal left $book-wal behind"
+  [ ! -e "$book-shm" ] || fail "SIG$signal left $book-shm behind"
+  cmp -s "$book" "$work/kept.sqlite" || fail "SIG$signal changed the book"
+done
+step "done"
+INNER
