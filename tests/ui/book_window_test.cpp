@@ -3111,11 +3111,15 @@ private slots:
         start->setFocus();
         start->setCurrentIndex(start->model()->index(0, 0));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(start));
+        // Round the tab's widgets until the keys are back in the table: a
+        // row of buttons more only makes the round longer.
         QStringList seen;
-        for (int step = 0; step < 12; ++step) {
+        for (int step = 0; step < 40; ++step) {
             PressInLoop(Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(focus);
+            if (focus == start)
+                break;
             seen << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
                                                    : focus->objectName());
         }
