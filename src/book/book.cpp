@@ -1542,13 +1542,13 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
     };
     // As RingKey keeps a ring: a book written before rings were folded may
     // hold an entry or an arrival full-width, which is the same bird.
-    const auto ring = [&text](QByteArrayView utf8) { return HasFullWidth(utf8) ? text(RingUtf8(utf8)) : text(utf8); };
+    const auto ring = [&text](QByteArrayView utf8) { return RingFolds(utf8) ? text(RingUtf8(utf8)) : text(utf8); };
     bool fullWidth = false;
     while (arrivals.Next()) {
         const LocalStamp arrival = ReadLocalStamp(arrivals.Utf8(2));
         if (!record.lastArrivalDate.isValid() || arrival.date > record.lastArrivalDate)
             record.lastArrivalDate = arrival.date;
-        fullWidth = fullWidth || HasFullWidth(arrivals.Utf8(0));
+        fullWidth = fullWidth || RingFolds(arrivals.Utf8(0));
         record.arrivals.push_back({text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
     }
     if (fullWidth) {
@@ -1559,7 +1559,7 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
             clocked.insert(arrival.ring);
         for (RaceArrival& arrival : record.arrivals) {
             const QByteArrayView stored(arrival.ring.data(), static_cast<qsizetype>(arrival.ring.size()));
-            if (HasFullWidth(stored))
+            if (RingFolds(stored))
                 if (std::string folded = ring(stored); !clocked.count(folded))
                     arrival.ring = std::move(folded);
         }

@@ -5,6 +5,10 @@
 
 #include <QList>
 
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
 namespace kongju {
 
 namespace {
@@ -17,15 +21,34 @@ bool IsControl(uint c)
 }
 
 // Characters that show nothing, or turn the text around: "甲" and "甲" with
-// a zero-width space or a soft hyphen would be two lofts no one can tell
-// apart, and a right-to-left override makes a ring read as another. Every
-// format character (category Cf, as the Unicode data Qt carries has it, so
-// that one added to Unicode later is known with it), and the Hangul fillers,
-// which are letters that show as blank space.
+// a zero-width space, a soft hyphen or a variation selector would be two
+// lofts no one can tell apart, and a right-to-left override makes a ring
+// read as another. Unicode's Default_Ignorable_Code_Point (what a font
+// draws as nothing: joiners, variation selectors, the Hangul fillers, tag
+// characters, and the code points kept for more of them) and every format
+// character (category Cf), as ICU's data has them, so that one added to
+// Unicode later is known with it; besides, the blanks that are letters or
+// signs and so are neither: the braille blank and the Khitan filler. The
+// few format characters that are visible signs, the Arabic and Syriac
+// number and year marks (Prepended_Concatenation_Mark), are kept: a loft
+// with one shows it.
 bool IsInvisible(uint c)
 {
-    return QChar::category(char32_t(c)) == QChar::Other_Format || c == 0x115F || c == 0x1160 || c == 0x3164
-           || c == 0xFFA0;
+    const auto code = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return true;
+    if (u_charType(code) == U_FORMAT_CHAR)
+        return !u_hasBinaryProperty(code, UCHAR_PREPENDED_CONCATENATION_MARK);
+    return c == 0x2800 || c == 0x16FE4;
+}
+
+// The spaces other than the plain one and the ideographic one (a no-break
+// space, the em and thin spaces, …): "A 1" and "A" no-break space "1"
+// print alike, yet would be two names. A ring folds them to a space
+// (RingKey); a name refuses them, as it is found as it was typed.
+bool IsOtherSpace(uint c)
+{
+    return c != u' ' && c != 0x3000 && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 QString CodePoint(uint c)
@@ -40,6 +63,11 @@ QString InvisibleFault(uint c, qsizetype at)
     return QStringLiteral("第 %1 个字是看不见的字符 %2（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）")
         .arg(at)
         .arg(CodePoint(c));
+}
+
+QString SpaceFault(uint c, qsizetype at)
+{
+    return QStringLiteral("第 %1 个字是特殊空格 %2（不间断空格之类，请换成普通空格）").arg(at).arg(CodePoint(c));
 }
 
 QString ControlFault(uint c)
@@ -87,6 +115,8 @@ QString NameFault(QByteArrayView utf8)
             return ControlFault(c);
         if (IsInvisible(c))
             return InvisibleFault(c, characters + 1);
+        if (IsOtherSpace(c))
+            return SpaceFault(c, characters + 1);
         i += length;
     }
     return characters > kMostNameCharacters ? LengthFault(characters) : QString();
@@ -104,6 +134,8 @@ QString TextFault(QStringView text, int most)
             return ControlFault(c);
         if (IsInvisible(c))
             return InvisibleFault(c, characters + 1);
+        if (IsOtherSpace(c))
+            return SpaceFault(c, characters + 1);
         ++characters;
     }
     return characters > most ? LengthFault(characters, most) : QString();
@@ -131,12 +163,30 @@ QString BookName(QStringView text, const QString& what)
 
 namespace {
 
-// U+FF01-U+FF5E are ASCII's U+0021-U+007E at full width; U+3000 is the
-// ideographic space.
+// U+FF01-U+FF5E are ASCII's U+0021-U+007E at full width.
 constexpr char16_t kFirstFullWidth = 0xFF01;
 constexpr char16_t kLastFullWidth = 0xFF5E;
 constexpr char16_t kFullWidthShift = 0xFF01 - 0x21;
-constexpr char16_t kIdeographicSpace = 0x3000;
+
+// The ideographic space U+3000 and the spaces IsOtherSpace names: every
+// one of them is in the Basic Multilingual Plane, one QChar.
+bool FoldsToSpace(QChar c)
+{
+    return c.unicode() == 0x3000 || IsOtherSpace(c.unicode());
+}
+
+bool FoldsInRing(QChar c)
+{
+    return (c.unicode() >= kFirstFullWidth && c.unicode() <= kLastFullWidth) || FoldsToSpace(c);
+}
+
+void FoldSpaces(QString& text)
+{
+    for (QChar& c : text) {
+        if (FoldsToSpace(c))
+            c = u' ';
+    }
+}
 
 }  // namespace
 
@@ -146,25 +196,22 @@ QString RingKey(QStringView text)
     for (QChar& c : ring) {
         if (c.unicode() >= kFirstFullWidth && c.unicode() <= kLastFullWidth)
             c = QChar(char16_t(c.unicode() - kFullWidthShift));
-        else if (c.unicode() == kIdeographicSpace)
-            c = u' ';
     }
-    // An ideographic space at an end is a blank, already taken off; the
-    // fold makes none there.
+    // A space at an end is a blank, already taken off; the fold makes none
+    // there.
+    FoldSpaces(ring);
     return ring;
 }
 
-bool HasFullWidth(QByteArrayView utf8)
+bool RingFolds(QByteArrayView utf8)
 {
-    // U+FF01-U+FF5E are EF BC 81-EF BD 9E in UTF-8, U+3000 is E3 80 80; a
-    // byte 0xEF or 0xE3 starts only a character of three bytes.
-    for (qsizetype i = 0; i + 2 < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const auto second = static_cast<unsigned char>(utf8[i + 1]);
-        const auto third = static_cast<unsigned char>(utf8[i + 2]);
-        if ((lead == 0xEF && ((second == 0xBC && third >= 0x81) || (second == 0xBD && third <= 0x9E)))
-            || (lead == 0xE3 && second == 0x80 && third == 0x80))
-            return true;
+    // Every character RingKey folds is beyond ASCII: a ring of ASCII, most
+    // of a file's, is looked at byte by byte and not decoded.
+    for (const char byte : utf8) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            const QString text = Utf8String(utf8);
+            return std::any_of(text.cbegin(), text.cend(), FoldsInRing);
+        }
     }
     return false;
 }
@@ -184,12 +231,15 @@ QString BookRing(QStringView text, const QString& what)
 
 QString ChangeReason(QStringView text)
 {
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    // A reason is read, never looked up: a no-break space copied in with it
+    // is kept as the space it shows.
+    QString reason = text.trimmed().toString();
+    if (reason.isEmpty())
         throw BookError(QStringLiteral("须写明更正原因"));
-    if (const QString fault = TextFault(trimmed, kMostReasonCharacters); !fault.isEmpty())
+    FoldSpaces(reason);
+    if (const QString fault = TextFault(reason, kMostReasonCharacters); !fault.isEmpty())
         throw BookError(QStringLiteral("更正原因") + fault);
-    return trimmed.toString();
+    return reason;
 }
 
 }  // namespace kongju

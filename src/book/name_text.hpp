@@ -21,11 +21,14 @@ inline constexpr int kMostNameCharacters = 64;
 // can: it is empty, it holds a control character (C0, DEL or C1: a line
 // break would break the table it is shown in, a NUL the CSV written from
 // it, an escape sequence the terminal that shows it), a character that
-// shows nothing (any format character, category Cf, such as a soft hyphen or
-// a zero-width space, and the Hangul fillers: a ring with one prints as the
-// ring without it, yet is another bird), or it is longer than
-// kMostNameCharacters. An invisible character is told by its code point
-// and its place in the text.
+// shows nothing (a default-ignorable character such as a soft hyphen, a
+// zero-width space, a variation selector or a Hangul filler, any format
+// character but the few that are visible signs, and the braille blank: a
+// ring with one prints as the ring without it, yet is another bird), a
+// space other than the plain and the ideographic ones (a no-break space
+// prints as a space, yet is another name), or it is longer than
+// kMostNameCharacters. An invisible character or a space is told by its
+// code point and its place in the text.
 QString NameFault(QByteArrayView utf8);
 QString NameFault(QStringView text);
 
@@ -43,14 +46,16 @@ QString BookName(QStringView text, const QString& what);
 
 // A ring as the book keeps and finds it: NameKey, with full-width ASCII
 // (U+FF01-U+FF5E, what a Chinese input method types in its full-width mode)
-// folded to ASCII and the ideographic space U+3000 to a space, so that "Ａ1"
-// is the bird "A1". Letter case stays as typed.
+// folded to ASCII and every other space (the ideographic space U+3000, a
+// no-break space, …) to a space, so that "Ａ1" is the bird "A1" and "A 1"
+// with a no-break space the bird "A 1". Letter case stays as typed.
 QString RingKey(QStringView text);
 // BookName's rule for a ring: RingKey(text), refused as NameFault refuses it.
 QString BookRing(QStringView text, const QString& what);
 // Whether the UTF-8 `utf8` holds a character RingKey folds: a ring read
-// from a file is copied only then.
-bool HasFullWidth(QByteArrayView utf8);
+// from a file is copied only then, and is refused as NameFault refuses it
+// once folded.
+bool RingFolds(QByteArrayView utf8);
 // RingKey of a ring in UTF-8, in UTF-8.
 QByteArray RingUtf8(QByteArrayView utf8);
 
@@ -59,7 +64,8 @@ QByteArray RingUtf8(QByteArrayView utf8);
 inline constexpr int kMostReasonCharacters = 200;
 
 // `text` as the book keeps the reason for a hand change: NameFault's rule,
-// trimmed the same way, but up to kMostReasonCharacters. Throws BookError
+// trimmed the same way, but up to kMostReasonCharacters, and every space
+// folded to a space as RingKey folds it. Throws BookError
 // in one line, asking for a reason when there is none.
 QString ChangeReason(QStringView text);
 

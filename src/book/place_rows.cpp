@@ -95,6 +95,21 @@ QString OptionalName(const CsvTable& table, const CsvRow& row, int column)
     return Utf8String(text);
 }
 
+// A ring as RingKey keeps it, refused as NameFault refuses it once folded
+// (a no-break space in it is a space, not a fault); `folded` holds the
+// folded ring when it is not the field itself.
+QByteArrayView RingUtf8Field(const CsvTable& table, const CsvRow& row, int column, QByteArray& folded)
+{
+    QByteArrayView text = table.utf8(row, column);
+    if (RingFolds(text)) {
+        folded = RingUtf8(text);
+        text = folded;
+    }
+    if (const QString fault = NameFault(text); !fault.isEmpty())
+        throw ImportError(row.line, table.header(column), fault);
+    return text;
+}
+
 ImportError GivenTwice(const CsvTable& table, int line, int column, const QString& key, int first)
 {
     return ImportError(line, table.header(column), QStringLiteral("“%1”在第 %2 行已经有了").arg(key).arg(first));
@@ -206,10 +221,8 @@ std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& en
     QHash<QString, int> rings;
     rings.reserve(static_cast<qsizetype>(table.rows().size()));
     for (const CsvRow& row : table.rows()) {
-        QByteArrayView ring = NameUtf8(table, row, kEntryRing);
-        const QByteArray folded = HasFullWidth(ring) ? RingUtf8(ring) : QByteArray();
-        if (!folded.isNull())
-            ring = folded;
+        QByteArray folded;
+        const QByteArrayView ring = RingUtf8Field(table, row, kEntryRing, folded);
         Entry entry;
         entry.ring = Utf8String(ring);
         Once(rings, entry.ring, table, row, kEntryRing);
@@ -246,9 +259,10 @@ ArrivalFile::ArrivalFile(const QByteArray& csv, const QTimeZone& zone, const Clo
         try {
             Row arrival;
             arrival.line = row.line;
-            arrival.ring = NameUtf8(table_, row, kRing);
-            if (HasFullWidth(arrival.ring))
-                arrival.ring = folded_.emplace_back(RingUtf8(arrival.ring));
+            QByteArray folded;
+            arrival.ring = RingUtf8Field(table_, row, kRing, folded);
+            if (!folded.isNull())
+                arrival.ring = folded_.emplace_back(std::move(folded));
             rows_.push_back(arrival);
             if (clocked && clocked(arrival.ring))
                 throw ImportError(row.line, table_.header(kRing),

@@ -79,7 +79,7 @@ void RunArrivalsChanges(Session& session, const std::string& race)
 {
     const std::vector<ArrivalChange> changes = session.book(OpenMode::Read).ArrivalChanges(Text(race));
     if (changes.empty()) {
-        Print(session.out(), QStringLiteral("比赛“%1”没有%2").arg(Text(race).trimmed(), ChangeLogHeading()));
+        Print(session.out(), QStringLiteral("比赛“%1”没有%2").arg(NameKey(Text(race)), ChangeLogHeading()));
         return;
     }
     PrintLines(session.out(), ChangeLogLines(QList<ArrivalChange>(changes.begin(), changes.end())));

@@ -1,6 +1,7 @@
 // kongju clock
 
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "text/rule_text.hpp"
 
@@ -26,9 +27,9 @@ void RunClock(Session& session, const ClockOptions& options)
     const QString loft = Text(options.loft);
     if (options.remove) {
         const bool removed = book.RemoveClockCheck(race, loft);
-        Print(session.out(), removed ? QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(loft.trimmed())
+        Print(session.out(), removed ? QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(NameKey(loft))
                                      : QStringLiteral("鸽舍“%1”在比赛“%2”没有时钟核对，没有改动")
-                                           .arg(loft.trimmed(), race.trimmed()));
+                                           .arg(NameKey(loft), NameKey(race)));
         return;
     }
     // The times are the race's local times: read in its zone.
@@ -40,7 +41,7 @@ void RunClock(Session& session, const ClockOptions& options)
     check.fastMs = ReadClockErrorMs(Text(options.fast));
     book.SetClockCheck(race, check);
     Print(session.out(), QStringLiteral("已记下鸽舍“%1”的时钟核对：%2")
-                             .arg(check.loft.trimmed(), ClockErrorWords(check.fastMs)));
+                             .arg(NameKey(check.loft), ClockErrorWords(check.fastMs)));
 }
 
 }  // namespace

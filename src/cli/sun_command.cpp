@@ -1,6 +1,7 @@
 // kongju sun set
 
 #include "book/local_time.hpp"
+#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,7 @@ void RunSunSet(Session& session, const SunSetOptions& options)
     session.book().SetSunTimes(Text(options.race), day, ReadTimeOfDay(Text(options.sunrise)),
                                ReadTimeOfDay(Text(options.sunset)));
     Print(session.out(),
-          QStringLiteral("已记下“%1” %2 的官方日出日落").arg(Text(options.race), day.toString(Qt::ISODate)));
+          QStringLiteral("已记下“%1” %2 的官方日出日落").arg(NameKey(Text(options.race)), day.toString(Qt::ISODate)));
 }
 
 }  // namespace

@@ -1082,6 +1082,8 @@ TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
         {"zero_width_space_made_a_second_loft", "甲舍", Loft("甲\u200b舍", "101", "0")},
         {"soft_hyphen_made_a_second_loft", "甲舍", Loft("甲\u00ad舍", "101", "0")},
         {"hangul_filler_as_the_whole_name", "甲舍", Loft("\u3164", "101", "0")},
+        {"variation_selector_made_a_second_loft", "甲舍", Loft("甲舍\uFE0F", "101", "0")},
+        {"no_break_space_made_a_second_loft", "甲舍", Loft("甲\u00A0舍", "101", "0")},
         {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}},
         {"out_of_range_coordinates_typed_in_the_window", "甲舍", {QStringLiteral("甲舍"), PlaceKind::Loft,
                                                                   PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}}},
@@ -1816,6 +1818,12 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
         {"reason_of_a_hangul_filler_alone",
          [&](Book& book) { book.RemoveArrival(race, ring, QStringLiteral("\u3164")); },
          "更正原因第 1 个字是看不见的字符 U+3164（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"loft_with_a_no_break_space_printed_as_another",
+         [&](Book& book) { book.EditArrival(race, ring, QStringLiteral("甲\u00A0舍"), std::nullopt, why); },
+         "鸽舍名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"},
+        {"ring_with_a_combining_grapheme_joiner",
+         [&](Book& book) { book.AddArrival(race, QStringLiteral("A\u034F1"), loft, Local(1, 8, 0), why); },
+         "环号第 2 个字是看不见的字符 U+034F（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
         {"add_of_a_full_width_ring_already_clocked",
          [&](Book& book) { book.AddArrival(race, QStringLiteral("\uFF21\uFF11"), loft, Local(1, 8, 0), why); },
          "比赛“春季赛”已有环号“A1”的归巢记录；要改它请更正，不要再添加"},
@@ -2494,6 +2502,52 @@ TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
               QStringLiteral("Ａ1 2024-05-01 07:03:00"));
     book_->RemoveArrival(race, QStringLiteral("Ａ1"), why);
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM arrivals"), QStringLiteral("1"));
+}
+
+// A no-break space prints as a space: in a ring it is the space, so a ring an
+// older book kept with one is the bird its entry names; a name keeps being
+// found as it was stored, to be renamed, and a new one with it is refused.
+TEST_F(BookTest, NoBreakSpacesAnOlderBookKeptAreFoundAndCorrected)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    const QString nbspRing = QStringLiteral("A\u00A01");
+    const QString nbspName = QStringLiteral("新\u00A0鸽舍");
+    book_->AddPlace(Loft("新鸽舍", "101", "0.5"));
+    book_->ImportEntries(race, "ring,loft\nA 1,甲舍\n", false);
+    book_->ImportArrivals(race, "ring,loft,arrival\nA 1,甲舍,2024-05-01 07:00:00\n", false);
+    book_.reset();
+    ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'A' || char(160) || '1'; "
+                                  "UPDATE places SET name = '新' || char(160) || '鸽舍' WHERE name = '新鸽舍'; "
+                                  "SELECT total_changes()"),
+              QStringLiteral("2"));
+    Open();
+    const ResultSheet sheet = book_->Results(race);
+    ASSERT_EQ(sheet.ranked.size(), 1) << "no_break_space_ring_of_an_older_book_was_not_entered";
+    EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A 1"));
+    ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("A 1"))) << "stored_no_break_space_ring_not_found_by_a_space";
+    ASSERT_TRUE(book_->ArrivalOf(race, nbspRing));
+    const QString why = QStringLiteral("误记");
+    EXPECT_THROW(book_->AddArrival(race, QStringLiteral("A 1"), QStringLiteral("甲舍"), Local(1, 7, 5), why),
+                 BookError)
+        << "space_hand_add_of_a_stored_no_break_space_ring_made_a_second_bird";
+    book_->EditArrival(race, QStringLiteral("A 1"), std::nullopt, Local(1, 7, 3), why);
+    EXPECT_EQ(OtherProgram(path_, "SELECT count(*) || ' ' || max(arrival_local) FROM arrivals"),
+              QStringLiteral("1 2024-05-01 07:03:00"));
+
+    try {
+        book_->AddPlace(Loft("乙\u00A0舍", "101", "0.5"));
+        ADD_FAILURE() << "no_break_space_in_a_new_name_made_a_look_alike";
+    } catch (const BookError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("地点名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"));
+    }
+    ASSERT_TRUE(book_->PlaceNamed(nbspName)) << "stored_no_break_space_name_not_found_as_stored";
+    book_->UpdatePlace(nbspName, Loft("新 鸽舍", "101", "0.5"));
+    ASSERT_TRUE(book_->PlaceNamed(QStringLiteral("新 鸽舍")));
+    book_->RemovePlace(QStringLiteral("新 鸽舍"));
+    EXPECT_EQ(OtherProgram(path_, "SELECT count(*) FROM places WHERE name LIKE '新%'"), QStringLiteral("0"));
 }
 
 // An older book could clock both forms in one race: two rows, each shown and

@@ -173,6 +173,25 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
         // Four bytes in UTF-8: a tag letter, beyond the first plane.
         {"tag_letter_in_a_ring", "ring,loft,arrival\nA1\U000E0041,甲,2024-05-01 07:00\n", 2, "ring",
          "第 3 个字是看不见的字符 U+E0041"},
+        // Characters that show nothing beyond the format characters.
+        {"combining_grapheme_joiner_in_a_ring", "ring,loft,arrival\nA\u034F1,甲,2024-05-01 07:00\n", 2, "ring",
+         "第 2 个字是看不见的字符 U+034F"},
+        {"variation_selector_made_a_second_loft", "ring,loft,arrival\nA1,甲\uFE0F,2024-05-01 07:00\n", 2, "loft",
+         "第 2 个字是看不见的字符 U+FE0F"},
+        {"variation_selector_supplement_in_a_ring", "ring,loft,arrival\nA1\U000E0100,甲,2024-05-01 07:00\n", 2,
+         "ring", "第 3 个字是看不见的字符 U+E0100"},
+        {"braille_blank_as_a_loft", "ring,loft,arrival\nA1,\u2800,2024-05-01 07:00\n", 2, "loft",
+         "第 1 个字是看不见的字符 U+2800"},
+        // A no-break space prints as a space: in a loft it is refused, in a
+        // ring it is the space, so the ring the file gives again is found.
+        {"no_break_space_made_a_second_loft", "ring,loft,arrival\nA1,王\u00A0家,2024-05-01 07:00\n", 2, "loft",
+         "第 2 个字是特殊空格 U+00A0"},
+        {"no_break_space_ring_twice_made_two_birds",
+         "ring,loft,arrival\nA 1,甲,2024-05-01 07:00\nA\u00A01,甲,2024-05-01 07:01\n", 3, "ring", "“A 1”在第 2 行"},
+        {"narrow_no_break_space_ring_clocked_before", "环号,鸽舍,归巢时间\nO\u202FLD,乙,2024-05-01 07:01\n", 2,
+         "环号", "“O LD”这场比赛已经登记过了"},
+        {"control_character_in_a_folded_ring", "ring,loft,arrival\n\uFF21\u00A0\t1,甲,2024-05-01 07:00\n", 2,
+         "ring", "U+0009"},
         // Full width folds to the ring the file gives again.
         {"full_width_ring_twice_made_two_birds", "ring,loft,arrival\nA1,甲,2024-05-01 07:00\n\uFF21\uFF11,甲,2024-05-01 07:01\n",
          3, "ring", "“A1”在第 2 行"},
@@ -184,7 +203,7 @@ TEST(ReadArrivalRows, FaultsNameLineColumnAndReason)
         {"semicolon_file_said_the_ring_column_was_missing",
          "sep=;\n环号;鸽舍;归巢时间\nA;甲;2024-05-01 07:00\nB;;2024-05-01 07:00\n", 4, "鸽舍", "空"},
     };
-    const auto clocked = [](QByteArrayView ring) { return ring == "OLD"; };
+    const auto clocked = [](QByteArrayView ring) { return ring == "OLD" || ring == "O LD"; };
     ExpectImportFaults(cases, [&clocked](const QByteArray& csv) { ReadArrivalRows(csv, kShanghai, clocked); });
 }
 
@@ -216,6 +235,8 @@ TEST(ReadRings, FullWidthAsciiIsKeptAsAscii)
         {"first_and_last_full_width_characters", "\uFF01A\uFF5E", "!A~"},
         {"ideographic_space_inside_is_a_space", "CHN\u30001", "CHN 1"},
         {"ideographic_space_at_the_ends_is_a_blank", "\u3000A1\u3000", "A1"},
+        {"no_break_space_inside_was_another_bird", "A\u00A01", "A 1"},
+        {"em_space_inside_was_another_bird", "CHN\u20031", "CHN 1"},
         // Beyond the full-width ASCII block: kept as typed.
         {"halfwidth_katakana_is_not_ascii", "A\uFF661", "A\uFF661"},
         {"chinese_ring_kept", "京2024-001", "京2024-001"},
@@ -327,6 +348,10 @@ TEST(ReadEntryRows, FaultsNameLineColumnAndReason)
         {"full_width_ring_twice", "环号,鸽舍\nCHN-1,甲舍\n\uFF23\uFF28\uFF2E\uFF0D\uFF11,甲舍\n", 3, "环号",
          "“CHN-1”在第 2 行"},
         {"full_width_ring_entered_before", "ring,loft\n\uFF2FLD,甲舍\n", 2, "ring", "“OLD”这场比赛已经登记参赛了"},
+        {"no_break_space_ring_twice", "环号,鸽舍\nCHN 1,甲舍\nCHN\u00A01,甲舍\n", 3, "环号", "“CHN 1”在第 2 行"},
+        {"no_break_space_in_an_owner", "ring,loft,owner\nA1,甲舍,张\u00A0三\n", 2, "owner", "第 2 个字是特殊空格 U+00A0"},
+        {"variation_selector_in_a_colour", "环号,鸽舍,羽色\nA1,甲舍,灰\uFE0E\n", 2, "羽色", "U+FE0E"},
+        {"braille_blank_ring", "环号,鸽舍\n\u2800,甲舍\n", 2, "环号", "第 1 个字是看不见的字符 U+2800"},
         {"ring_of_65_characters",
          "ring,loft\nCHN00000000000000000000000000000000000000000000000000000000000000,甲舍\n", 2, "ring", "最多 64 个"},
         {"neither_utf8_nor_gb18030", "ring,loft\nA1,甲舍\nA2,\xff\xff\n", 3, "", ""},

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ struct Outcome {
     int code = -1;
     QString out;
     QStringList errLines;
+};
+
+// A command refused for what it was given: `errorHas` is in its one line.
+struct Refusal {
+    const char* name;
+    QStringList arguments;
+    const char* errorHas;
 };
 
 class Cli : public testing::Test {
@@ -91,6 +99,23 @@ protected:
                                << run.errLines.join(u'\n').toStdString();
         EXPECT_TRUE(run.errLines.isEmpty()) << run.errLines.join(u'\n').toStdString();
         return run.out;
+    }
+
+    // Each refused with exit 1, in one line on stderr and nothing on
+    // stdout, the book untouched.
+    void ExpectRefusedInOneLine(std::span<const Refusal> cases)
+    {
+        const QString book = QStringLiteral("data/kongju/book.sqlite");
+        const QByteArray before = Read(book);
+        for (const Refusal& c : cases) {
+            const Outcome run = Kongju(c.arguments);
+            EXPECT_EQ(run.code, 1) << c.name;
+            ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
+            EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas)))
+                << c.name << ": " << run.errLines[0].toStdString();
+            EXPECT_TRUE(run.out.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(Read(book), before);
     }
 
     QString Write(const QString& name, const QByteArray& bytes)
@@ -1254,6 +1279,11 @@ TEST_F(Cli, NamesAndRingsAreFoundAsTheyAreKept)
          "已更正环号“B2”的归巢记录"},
         {"results_of_a_padded_name_said_no_such_race", {"results", " sp "}, "B2"},
         {"places_remove_of_a_padded_name_said_no_such_place", {"places", "remove", " 新鸽舍 "}, "已删除“新鸽舍”\n"},
+        {"sun_set_printed_the_name_with_its_spaces", {"sun", "set", " sp\u3000", "2024-05-01", "05:00", "19:00"},
+         "已记下“sp” 2024-05-01 的官方日出日落\n"},
+        {"clock_of_a_padded_loft_prints_it_as_stored",
+         {"clock", " sp", " 甲舍 ", "--set", "2024-05-01 05:00", "--check", "2024-05-01 12:00", "--fast", "0"},
+         "已记下鸽舍“甲舍”的时钟核对"},
         {"entries_clear_of_a_padded_name", {"entries", "clear", " sp"}, "已删除比赛“sp”的 3 羽参赛登记"},
     };
     for (const Case& c : cases) {
@@ -1284,14 +1314,7 @@ TEST_F(Cli, FullWidthRingsRankAsTheirEntries)
     // What shows nothing is refused wherever a ring or reason comes in, in
     // one line, the book untouched.
     Write(QStringLiteral("hidden.csv"), "环号,鸽舍\nC\u00AD3,甲舍\n");
-    const QString book = QStringLiteral("data/kongju/book.sqlite");
-    const QByteArray before = Read(book);
-    struct Case {
-        const char* name;
-        QStringList arguments;
-        const char* errorHas;
-    };
-    const Case refused[] = {
+    const Refusal refused[] = {
         {"soft_hyphen_in_an_entries_file_was_another_bird", {"entries", "import", "赛", "hidden.csv"},
          "hidden.csv：第 2 行“环号”列：第 2 个字是看不见的字符 U+00AD"},
         {"soft_hyphen_in_a_typed_ring_was_another_bird",
@@ -1305,14 +1328,51 @@ TEST_F(Cli, FullWidthRingsRankAsTheirEntries)
          {"arrivals", "add", "赛", "\uFF21\uFF11", "--loft", "甲舍", "--time", "2024-05-01 08:00", "--reason", "漏记"},
          "已有环号“A1”的归巢记录"},
     };
-    for (const Case& c : refused) {
-        const Outcome run = Kongju(c.arguments);
-        EXPECT_EQ(run.code, 1) << c.name;
-        ASSERT_EQ(run.errLines.size(), 1) << c.name << ": " << run.errLines.join(u'\n').toStdString();
-        EXPECT_TRUE(run.errLines[0].contains(QString::fromUtf8(c.errorHas))) << c.name << ": " << run.errLines[0].toStdString();
-        EXPECT_TRUE(run.out.isEmpty()) << c.name;
-    }
-    EXPECT_EQ(Read(book), before);
+    ExpectRefusedInOneLine(refused);
+}
+
+// A no-break space prints as a space: in a ring, typed or imported, it is
+// the space, so the bird is its entry; in a name it is refused, as is what
+// shows nothing beyond the format characters.
+TEST_F(Cli, NoBreakSpacesInRingsRankAsTheirEntries)
+{
+    Ok({"places", "add", "司放地", "--kind", "release", "--lon", "100", "--lat", "0"});
+    Ok({"places", "add", "甲舍", "--lon", "101", "--lat", "0"});
+    Ok({"race", "new", "赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA 1,甲舍\nB 2,甲舍\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\nB\u202F2,甲舍,2024-05-01 07:40:00\n");
+    Ok({"entries", "import", "赛", "entries.csv"});
+    Ok({"arrivals", "import", "赛", "arrivals.csv"});
+    EXPECT_EQ(Ok({"arrivals", "add", "赛", "A\u00A01", "--loft", "甲舍", "--time", "2024-05-01 07:32:46", "--reason",
+                  "漏记\u00A0补"}),
+              QStringLiteral("已添加环号“A 1”的归巢记录\n"));
+    Ok({"results", "赛", "--csv", "results.csv"});
+    EXPECT_EQ(Read(QStringLiteral("results.csv")),
+              "\xEF\xBB\xBF名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注\r\n"
+              "1,A 1,,甲舍,111320,2024-05-01 07:32:46,5566,1200.0000,,\r\n"
+              "2,B 2,,甲舍,111320,2024-05-01 07:40:00,6000,1113.2000,,\r\n")
+        << "no_break_space_ring_was_not_entered";
+    EXPECT_TRUE(Ok({"arrivals", "changes", "赛"}).contains(QStringLiteral("漏记 补")))
+        << "no_break_space_in_a_reason_was_kept";
+
+    const Refusal refused[] = {
+        {"no_break_space_in_a_name_made_a_second_place", {"places", "add", "甲\u00A0舍"},
+         "地点名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"},
+        {"em_space_in_a_race_name",
+         {"race", "new", "春\u2003赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"},
+         "比赛名称第 2 个字是特殊空格 U+2003"},
+        {"variation_selector_in_a_name_made_a_second_place", {"places", "add", "甲舍\uFE0F"},
+         "地点名称第 3 个字是看不见的字符 U+FE0F"},
+        {"braille_blank_as_a_ring",
+         {"arrivals", "add", "赛", "\u2800", "--loft", "甲舍", "--time", "2024-05-01 08:00", "--reason", "漏记"},
+         "环号第 1 个字是看不见的字符 U+2800"},
+        {"variation_selector_supplement_in_a_loft",
+         {"arrivals", "edit", "赛", "A 1", "--loft", "甲舍\U000E0100", "--reason", "抄错"},
+         "鸽舍名称第 3 个字是看不见的字符 U+E0100"},
+        {"combining_grapheme_joiner_in_a_reason", {"arrivals", "remove", "赛", "A 1", "--reason", "抄\u034F错"},
+         "更正原因第 2 个字是看不见的字符 U+034F"},
+    };
+    ExpectRefusedInOneLine(refused);
 }
 
 TEST_F(Cli, DistanceIsTheWindowsFigure)
