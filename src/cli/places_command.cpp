@@ -94,8 +94,8 @@ void SetupPlaces(CLI::App& app, Session& session)
 
     auto import = std::make_shared<PlacesImportOptions>();
     CLI::App* importCommand =
-        places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude, 鸽主/owner, 棚号/number");
-    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
+        places->add_subcommand("import", "从 CSV 或 Excel 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude, 鸽主/owner, 棚号/number");
+    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）或 Excel 表格（.xlsx、.xls）")->required();
     AddEncodingOption(importCommand, import->encoding);
     importCommand->callback(
         [&session, import] { session.action = [&session, import] { RunPlacesImport(session, *import); }; });

@@ -1511,6 +1511,22 @@ TEST_F(Cli, HelpOverviewHasEveryCommandWithItsOptions)
     for (const auto& row : rows) {
         EXPECT_TRUE(OverviewEntry(overview, row.path).contains(row.option)) << row.name;
     }
+
+    // Every import takes an Excel workbook as well as a CSV file.
+    const struct {
+        const char* name;
+        QStringList path;
+    } imports[] = {
+        {"places_import_said_csv_only", {QStringLiteral("places"), QStringLiteral("import")}},
+        {"arrivals_import_said_csv_only", {QStringLiteral("arrivals"), QStringLiteral("import")}},
+        {"entries_import_said_csv_only", {QStringLiteral("entries"), QStringLiteral("import")}},
+    };
+    for (const auto& row : imports) {
+        const QString own = Ok(row.path + QStringList{QStringLiteral("--help")});
+        EXPECT_TRUE(own.contains(QStringLiteral("从 CSV 或 Excel 导入")) && own.contains(QStringLiteral("Excel 表格（.xlsx、.xls）")))
+            << row.name << ": " << own.toStdString();
+    }
+    EXPECT_FALSE(help.contains(QStringLiteral("从 CSV 导入"))) << "overview_said_csv_only: " << help.toStdString();
 }
 
 // The PDF needs fonts but never a display: the fixture's environment has no
