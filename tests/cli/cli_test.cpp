@@ -2,6 +2,7 @@
 // data and configuration folders and no display at all.
 
 #include "book/csv_table.hpp"
+#include "book/sql_connection.hpp"
 #include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
@@ -861,6 +862,23 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     Write(QStringLiteral("version-1.sqlite"), relabelled);
     relabelled.replace(60, 4, QByteArray("\0\0\0\x03", 4));
     Write(QStringLiteral("version-3.sqlite"), relabelled);
+    // The book of this version changed by hand, as a user's SQLite tool
+    // would change it.
+    const std::pair<QString, QString> changedByHand[] = {
+        {QStringLiteral("no-clock-checks.sqlite"), QStringLiteral("DROP TABLE clock_checks")},
+        {QStringLiteral("no-loft-number.sqlite"), QStringLiteral("ALTER TABLE places DROP COLUMN loft_number")},
+        {QStringLiteral("trigger.sqlite"),
+         QStringLiteral("CREATE TRIGGER t AFTER INSERT ON places BEGIN DELETE FROM arrivals; END")},
+    };
+    QList<QByteArray> changedBytes;
+    for (const auto& [file, change] : changedByHand) {
+        Write(file, Read(QStringLiteral("data/kongju/book.sqlite")));
+        {
+            SqlConnection db(dir_.filePath(file));
+            db.Run(change);
+        }
+        changedBytes.append(Read(file));
+    }
     struct Case {
         const char* name;
         QStringList arguments;
@@ -1002,6 +1020,17 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          kExitData, "它标着第 1 版"},
         {"book_labelled_version_3_said_sqlite_error_1", {"--book", "version-3.sqlite", "race", "list"}, kExitData,
          "它标着第 3 版"},
+        // Marked with this version, the books opened: the add was written
+        // and the next clock command said "SQLite 错误 1"; the list said
+        // it at once; the trigger ran on the program's own insert.
+        {"current_book_without_a_table_wrote_then_said_sqlite_error_1",
+         {"--book", "no-clock-checks.sqlite", "places", "add", "Q", "--lon", "116", "--lat", "39"}, kExitData,
+         "no-clock-checks.sqlite 不是 kongju 的书库：它标着第 "},
+        {"current_book_without_a_column_listed_sqlite_error_1", {"--book", "no-loft-number.sqlite", "places", "list"},
+         kExitData, "no-loft-number.sqlite 不是 kongju 的书库"},
+        {"current_book_with_a_foreign_trigger_ran_it_on_our_insert",
+         {"--book", "trigger.sqlite", "places", "add", "Q", "--lon", "116", "--lat", "39"}, kExitData,
+         "trigger.sqlite 不是 kongju 的书库"},
         // Coordinates the book would have had to guess at.
         {"decimal_commas_refused_without_saying_why", {"places", "import", "decimal-commas.csv"}, kExitData,
          "decimal-commas.csv：第 2 行“经度”列：坐标“116,5”读不准：逗号不当小数点用，这可能是 116.5°，也可能是 "
@@ -1087,6 +1116,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_EQ(Read(QStringLiteral("version-3.sqlite")), relabelled);
     relabelled.replace(60, 4, QByteArray("\0\0\0\x01", 4));
     EXPECT_EQ(Read(QStringLiteral("version-1.sqlite")), relabelled);
+    for (qsizetype at = 0; at < changedBytes.size(); ++at)
+        EXPECT_EQ(Read(changedByHand[at].first), changedBytes[at]) << changedByHand[at].first.toStdString();
 }
 
 // A book nobody may write, or one in a folder nobody may write, is read as
