@@ -94,17 +94,17 @@ private:
 QString SheetName(const QString& race)
 {
     QString name;
-    int characters = 0;
-    for (qsizetype i = 0; i < race.size() && characters < kSheetNameLength; ++i) {
+    for (qsizetype i = 0; i < race.size(); ++i) {
         const QChar c = race[i];
         if (QStringLiteral("[]:*?/\\").contains(c) || c.category() == QChar::Other_Control)
             continue;
-        name += c;
-        // A character outside the basic plane is two QChars, one character.
-        if (c.isHighSurrogate() && i + 1 < race.size()) {
-            name += race[++i];
-        }
-        ++characters;
+        // Excel counts UTF-16 units, so a character outside the basic plane
+        // (an emoji) takes two, and is kept whole or left out.
+        const qsizetype units = c.isHighSurrogate() && i + 1 < race.size() && race[i + 1].isLowSurrogate() ? 2 : 1;
+        if (name.size() + units > kSheetNameLength)
+            break;
+        name += race.mid(i, units);
+        i += units - 1;
     }
     while (name.startsWith(u'\'') || name.startsWith(u' '))
         name.remove(0, 1);

@@ -18,7 +18,8 @@ namespace kongju {
 QByteArray ResultsXlsx(const ResultSheet& sheet);
 
 // `race` as Excel allows a sheet's name: none of []:*?/\, no ' at either
-// end, at most 31 characters; "成绩" when nothing is left.
+// end, at most 31 UTF-16 units (a character outside the basic plane takes
+// two, and is never cut in half); "成绩" when nothing is left.
 QString SheetName(const QString& race);
 
 }  // namespace kongju

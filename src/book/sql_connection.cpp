@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace kongju {
@@ -432,16 +434,38 @@ QStringList SchemaShape(SqlConnection& connection)
     return shape;
 }
 
-// Throws unless an old book has the tables its version says: a file whose
+// The shape the first `version` steps make, built once in memory per
+// process and list of steps: every open compares against it, and making
+// the tables again each time would cost more than reading the book's.
+QStringList MadeShape(std::span<const SchemaStep> steps, int version)
+{
+    QStringList statements;
+    for (const SchemaStep& step : steps.first(static_cast<std::size_t>(version)))
+        statements += step.statements;
+    static std::mutex guard;
+    static std::map<QStringList, QStringList> made;
+    const std::lock_guard lock(guard);
+    if (const auto known = made.find(statements); known != made.end())
+        return known->second;
+    SqlConnection memory(QStringLiteral(":memory:"));
+    for (const QString& statement : statements)
+        memory.Run(statement);
+    return made.emplace(statements, SchemaShape(memory)).first->second;
+}
+
+// Throws unless a book has the tables its version says: a file whose
 // version was set by another program (or by hand) would fail half way
 // through the upgrade with nothing but SQLite's error number.
+//
+// A book of the version this program writes is checked the same way at
+// every open: a table or a column someone dropped fails only later, half
+// way through a command, and a trigger or view of someone else's runs on
+// our writes. An extra table is refused too, though it might be harmless:
+// with foreign keys on, a table that refers to ours can stop our deletes,
+// and nothing here can tell the harmless ones apart.
 void CheckShape(SqlConnection& connection, std::span<const SchemaStep> steps, int version)
 {
-    SqlConnection made(QStringLiteral(":memory:"));
-    for (const SchemaStep& step : steps.first(static_cast<std::size_t>(version)))
-        for (const QString& statement : step.statements)
-            made.Run(statement);
-    if (SchemaShape(connection) != SchemaShape(made))
+    if (SchemaShape(connection) != MadeShape(steps, version))
         throw BookError(QStringLiteral("%1 不是 kongju 的书库：它标着第 %2 版，里面的表却不是这一版的样子，"
                                        "是旧版或别的程序写的；请用写它的程序打开，或检查书库路径")
                             .arg(connection.path())
@@ -455,12 +479,12 @@ void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
     const int known = static_cast<int>(steps.size());
     Identity identity = ReadIdentity(connection);
     CheckIdentity(connection, identity, known);
+    if (identity.version > 0)
+        CheckShape(connection, steps, static_cast<int>(identity.version));
     // A book up to date is only read: no lock that would keep other
     // programs waiting, no write at all.
     if (identity.version == known)
         return;
-    if (identity.version > 0)
-        CheckShape(connection, steps, static_cast<int>(identity.version));
     if (identity.version == 0 && !connection.mayCreate())
         throw BookError(QStringLiteral("书库 %1 是空文件，里面什么也没有：请先用 places add 或 places import 建立书库")
                             .arg(connection.path()));

@@ -174,8 +174,10 @@ struct SchemaStep {
 // step in one transaction: all steps that are missing run, or none do. A
 // book already at the last step is only read, so a reader never waits for
 // another program's import. Throws BookError for a file that is not a race
-// book, for one written by a newer program (more steps than `steps`), and
-// for an old book the connection may not upgrade.
+// book, for one written by a newer program (more steps than `steps`), for
+// one whose tables, columns, indexes, triggers and views are not exactly
+// those its version's steps make, and for an old book the connection may
+// not upgrade.
 void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps);
 
 // PRAGMA user_version: how many steps the book has been through.

@@ -63,6 +63,19 @@ QString NumberText(double value)
     return error == std::errc() ? QString::fromLatin1(text.data(), end - text.data()) : QString::number(value);
 }
 
+// A serial rounded to the millisecond, as every reading of it is.
+qint64 SerialMs(double serial)
+{
+    return std::llround(serial * static_cast<double>(kMsPerDay));
+}
+
+// Day 60 of the 1900 system is Lotus's 29 February 1900, a day that never
+// was: Excel shows it, and no arrival or release can have been on it.
+bool InventedDay(double serial, bool date1904)
+{
+    return !date1904 && std::isfinite(serial) && serial >= 0 && serial < 2958466 && SerialMs(serial) / kMsPerDay == 60;
+}
+
 // A serial day number of Excel's as the local time text the importers read.
 // The 1900 system counts 1900-01-01 as day 1 and has Lotus's 29 February
 // 1900, so days before it count from a day later; 1904 counts from day 0.
@@ -71,7 +84,7 @@ std::optional<QString> SerialText(double serial, bool date1904, bool withTime)
     // 9999-12-31 is the last day Excel shows.
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return std::nullopt;
-    const qint64 ms = std::llround(serial * static_cast<double>(kMsPerDay));
+    const qint64 ms = SerialMs(serial);
     const qint64 days = ms / kMsPerDay;
     const QDate epoch = date1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     const QDate date = epoch.addDays(days);
@@ -172,8 +185,13 @@ struct CellAt {
 // 1e21 the text has an exponent and reads as no ring's digits.
 QString NumberCell(double value, Shown shown, bool date1904, const CellAt& at)
 {
-    if (!std::isfinite(value))
-        RefuseCell(at, QStringLiteral("的值不是数值（文件坏了？）"));
+    // Excel never stores these; only a damaged file or another program's
+    // has them, and the refusal names which it is.
+    if (std::isnan(value))
+        RefuseCell(at, QStringLiteral("的值不是数（NaN），不是数值（文件坏了？）"));
+    if (std::isinf(value))
+        RefuseCell(at, QStringLiteral("的值是%1无穷大，不是数值（文件坏了？）")
+                           .arg(value < 0 ? QStringLiteral("负") : QStringLiteral("正")));
     if (shown == Shown::Number) {
         if (std::fabs(value) >= 1e15 && std::fabs(value) < 1e21)
             RefuseCell(at, QStringLiteral("是 %1 位的数字，Excel 只存得准 15 位，后面几位已经变了（环号？）；"
@@ -181,6 +199,9 @@ QString NumberCell(double value, Shown shown, bool date1904, const CellAt& at)
                                .arg(NumberText(std::fabs(value)).size()));
         return NumberText(value);
     }
+    if (InventedDay(value, date1904))
+        RefuseCell(at, QStringLiteral("是日期 1900-02-29：这一天只有 Excel 有（1900 年不是闰年），实际上没有这一天；"
+                                      "请改成真实的日期后再导入"));
     const std::optional<QString> text = SerialText(value, date1904, shown == Shown::DateTime);
     if (!text)
         RefuseCell(at, QStringLiteral("是日期单元格，它的值 %1 不是 Excel 能表示的日期（1900 年到 9999 年）")
@@ -742,7 +763,7 @@ private:
         const QByteArray number = value.trimmed().toLatin1();
         double parsed = 0;
         const auto [end, error] = std::from_chars(number.constData(), number.constData() + number.size(), parsed);
-        if (error != std::errc() || end != number.constData() + number.size() || !std::isfinite(parsed))
+        if (error != std::errc() || end != number.constData() + number.size())
             throw ImportError(row, HeaderOf(headers_, column), QStringLiteral("“%1”不是数值（文件坏了？）").arg(value));
         const Shown shown = style >= 0 && static_cast<std::size_t>(style) < styles_.size()
                                 ? styles_[static_cast<std::size_t>(style)]

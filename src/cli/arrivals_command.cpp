@@ -115,9 +115,9 @@ void SetupArrivals(CLI::App& app, Session& session)
 
     auto import = std::make_shared<ArrivalsImportOptions>();
     CLI::App* importCommand =
-        arrivals->add_subcommand("import", "从 CSV 导入一场比赛的归巢记录：环号/ring, 鸽舍/loft, 归巢时间/arrival");
+        arrivals->add_subcommand("import", "从 CSV 或 Excel 导入一场比赛的归巢记录：环号/ring, 鸽舍/loft, 归巢时间/arrival");
     importCommand->add_option("RACE", import->race, "比赛名称")->required();
-    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
+    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）或 Excel 表格（.xlsx、.xls）")->required();
     importCommand->add_flag("--replace", import->replace, "先删掉这场比赛已有的归巢记录");
     AddEncodingOption(importCommand, import->encoding);
     importCommand->callback(

@@ -57,9 +57,9 @@ void SetupEntries(CLI::App& app, Session& session)
 
     auto import = std::make_shared<EntriesImportOptions>();
     CLI::App* importCommand = entries->add_subcommand(
-        "import", "从 CSV 导入一场比赛的参赛登记：环号/ring, 鸽舍/loft, 鸽主/owner, 羽色/colour, 性别/sex, 眼砂/eye");
+        "import", "从 CSV 或 Excel 导入一场比赛的参赛登记：环号/ring, 鸽舍/loft, 鸽主/owner, 羽色/colour, 性别/sex, 眼砂/eye");
     importCommand->add_option("RACE", import->race, "比赛名称")->required();
-    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
+    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）或 Excel 表格（.xlsx、.xls）")->required();
     importCommand->add_flag("--replace", import->replace, "先删掉这场比赛已有的参赛登记");
     AddEncodingOption(importCommand, import->encoding);
     importCommand->callback(

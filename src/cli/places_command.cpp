@@ -94,8 +94,8 @@ void SetupPlaces(CLI::App& app, Session& session)
 
     auto import = std::make_shared<PlacesImportOptions>();
     CLI::App* importCommand =
-        places->add_subcommand("import", "从 CSV 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude, 鸽主/owner, 棚号/number");
-    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）")->required();
+        places->add_subcommand("import", "从 CSV 或 Excel 导入地点：名称/name, 类型/kind, 经度/longitude, 纬度/latitude, 鸽主/owner, 棚号/number");
+    importCommand->add_option("FILE", import->file, "CSV 文件（UTF-8 或 GB18030）或 Excel 表格（.xlsx、.xls）")->required();
     AddEncodingOption(importCommand, import->encoding);
     importCommand->callback(
         [&session, import] { session.action = [&session, import] { RunPlacesImport(session, *import); }; });
@@ -116,8 +116,15 @@ void SetupPlaces(CLI::App& app, Session& session)
                                              : "--kind 不接受“" + value + "”：写 loft（鸽舍）或 release（司放地）";
             },
             "loft|release"));
-    CLI::Option* lon = addCommand->add_option("--lon", add->longitude, "东经，如 117.5 或 117°33′27.5″");
-    CLI::Option* lat = addCommand->add_option("--lat", add->latitude, "北纬，如 36°40′");
+    // A coordinate that does not read is a usage error naming its option,
+    // as every other option's value is.
+    const auto checkedAxis = [](const std::string& option, CoordinateAxis axis) {
+        return Checked(option, [axis](QStringView text) { SplitBookCoordinate(text, axis); }, "COORD");
+    };
+    CLI::Option* lon = addCommand->add_option("--lon", add->longitude, "东经，如 117.5 或 117°33′27.5″")
+                           ->check(checkedAxis("--lon", CoordinateAxis::Longitude));
+    CLI::Option* lat = addCommand->add_option("--lat", add->latitude, "北纬，如 36°40′")
+                           ->check(checkedAxis("--lat", CoordinateAxis::Latitude));
     addCommand->add_option("--owner", add->owner, "鸽主");
     addCommand->add_option("--number", add->number, "棚号（俱乐部给鸽舍的编号）");
     addCommand->callback([&session, add, lon, lat] {

@@ -525,7 +525,12 @@ TEST(ResultsXlsx, SheetNameKeepsToExcelsRules)
         {"plain", "春季赛", "春季赛"},
         {"forbidden_characters_dropped", "2024[春]:500*?/\\公里", "2024春500公里"},
         {"longer_than_31_characters_cut", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"},
-        {"character_outside_the_basic_plane_counted_once", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀"},
+        // Excel counts UTF-16 units: 31 such characters are 62, and Excel
+        // would not open the workbook.
+        {"character_outside_the_basic_plane_counted_as_one_unit", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀", "𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀𠀀"},
+        {"twenty_emoji_gave_40_utf16_units", "🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦", "🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦🐦"},
+        {"emoji_at_the_limit_split_in_half", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa🐦🐦", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"emoji_that_fits_the_last_two_units_kept", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaa🐦x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaa🐦"},
         {"apostrophes_at_the_ends_dropped", "'春赛'", "春赛"},
         {"nothing_left", "[]?", "成绩"},
         {"race_history_named_the_sheet_excel_reserves", "History", "History 成绩"},

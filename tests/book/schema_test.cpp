@@ -248,6 +248,15 @@ void BookAtVersion(const QString& path, int version)
     db.Run(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
+// A book of this release someone has changed by hand, still marked with
+// the version this program writes.
+void BookChanged(const QString& path, const QString& statement)
+{
+    SqlConnection db(path);
+    Migrate(db, BookSchema());
+    db.Run(statement);
+}
+
 class NoRaceBook : public Schema, public testing::WithParamInterface<ForeignFile> {};
 
 TEST_P(NoRaceBook, IsRefusedAndLeftAsItWas)
@@ -303,6 +312,28 @@ INSTANTIATE_TEST_SUITE_P(
                         SqliteFile(path, {QStringLiteral("CREATE TABLE someone_elses (x)"),
                                           QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId),
                                           QStringLiteral("PRAGMA user_version = 2")});
+                    }},
+        // Marked with the current version, these opened; the first
+        // command that reached the change failed with "SQLite 错误 1", or
+        // the trigger ran on the program's own writes.
+        ForeignFile{"current_book_without_a_table_wrote_and_then_said_sqlite_error_1",
+                    [](const QString& path) { BookChanged(path, QStringLiteral("DROP TABLE clock_checks")); }},
+        ForeignFile{"current_book_without_a_column_said_sqlite_error_1",
+                    [](const QString& path) {
+                        BookChanged(path, QStringLiteral("ALTER TABLE places DROP COLUMN loft_number"));
+                    }},
+        ForeignFile{"current_book_with_a_foreign_trigger_ran_it_on_our_writes",
+                    [](const QString& path) {
+                        BookChanged(path, QStringLiteral("CREATE TRIGGER t AFTER INSERT ON places "
+                                                         "BEGIN DELETE FROM arrivals; END"));
+                    }},
+        ForeignFile{"current_book_with_a_foreign_view_was_opened",
+                    [](const QString& path) {
+                        BookChanged(path, QStringLiteral("CREATE VIEW lofts AS SELECT name FROM places"));
+                    }},
+        ForeignFile{"current_book_with_a_foreign_table_referring_to_ours_was_opened",
+                    [](const QString& path) {
+                        BookChanged(path, QStringLiteral("CREATE TABLE keep (place INTEGER REFERENCES places (id))"));
                     }},
         ForeignFile{"negative_user_version_crashed_migrate", [](const QString& path) { BookAtVersion(path, -1); }},
         ForeignFile{"user_version_minus_100_crashed_migrate", [](const QString& path) { BookAtVersion(path, -100); }},

@@ -454,6 +454,28 @@ TEST(Workbook, HostileFilesAreRefusedInOneLine)
          2, "经度", "不是数值"},
         {"xls_twenty_digit_ring_read_as_the_doubles_digits",
          Xls({"名称"}, {{0, 0, 16, 0}, {1, 0, 16, 12345678901234567890.0}}), 2, "名称", "设成文本格式"},
+        // What a cell that is no number holds is named: they were all
+        // “…”不是数值, the .xls ones with nothing between the quotes.
+        {"nan_cell_not_named", Xlsx(Header(R"(<row r="2"><c r="B2"><v>NaN</v></c></row>)")), 2, "经度",
+         "工作表“成绩”的 B2 的值不是数（NaN）"},
+        {"infinite_cell_not_named", Xlsx(Header(R"(<row r="2"><c r="B2"><v>inf</v></c></row>)")), 2, "经度",
+         "B2 的值是正无穷大"},
+        {"negative_infinite_date_cell_not_named", Xlsx(Header(R"(<row r="4"><c r="C4" s="1"><v>-inf</v></c></row>)")), 4,
+         "纬度", "C4 的值是负无穷大"},
+        {"xls_nan_cell_not_named",
+         Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 16, std::numeric_limits<double>::quiet_NaN()}}), 2,
+         "经度", "B2 的值不是数（NaN）"},
+        {"xls_infinite_date_cell_not_named",
+         Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 17, -std::numeric_limits<double>::infinity()}}), 2,
+         "经度", "B2 的值是负无穷大"},
+        // Serial 60 is the 29 February 1900 only Excel has; it was read as
+        // the 28th, the day before.
+        {"serial_60_read_as_1900_02_28", Xlsx(Header(R"(<row r="4"><c r="C4" s="2"><v>60</v></c></row>)")), 4, "纬度",
+         "C4 是日期 1900-02-29：这一天只有 Excel 有"},
+        {"serial_60_with_a_time_read_as_1900_02_28", Xlsx(Header(R"(<row r="4"><c r="B4" s="1"><v>60.75</v></c></row>)")),
+         4, "经度", "1900-02-29"},
+        {"xls_serial_60_read_as_1900_02_28", Xls({"名称", "经度"}, {{0, 0, 16, 0}, {0, 1, 16, 1}, {1, 1, 17, 60.0}}), 2,
+         "经度", "1900-02-29"},
         // A password: the workbook is encrypted, not damaged.
         {"xls_with_a_password_was_called_damaged",
          XlsBook({"名称"}, {{QStringLiteral("S"), 0, 0, {{0, 0, 16, 0}}}}, Record(0x002F, Packed(quint16(0)) + QByteArray(52, '\x11'))),

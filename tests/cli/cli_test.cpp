@@ -2,6 +2,7 @@
 // data and configuration folders and no display at all.
 
 #include "book/csv_table.hpp"
+#include "book/sql_connection.hpp"
 #include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
@@ -886,6 +887,23 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     Write(QStringLiteral("version-1.sqlite"), relabelled);
     relabelled.replace(60, 4, QByteArray("\0\0\0\x03", 4));
     Write(QStringLiteral("version-3.sqlite"), relabelled);
+    // The book of this version changed by hand, as a user's SQLite tool
+    // would change it.
+    const std::pair<QString, QString> changedByHand[] = {
+        {QStringLiteral("no-clock-checks.sqlite"), QStringLiteral("DROP TABLE clock_checks")},
+        {QStringLiteral("no-loft-number.sqlite"), QStringLiteral("ALTER TABLE places DROP COLUMN loft_number")},
+        {QStringLiteral("trigger.sqlite"),
+         QStringLiteral("CREATE TRIGGER t AFTER INSERT ON places BEGIN DELETE FROM arrivals; END")},
+    };
+    QList<QByteArray> changedBytes;
+    for (const auto& [file, change] : changedByHand) {
+        Write(file, Read(QStringLiteral("data/kongju/book.sqlite")));
+        {
+            SqlConnection db(dir_.filePath(file));
+            db.Run(change);
+        }
+        changedBytes.append(Read(file));
+    }
     struct Case {
         const char* name;
         QStringList arguments;
@@ -1027,18 +1045,42 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          kExitData, "它标着第 1 版"},
         {"book_labelled_version_3_said_sqlite_error_1", {"--book", "version-3.sqlite", "race", "list"}, kExitData,
          "它标着第 3 版"},
+        // Marked with this version, the books opened: the add was written
+        // and the next clock command said "SQLite 错误 1"; the list said
+        // it at once; the trigger ran on the program's own insert.
+        {"current_book_without_a_table_wrote_then_said_sqlite_error_1",
+         {"--book", "no-clock-checks.sqlite", "places", "add", "Q", "--lon", "116", "--lat", "39"}, kExitData,
+         "no-clock-checks.sqlite 不是 kongju 的书库：它标着第 "},
+        {"current_book_without_a_column_listed_sqlite_error_1", {"--book", "no-loft-number.sqlite", "places", "list"},
+         kExitData, "no-loft-number.sqlite 不是 kongju 的书库"},
+        {"current_book_with_a_foreign_trigger_ran_it_on_our_insert",
+         {"--book", "trigger.sqlite", "places", "add", "Q", "--lon", "116", "--lat", "39"}, kExitData,
+         "trigger.sqlite 不是 kongju 的书库"},
         // Coordinates the book would have had to guess at.
         {"decimal_commas_refused_without_saying_why", {"places", "import", "decimal-commas.csv"}, kExitData,
          "decimal-commas.csv：第 2 行“经度”列：坐标“116,5”读不准：逗号不当小数点用，这可能是 116.5°，也可能是 "
          "116°5′；小数度写“116.5”，度分写“116°5′”"},
         {"fraction_of_a_degree_then_minutes_imported_as_typed", {"places", "import", "fraction-then-minutes.csv"},
          kExitData, "第 2 行“经度”列：坐标“117.5°30′”读不准：度带小数，后面又有分"},
+        // A coordinate option's value that does not read is a usage error
+        // naming the option, as a bad --release is; it exited 1 unnamed.
         {"fraction_of_a_degree_then_minutes_added_as_typed", {"places", "add", "甲", "--lon", "117.5°30′", "--lat", "36"},
-         kExitData, "坐标“117.5°30′”读不准"},
+         kExitUsage, "选项 --lon 不接受“117.5°30′”：坐标“117.5°30′”读不准"},
         {"fraction_of_a_minute_then_seconds_added_as_typed",
-         {"places", "add", "甲", "--lon", "117", "--lat", "36°30.5′12″"}, kExitData, "分带小数，后面又有秒"},
-        {"longitude_300_latitude_95_ranked_first", {"places", "add", "X", "--lon", "300", "--lat", "95"}, kExitData,
+         {"places", "add", "甲", "--lon", "117", "--lat", "36°30.5′12″"}, kExitUsage, "--lat 不接受“36°30.5′12″”"},
+        {"longitude_300_latitude_95_ranked_first", {"places", "add", "X", "--lon", "300", "--lat", "95"}, kExitUsage,
          "180°"},
+        {"decimal_comma_longitude_exited_1_without_naming_the_option",
+         {"places", "add", "甲", "--lon", "116,5", "--lat", "39"}, kExitUsage,
+         "选项 --lon 不接受“116,5”：坐标“116,5”读不准：逗号不当小数点用"},
+        {"latitude_95_exited_1_without_naming_the_option", {"places", "add", "甲", "--lon", "116", "--lat", "95"},
+         kExitUsage, "选项 --lat 不接受“95”"},
+        {"empty_longitude_exited_1_without_naming_the_option", {"places", "add", "甲", "--lon", "", "--lat", "39"},
+         kExitUsage, "选项 --lon 不接受"},
+        {"control_character_in_a_latitude_exited_1_without_naming_the_option",
+         {"places", "add", "甲", "--lon", "116", "--lat", "39\x07"}, kExitUsage, "选项 --lat 不接受"},
+        {"page_of_text_as_a_longitude_exited_1_without_naming_the_option",
+         {"places", "add", "甲", "--lon", QString(5000, u'9'), "--lat", "39"}, kExitUsage, "选项 --lon 不接受“9999"},
         {"distance_latitude_270_gave_25629_km", {"distance", "117", "270", "116", "39"}, kExitData, "90°"},
         {"escape_sequence_in_a_name_reached_the_terminal", {"places", "add", "甲\x1b]0;x\x07"}, kExitData, "U+001B"},
         {"name_of_65_characters", {"places", "add", QString(65, u'鸽')}, kExitData, "最多 64 个"},
@@ -1099,6 +1141,8 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_EQ(Read(QStringLiteral("version-3.sqlite")), relabelled);
     relabelled.replace(60, 4, QByteArray("\0\0\0\x01", 4));
     EXPECT_EQ(Read(QStringLiteral("version-1.sqlite")), relabelled);
+    for (qsizetype at = 0; at < changedBytes.size(); ++at)
+        EXPECT_EQ(Read(changedByHand[at].first), changedBytes[at]) << changedByHand[at].first.toStdString();
 }
 
 // A book nobody may write, or one in a folder nobody may write, is read as
@@ -1558,6 +1602,22 @@ TEST_F(Cli, HelpOverviewHasEveryCommandWithItsOptions)
     for (const auto& row : rows) {
         EXPECT_TRUE(OverviewEntry(overview, row.path).contains(row.option)) << row.name;
     }
+
+    // Every import takes an Excel workbook as well as a CSV file.
+    const struct {
+        const char* name;
+        QStringList path;
+    } imports[] = {
+        {"places_import_said_csv_only", {QStringLiteral("places"), QStringLiteral("import")}},
+        {"arrivals_import_said_csv_only", {QStringLiteral("arrivals"), QStringLiteral("import")}},
+        {"entries_import_said_csv_only", {QStringLiteral("entries"), QStringLiteral("import")}},
+    };
+    for (const auto& row : imports) {
+        const QString own = Ok(row.path + QStringList{QStringLiteral("--help")});
+        EXPECT_TRUE(own.contains(QStringLiteral("从 CSV 或 Excel 导入")) && own.contains(QStringLiteral("Excel 表格（.xlsx、.xls）")))
+            << row.name << ": " << own.toStdString();
+    }
+    EXPECT_FALSE(help.contains(QStringLiteral("从 CSV 导入"))) << "overview_said_csv_only: " << help.toStdString();
 }
 
 // The PDF needs fonts but never a display: the fixture's environment has no

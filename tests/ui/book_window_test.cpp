@@ -6,6 +6,7 @@
 #include "window_parts.hpp"
 #include "book/book_error.hpp"
 #include "book/results_csv.hpp"
+#include "book/sql_connection.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
@@ -2275,6 +2276,26 @@ private slots:
             brokenPages[i] = char(0xa5);
         QTest::newRow("damaged_table_pages_switched_the_window")
             << "pages.sqlite" << brokenPages << "已损坏";
+        // Marked with the version this program writes, it opened, and its
+        // first write or read of the table said "SQLite 错误 1".
+        QByteArray tableDropped;
+        {
+            QTemporaryDir dir;
+            const QString made = dir.filePath(QStringLiteral("made.sqlite"));
+            {
+                Book book(made);
+                book.AddPlace({QStringLiteral("鸽舍"), PlaceKind::Loft, std::nullopt});
+            }
+            {
+                SqlConnection db(made);
+                db.Run(QStringLiteral("DROP TABLE clock_checks"));
+            }
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            tableDropped = file.readAll();
+        }
+        QTest::newRow("current_book_without_a_table_was_opened")
+            << "dropped.sqlite" << tableDropped << "不是 kongju 的书库";
         QTest::newRow("missing_file_was_made_into_a_book") << "gone.sqlite" << QByteArray() << "不存在";
         QTest::newRow("empty_file_was_made_into_a_book") << "empty.sqlite" << QByteArray("") << "空文件";
         QTest::newRow("ini_file") << "settings.ini" << QByteArray("[books]\nlast=x\n")
