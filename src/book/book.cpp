@@ -347,6 +347,80 @@ void CheckRaceZone(const RaceSetup& race)
                         .arg(race.name, zone, ShellWord(race.name), ZoneMeant(zone)));
 }
 
+// The race `name`, to be changed: refused as CheckRaceZone refuses it while
+// its zone is none the book can fly, since every time read or written for it
+// would be hours off and a hand change's log would keep them so. The one
+// door of every change to a race's data; only correcting the race's zone
+// (RaceValues checks the new one) and removing the race pass by it.
+StoredRace ChangeableRace(SqlConnection& db, const QString& name)
+{
+    StoredRace race = RaceNamed(db, name);
+    CheckRaceZone(race.setup);
+    return race;
+}
+
+// The instant of `ring`'s arrival at the stored local `time`, the ring
+// named when the race's zone skips that time.
+EpochMs ArrivalInstant(ZoneClock& clock, const LocalStamp& time, QByteArrayView ring)
+{
+    try {
+        return clock.Instant(time);
+    } catch (const BookError& error) {
+        throw BookError(QStringLiteral("环号“%1”的归巢时间 %2").arg(Utf8String(ring), QString::fromUtf8(error.what())));
+    }
+}
+
+// `what`'s local `time` on `date` in `zone`, named in the refusal when the
+// zone skips it.
+void CheckLocalTime(const QString& what, QDate date, QTime time, const QTimeZone& zone)
+{
+    try {
+        LocalDateTime(date, time, zone);
+    } catch (const BookError& error) {
+        throw BookError(what + QString::fromUtf8(error.what()));
+    }
+}
+
+// Refuses `zone` for the race `race` when a local time the book keeps for it
+// as text (an arrival, a loft's clock check, an official sunrise or sunset,
+// a time in the log of hand changes) is one the zone skips: its results
+// could never be worked out again. Names the first such time and whose it is.
+void CheckStoredTimesIn(SqlConnection& db, qint64 race, const QTimeZone& zone)
+{
+    ZoneClock clock(zone);
+    SqlConnection::RowStatement arrivals =
+        db.PrepareRows(QStringLiteral("SELECT ring, arrival_local FROM arrivals WHERE race = ? ORDER BY import_order"));
+    arrivals.Bind(1, race);
+    while (arrivals.Next())
+        ArrivalInstant(clock, ReadLocalStamp(arrivals.Utf8(1)), arrivals.Utf8(0));
+    const auto check = [&zone](const QString& what, const QString& text) {
+        const LocalStamp stamp = ReadLocalStamp(text.toUtf8());
+        CheckLocalTime(what, stamp.date, stamp.time, zone);
+    };
+    QSqlQuery clocks = db.Run(QStringLiteral("SELECT loft, set_local, check_local FROM clock_checks WHERE race = ? "
+                                             "ORDER BY loft"),
+                              {race});
+    while (clocks.next()) {
+        check(QStringLiteral("鸽舍“%1”的时钟校准时间 ").arg(clocks.value(0).toString()), clocks.value(1).toString());
+        check(QStringLiteral("鸽舍“%1”的时钟核对时间 ").arg(clocks.value(0).toString()), clocks.value(2).toString());
+    }
+    QSqlQuery suns = db.Run(
+        QStringLiteral("SELECT %1 FROM sun_times WHERE race = ? ORDER BY local_date").arg(kSunTimesColumns), {race});
+    while (suns.next()) {
+        const OfficialSunTimes sun = SunTimesAt(suns);
+        CheckLocalTime(QStringLiteral("官方日出 "), sun.date, sun.sunrise, zone);
+        CheckLocalTime(QStringLiteral("官方日落 "), sun.date, sun.sunset, zone);
+    }
+    QSqlQuery changes = db.Run(QStringLiteral("SELECT ring, old_arrival_local, new_arrival_local FROM arrival_changes "
+                                              "WHERE race = ? ORDER BY seq"),
+                               {race});
+    while (changes.next())
+        for (int column : {1, 2})
+            if (!changes.value(column).isNull())
+                check(QStringLiteral("更正记录里环号“%1”的时间 ").arg(changes.value(0).toString()),
+                      changes.value(column).toString());
+}
+
 // Checks a race (named as KeptRace names it) against the book and gives the
 // values of its row, in the order of kRaceColumnList.
 QVariantList RaceValues(SqlConnection& db, const RaceSetup& race)
@@ -761,6 +835,9 @@ std::vector<Place> Book::Places()
 
 void SetRaceZone(RaceSetup& race, const QTimeZone& zone)
 {
+    CheckLocalTime(QStringLiteral("司放时间 "), race.release.date(), race.release.time(), zone);
+    if (race.closing)
+        CheckLocalTime(QStringLiteral("截止时间 "), race.closing->date(), race.closing->time(), zone);
     race.zone = zone;
     race.release = LocalDateTime(race.release.date(), race.release.time(), zone);
     if (race.closing)
@@ -781,34 +858,47 @@ void Book::NewRace(const RaceSetup& typed)
 
 namespace {
 
-// The stored race `stored` takes the setup `race`, within the caller's transaction.
-void WriteRace(SqlConnection& db, const StoredRace& stored, const QString& name, const RaceSetup& race)
+int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after);
+
+// The stored race `stored` takes the setup `race`, within the caller's
+// transaction. A new zone is refused when it skips a time the race keeps;
+// taken, it gives how many arrivals' results it changes.
+std::optional<int> WriteRace(SqlConnection& db, const StoredRace& stored, const QString& name, const RaceSetup& race)
 {
     if (race.name != name && db.Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
         throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
+    QVariantList values = RaceValues(db, race);
+    std::optional<int> changed;
+    if (race.zone.id() != stored.setup.zone.id()) {
+        CheckStoredTimesIn(db, stored.id, race.zone);
+        changed = ChangedResults(db, stored, race);
+    }
     db.Run(QStringLiteral("UPDATE races SET %1 WHERE id = ?").arg(Assignments(kRaceColumnList)),
-           RaceValues(db, race) + QVariantList{stored.id});
+           values + QVariantList{stored.id});
+    return changed;
 }
 
 }  // namespace
 
-void Book::UpdateRace(const QString& name, const RaceSetup& typed)
+std::optional<int> Book::UpdateRace(const QString& name, const RaceSetup& typed)
 {
     const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
-    WriteRace(db(), stored, stored.setup.name, race);
+    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, race);
     transaction.Commit();
+    return changed;
 }
 
-void Book::ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change)
+std::optional<int> Book::ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
     RaceSetup race = stored.setup;
     change(race);
-    WriteRace(db(), stored, stored.setup.name, KeptRace(race));
+    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, KeptRace(race));
     transaction.Commit();
+    return changed;
 }
 
 void Book::RemoveRace(const QString& name)
@@ -986,7 +1076,7 @@ void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sun
     if (sunrise >= sunset)
         throw BookError(QStringLiteral("日出 %1 不早于日落 %2").arg(ClockText(sunrise), ClockText(sunset)));
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     // Times for a date the race never flies would never count, and the
     // club would not know why.
     const RaceSetup& setup = stored.setup;
@@ -1010,7 +1100,7 @@ void Book::SetSunTimes(const QString& race, QDate date, QTime sunrise, QTime sun
 void Book::RemoveSunTimes(const QString& race, QDate date)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     db().Run(QStringLiteral("DELETE FROM sun_times WHERE race = ? AND local_date = ?"),
             {stored.id, date.toString(Qt::ISODate)});
     transaction.Commit();
@@ -1020,7 +1110,7 @@ ImportSummary Book::ImportArrivals(const QString& race, const QByteArray& csv, b
                                    const ImportProgress& progress, CsvEncoding encoding)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     ImportSummary summary;
     if (replace) {
         // Replacing would leave a log of hand changes that the results no
@@ -1095,7 +1185,7 @@ ImportSummary Book::ImportEntries(const QString& race, const QByteArray& csv, bo
                                   const ImportProgress& progress, CsvEncoding encoding)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     ImportSummary summary;
     if (replace)
         summary.removed =
@@ -1141,7 +1231,7 @@ std::vector<Entry> Book::Entries(const QString& race)
 int Book::RemoveEntries(const QString& race)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     const int removed =
         db().Run(QStringLiteral("DELETE FROM entries WHERE race = ?"), {stored.id}).numRowsAffected();
     transaction.Commit();
@@ -1151,7 +1241,7 @@ int Book::RemoveEntries(const QString& race)
 void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     LoftClockCheck check = typed;
     check.loft = BookName(typed.loft, QStringLiteral("鸽舍名称"));
     // A mistyped loft would record a check that corrects nothing.
@@ -1195,7 +1285,7 @@ void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
 bool Book::RemoveClockCheck(const QString& race, const QString& loft)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     const QSqlQuery removed = db().Run(QStringLiteral("DELETE FROM clock_checks WHERE race = ? AND loft = ?"),
                                        {stored.id, NameKey(loft)});
     transaction.Commit();
@@ -1363,7 +1453,7 @@ QStringList Book::AddArrival(const QString& race, const QString& typedRing, cons
     const QString ring = HandRing(typedRing);
     const QString loft = HandLoft(typedLoft);
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     if (ClockedArrival(db(), stored.id, typedRing))
         throw BookError(QStringLiteral("比赛“%1”已有环号“%2”的归巢记录；要改它请更正，不要再添加")
                             .arg(stored.setup.name, ring));
@@ -1388,7 +1478,7 @@ QStringList Book::EditArrival(const QString& race, const QString& typedRing,
     const QString ring = HandRing(typedRing);
     const std::optional<QString> loft = typedLoft ? std::optional(HandLoft(*typedLoft)) : std::nullopt;
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
     const LocalStamp time = arrival ? HandTime(stored, *arrival) : ReadLocalStamp(before.arrival.toUtf8());
     const StoredArrival after{loft ? *loft : before.loft, Utf8String(time.text.utf8())};
@@ -1408,7 +1498,7 @@ void Book::RemoveArrival(const QString& race, const QString& typedRing, const QS
     const QString reason = ChangeReason(typedReason);
     const QString ring = HandRing(typedRing);
     Transaction transaction(db(), Transaction::Kind::Write);
-    const StoredRace stored = RaceNamed(db(), race);
+    const StoredRace stored = ChangeableRace(db(), race);
     const StoredArrival before = ClockedArrivalOrRefuse(db(), stored, typedRing);
     db().Run(QStringLiteral("DELETE FROM arrivals WHERE race = ? AND ring = ?"), {stored.id, before.ring});
     LogChange(db(), stored.id, clock_(), ring, before, std::nullopt, reason);
@@ -1515,25 +1605,27 @@ void Book::SetPrecision(DistancePrecision precision)
     transaction.Commit();
 }
 
-ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& computed)
+namespace {
+
+// The results of `stored` as the book holds it now, within the caller's
+// transaction.
+ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::optional<SunSource>& computed)
 {
-    Transaction transaction(db(), Transaction::Kind::Read);
-    const StoredRace stored = RaceNamed(db(), race);
     CheckRaceZone(stored.setup);
     RaceRecord record;
     record.setup = stored.setup;
-    record.release = ExistingPlace(db(), stored.setup.releasePlace);
+    record.release = ExistingPlace(db, stored.setup.releasePlace);
     record.reference = stored.setup.referencePlace.isEmpty() ? record.release
-                                                             : ExistingPlace(db(), stored.setup.referencePlace);
-    record.sunTimes = SunTimesOf(db(), stored.id);
-    record.precision = StoredPrecision(db());
+                                                             : ExistingPlace(db, stored.setup.referencePlace);
+    record.sunTimes = SunTimesOf(db, stored.id);
+    record.precision = StoredPrecision(db);
 
     // Read through SQLite's own interface: Qt would make a QVariant and a
     // QString of every text, only for them to become UTF-8 again.
     const qint64 count =
-        db().Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {stored.id})->toLongLong();
+        db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {stored.id})->toLongLong();
     record.arrivals.reserve(static_cast<std::size_t>(count));
-    SqlConnection::RowStatement arrivals = db().PrepareRows(
+    SqlConnection::RowStatement arrivals = db.PrepareRows(
         QStringLiteral("SELECT ring, loft, arrival_local FROM arrivals WHERE race = ? ORDER BY import_order"));
     arrivals.Bind(1, stored.id);
     ZoneClock clock(stored.setup.zone);
@@ -1549,7 +1641,8 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
         if (!record.lastArrivalDate.isValid() || arrival.date > record.lastArrivalDate)
             record.lastArrivalDate = arrival.date;
         fullWidth = fullWidth || RingFolds(arrivals.Utf8(0));
-        record.arrivals.push_back({text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), clock.Instant(arrival)});
+        record.arrivals.push_back(
+            {text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), ArrivalInstant(clock, arrival, arrivals.Utf8(0))});
     }
     if (fullWidth) {
         // Each as ShownRing shows it: folded, unless the race has the folded
@@ -1564,28 +1657,96 @@ ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& c
                     arrival.ring = std::move(folded);
         }
     }
-    SqlConnection::RowStatement entries = db().PrepareRows(QStringLiteral(
+    SqlConnection::RowStatement entries = db.PrepareRows(QStringLiteral(
         "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));
     entries.Bind(1, stored.id);
     while (entries.Next())
         record.entries.push_back({ring(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
                                   text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
-    for (const LoftClockCheck& check : ClockChecksOf(db(), stored.id, stored.setup.zone))
+    for (const LoftClockCheck& check : ClockChecksOf(db, stored.id, stored.setup.zone))
         record.clocks.push_back(RaceClock(check));
-    QSqlQuery lofts = db().Run(QStringLiteral("SELECT %1 FROM places WHERE name IN "
+    QSqlQuery lofts = db.Run(QStringLiteral("SELECT %1 FROM places WHERE name IN "
                                              "(SELECT DISTINCT loft FROM arrivals WHERE race = ?)")
                                   .arg(kPlaceColumns),
                               {stored.id});
     while (lofts.next())
         record.lofts.push_back(PlaceAt(lofts));
 
-    std::vector<ArrivalChange> changes = ChangesOf(db(), stored);
+    std::vector<ArrivalChange> changes = ChangesOf(db, stored);
 
     const SunSource sun = computed ? *computed : ComputedSunTimes(record.reference, stored.setup.zone);
     ResultSheet sheet = AssembleResults(std::move(record), sun);
     sheet.changes = QList<ArrivalChange>(std::make_move_iterator(changes.begin()),
                                          std::make_move_iterator(changes.end()));
     return sheet;
+}
+
+// What of a row's result a change of the race can move: what the sheet
+// shows of it besides the bird and its clocked time.
+struct RowResult {
+    int rank = 0;
+    qint64 effectiveMs = 0;
+    long double speed = 0;
+    bool prize = false;
+    QString reason;
+    bool operator==(const RowResult&) const = default;
+};
+
+// How many arrivals' results (rank, flight time, speed, prize, the reason a
+// bird is unranked) differ between the race `before` as stored and the same
+// race set up as `after`, compared bird by bird. A race whose results could
+// not be worked out before has every result of `after` new; when `after`'s
+// cannot be worked out either, every arrival is counted, as nothing says
+// which stay.
+int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after)
+{
+    const auto byBird = [&db](const StoredRace& race) {
+        const ResultSheet sheet = SheetOf(db, race, std::nullopt);
+        QHash<QString, RowResult> results;
+        for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
+            for (const SheetRow& row : *rows)
+                // An unranked bird's flight time is no result of its: the
+                // sheet shows none.
+                results.insert(row.ring + u'\n' + row.arrivalText,
+                               row.rank > 0 ? RowResult{row.rank, row.effectiveMs, row.speed, row.prize, row.reason}
+                                            : RowResult{0, 0, 0, false, row.reason});
+        return results;
+    };
+    QHash<QString, RowResult> old;
+    try {
+        old = byBird(before);
+    } catch (const BookError&) {
+        // No results before: every one after is a change.
+    }
+    QHash<QString, RowResult> now;
+    try {
+        now = byBird({before.id, after});
+    } catch (const BookError&) {
+        return db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {before.id})->toInt();
+    }
+    int changed = 0;
+    for (auto row = now.cbegin(); row != now.cend(); ++row)
+        if (const auto was = old.constFind(row.key()); was == old.cend() || *was != row.value())
+            ++changed;
+    return changed;
+}
+
+}  // namespace
+
+ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& computed)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    return SheetOf(db(), RaceNamed(db(), race), computed);
+}
+
+int Book::ZoneReach(const QString& race, const QTimeZone& zone)
+{
+    Transaction transaction(db(), Transaction::Kind::Read);
+    const StoredRace stored = RaceNamed(db(), race);
+    RaceSetup after = stored.setup;
+    SetRaceZone(after, zone);
+    CheckStoredTimesIn(db(), stored.id, zone);
+    return ChangedResults(db(), stored, after);
 }
 
 qint64 Book::DataVersion()

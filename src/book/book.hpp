@@ -172,7 +172,10 @@ public:
     std::vector<Place> Places();                        // release points first, then lofts, by name
     std::optional<Place> PlaceNamed(const QString& name);  // empty when the book has none by that name
 
-    // Races.
+    // Races. Every change to a race's data (its arrivals, entries, clock
+    // checks, sun times, settings) is refused while its stored zone is none
+    // of TimeZoneNames, saying how to correct it; only that correction and
+    // removing the race are not.
     void NewRace(const RaceSetup& race);
     std::vector<RaceSetup> Races();  // by release time
     RaceInfo Race(const QString& name);
@@ -181,11 +184,19 @@ public:
     std::vector<RaceInfo> RaceInfos();
     // Replaces the setup of the race `name` (its name too); checked as
     // NewRace checks. Arrivals and official sun times stay with the race.
-    void UpdateRace(const QString& name, const RaceSetup& race);
+    // A new zone is refused when it skips a local time the race keeps (an
+    // arrival's, a clock check's, a sun time's), naming it; taken, the
+    // result is ZoneReach's count. Empty when the zone stays.
+    std::optional<int> UpdateRace(const QString& name, const RaceSetup& race);
     // UpdateRace with what `change` makes of the race as it is stored, read
     // and written in one transaction: a change to some of its settings
     // leaves the others as they are, whatever another program wrote before.
-    void ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
+    std::optional<int> ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
+    // How many of the race's arrivals would have another result (rank,
+    // flight time, speed, prize or the reason it is unranked) were it flown
+    // in `zone`, its sheet before and after compared bird by bird; refused
+    // as UpdateRace refuses the zone. What the window asks before a change.
+    int ZoneReach(const QString& race, const QTimeZone& zone);
     // The race with its arrivals and official sun times.
     void RemoveRace(const QString& name);
     // RemoveRace, keeping what it removed.

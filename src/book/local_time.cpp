@@ -5,6 +5,7 @@
 #include "book/utf8_text.hpp"
 #include "calc/flight_time.hpp"
 
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -231,11 +232,48 @@ QTime ReadTimeOfDay(QStringView text)
     return QTime(clock.hour, clock.minute, clock.second);
 }
 
+namespace {
+
+// Etc/GMT-8 and its kind: zones of the database that name an offset, not a
+// place, and with the sign turned round (POSIX's: Etc/GMT-8 is UTC+8).
+bool EtcOffset(QStringView id)
+{
+    return id.startsWith(u"Etc/GMT+") || id.startsWith(u"Etc/GMT-");
+}
+
+// The zones the system's database keeps as zones of their own (its "Z"
+// lines; a link, "L", is another name of one of them), as Qt reads them:
+// Qt's own list leaves out those no country is in, Etc/UTC among them.
+QStringList DatabaseZones()
+{
+    QString folder = qEnvironmentVariable("TZDIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/usr/share/zoneinfo");
+    QFile file(folder + QStringLiteral("/tzdata.zi"));
+    QStringList zones;
+    if (!file.open(QIODevice::ReadOnly))
+        return zones;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.startsWith("Z "))
+            continue;
+        const QByteArray id = line.mid(2, line.indexOf(' ', 2) - 2);
+        // Factory is the zone of a machine not yet told where it is.
+        if (id.isEmpty() || id == "Factory" || EtcOffset(QString::fromLatin1(id)))
+            continue;
+        if (QTimeZone(id).isValid())
+            zones.append(QString::fromLatin1(id));
+    }
+    return zones;
+}
+
+}  // namespace
+
 const QStringList& TimeZoneNames()
 {
     // Read once: Qt reads the system's zone list afresh on every call.
     static const QStringList names = [] {
-        QStringList listed;
+        QStringList listed = DatabaseZones();
         for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
             if (!id.startsWith("UTC+") && !id.startsWith("UTC-"))
                 listed.append(QString::fromUtf8(id));
@@ -291,10 +329,10 @@ std::optional<QString> ZoneNamed(QStringView name)
         QStringLiteral("北京时间"),      QStringLiteral("中国"),         QStringLiteral("中国时间"),
         QStringLiteral("中国标准时间"),  QStringLiteral("东八区"),       QStringLiteral("东8区"),
     };
-    if (china.contains(key) || EastEight(key))
+    if (china.contains(key) || EastEight(key) || key == u"etc/gmt-8")
         return QString::fromLatin1(kDefaultZone);
     static const QSet<QString> utc{QStringLiteral("gmt"),     QStringLiteral("z"),         QStringLiteral("zulu"),
-                                   QStringLiteral("universal"), QStringLiteral("etc/utc"), QStringLiteral("etc/gmt"),
+                                   QStringLiteral("universal"), QStringLiteral("etc/gmt"),
                                    QStringLiteral("etc/universal"), QStringLiteral("etc/zulu"),
                                    QStringLiteral("utc+0"),   QStringLiteral("utc+00:00"), QStringLiteral("gmt+0")};
     if (utc.contains(key))

@@ -36,9 +36,11 @@ QTime ReadTimeOfDay(QStringView text);
 inline constexpr char kDefaultZone[] = "Asia/Shanghai";
 
 // The zones a race may be flown in: the IANA ids the system's zone database
-// lists, spelt as it spells them, sorted. Qt's own "UTC+08:00" and the like
-// are left out: they name no place, and a club that means Beijing time
-// means the zone whose rules are China's.
+// lists, spelt as it spells them, sorted: every zone it keeps as a zone of
+// its own (Etc/UTC too) and every id Qt lists (UTC too, which older books
+// hold). Qt's own "UTC+08:00" and the database's Etc/GMT-8 and the like are
+// left out: they name no place, and a club that means Beijing time means
+// the zone whose rules are China's.
 const QStringList& TimeZoneNames();
 
 // Why `name` (blanks off both ends) is not one of TimeZoneNames, in one line

@@ -140,7 +140,7 @@ void RunRaceSet(Session& session, const RaceSetOptions& options)
     QByteArray zoneBefore;
     // Read and written in one transaction; the times are read in the zone
     // the race has then, a new one when --zone is given too.
-    session.book().ChangeRace(Text(options.name), [&options, &name, &zoneBefore](RaceSetup& setup) {
+    const auto change = [&options, &name, &zoneBefore](RaceSetup& setup) {
         zoneBefore = setup.zone.id();
         if (options.zoneGiven)
             SetRaceZone(setup, ReadTimeZone(Text(options.zone)));
@@ -152,14 +152,18 @@ void RunRaceSet(Session& session, const RaceSetOptions& options)
             setup.closing.reset();
         ApplyRules(options.rules, setup);
         name = setup.name;
-    });
-    // Every arrival's time is read in the new zone: what that reaches is
-    // said first, as the window asks before it.
-    if (const RaceInfo changed = session.book().Race(name); changed.setup.zone.id() != zoneBefore) {
+    };
+    const std::optional<int> changed = session.book().ChangeRace(Text(options.name), change);
+    // Every arrival's time is read in the new zone: what that reaches (the
+    // results that move, counted as the window counts them) is said.
+    if (changed) {
+        const RaceInfo race = session.book().Race(name);
         QString line = QStringLiteral("时区由 %1 改为 %2")
-                           .arg(QString::fromUtf8(zoneBefore), ZoneText(changed.setup.zone));
-        if (changed.arrivals > 0)
-            line += QStringLiteral("：%1 条归巢记录的成绩随之改变（已经公布的成绩也会变）").arg(changed.arrivals);
+                           .arg(QString::fromUtf8(zoneBefore), ZoneText(race.setup.zone));
+        if (*changed > 0)
+            line += QStringLiteral("：%1 条归巢记录的成绩随之改变（已经公布的成绩也会变）").arg(*changed);
+        else if (race.arrivals > 0)
+            line += QStringLiteral("：成绩不变");
         Print(session.out(), line);
     }
     Print(session.out(), QStringLiteral("已修改比赛“%1”").arg(name));

@@ -81,7 +81,19 @@ echo "a new place taken back with Esc"
 
 "$kongju" --book "$book" race new 五一赛 --release-point 济南司放点 --release "2024-05-01 07:30" >/dev/null
 keys F5
-keys ctrl+shift+i
+# The window offers the import once it has read the new race's results, a
+# moment after F5; a Ctrl+Shift+I before that does nothing. Pressed again
+# until its dialog is up, within 30 s.
+until=$(($(date +%s) + 30))
+while :; do
+  keys ctrl+shift+i
+  asked=$(($(date +%s) + 3))
+  while [ "$(date +%s)" -lt "$asked" ] && ! xdotool search --onlyvisible --name "^导入“五一赛”的归巢记录\$" >/dev/null 2>&1; do
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name "^导入“五一赛”的归巢记录\$" >/dev/null 2>&1 && break
+  [ "$(date +%s)" -lt "$until" ] || fail "Ctrl+Shift+I opened no import dialog within 30 s"
+done
 choose_file "导入“五一赛”的归巢记录" "$work/arrivals.csv"
 until_listed "race show 五一赛" "归巢记录：6 条" || fail "the arrivals were not imported: $("$kongju" --book "$book" race show 五一赛 2>&1)"
 echo "arrivals imported through the window"

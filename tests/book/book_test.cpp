@@ -72,12 +72,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void AddRace(const char* name = "春季赛")
+    void AddRace(const char* name = "春季赛") { AddRace(QString::fromUtf8(name), Local(1, 6, 0)); }
+    void AddRace(const QString& name, const QDateTime& release, bool multiDay = false)
     {
         RaceSetup race;
-        race.name = QString::fromUtf8(name);
+        race.name = name;
         race.releasePlace = QStringLiteral("司放地");
-        race.release = Local(1, 6, 0);
+        race.release = release;
+        race.multiDay = multiDay;
         book_->NewRace(race);
     }
 
@@ -447,12 +449,7 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
     };
     for (const Case& c : cases) {
         const QString race = QString::fromUtf8(c.race);
-        RaceSetup setup;
-        setup.name = race;
-        setup.releasePlace = QStringLiteral("司放地");
-        setup.release = Local(1, 15, 0);
-        setup.multiDay = true;
-        book_->NewRace(setup);
+        AddRace(race, Local(1, 15, 0), true);
         book_->ImportArrivals(race, "ring,loft,arrival\nA0,甲舍,2024-05-02 08:00:00\n", false);
         const long double speed = book_->Results(race).ranked.at(0).speed;
         const QByteArray quotedRace = QByteArray(c.race).replace("'", "''");
@@ -493,6 +490,183 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
     made.release = QDateTime(QDate(2024, 5, 1), QTime(6, 0), made.zone);
     EXPECT_THROW(book_->NewRace(made), BookError);
     EXPECT_THROW(book_->Race(made.name), BookError);
+}
+
+// A race whose stored zone is none of the list takes no change until its
+// zone is put right: every time read for it would be hours off, and a hand
+// change's log would keep them so. Each write is refused with the line that
+// says how, and the book stays as it was; the zone's correction and the
+// race's removal are the two ways on.
+TEST_F(BookTest, EveryChangeToARaceInAZoneThatIsNoneIsRefused)
+{
+    Seed();
+    AddRace();
+    const QString race = QStringLiteral("春季赛");
+    book_->ImportArrivals(race, "ring,loft,arrival\nA0,甲舍,2024-05-01 09:00:00\n", false);
+    book_->ImportEntries(race, "ring,loft\nA0,甲舍\n", false);
+    book_->SetSunTimes(race, QDate(2024, 5, 1), QTime(5, 0), QTime(19, 0));
+    book_->SetClockCheck(race, {QStringLiteral("甲舍"), Local(1, 5, 0), Local(1, 20, 0), 1000});
+    ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = 'CST'"), QString());
+    const QString before = OtherProgram(path_, ".dump");
+
+    const QDateTime cst = book_->Race(race).setup.release.addSecs(3 * 3600);
+    struct Write {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Write writes[] = {
+        {"arrival_added_eight_hours_off",
+         [&] { book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), cst, QStringLiteral("漏记")); }},
+        {"arrival_edited_eight_hours_off",
+         [&] { book_->EditArrival(race, QStringLiteral("A0"), std::nullopt, cst, QStringLiteral("按纸条")); }},
+        {"arrival_removed", [&] { book_->RemoveArrival(race, QStringLiteral("A0"), QStringLiteral("误记")); }},
+        {"arrivals_imported_eight_hours_off",
+         [&] { book_->ImportArrivals(race, "ring,loft,arrival\nC1,甲舍,2024-05-01 10:00:00\n", false); }},
+        {"arrivals_replaced", [&] { book_->ImportArrivals(race, "ring,loft,arrival\nC1,甲舍,2024-05-01 10:00:00\n", true); }},
+        {"entries_imported", [&] { book_->ImportEntries(race, "ring,loft\nC1,甲舍\n", false); }},
+        {"entries_cleared", [&] { book_->RemoveEntries(race); }},
+        {"clock_check_set_eight_hours_off",
+         [&] { book_->SetClockCheck(race, {QStringLiteral("甲舍"), cst.addSecs(-3600), cst.addSecs(3600), 0}); }},
+        {"clock_check_removed", [&] { book_->RemoveClockCheck(race, QStringLiteral("甲舍")); }},
+        {"sun_times_set", [&] { book_->SetSunTimes(race, QDate(2024, 5, 2), QTime(5, 0), QTime(19, 0)); }},
+        {"sun_times_removed", [&] { book_->RemoveSunTimes(race, QDate(2024, 5, 1)); }},
+        {"rule_changed", [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }},
+    };
+    for (const Write& write : writes) {
+        try {
+            write.write();
+            ADD_FAILURE() << write.name << ": taken";
+        } catch (const BookError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("比赛“春季赛”的时区“CST”不是时区库里的名称"), std::string::npos)
+                << write.name << ": " << message;
+            EXPECT_NE(message.find("kongju race set 春季赛 --zone Asia/Shanghai 改正"), std::string::npos)
+                << write.name << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << write.name;
+        }
+    }
+    EXPECT_EQ(OtherProgram(path_, ".dump"), before);
+
+    // The ways on: its zone put right, or the race removed.
+    const RemovedRace removed = book_->TakeRace(race);
+    book_->RestoreRace(removed);
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }),
+              std::optional(1));
+    book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 9, 30), QStringLiteral("漏记"));
+    EXPECT_EQ(book_->Results(race).ranked.size(), 1);
+    EXPECT_EQ(book_->Results(race).unranked.size(), 1);
+}
+
+// A zone that skips a local time the race keeps as text would leave its
+// results never to be worked out again: the change is refused, naming the
+// time and whose it is, and the race keeps its zone. A book that holds such
+// a zone already says whose arrival it is.
+TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
+{
+    Seed();
+    const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+    // 2024-03-31 02:00 to 03:00 does not exist in Berlin.
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 3, day), QTime(hour, minute), kShanghai);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> keep;
+        const char* named;  // what the refusal names
+    };
+    const Case cases[] = {
+        {"arrival_in_the_gap_taken",
+         [&](const QString& race) {
+             book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-03-31 01:30:00\nB2,甲舍,2024-03-31 02:40:00\n",
+                                   false);
+         },
+         "环号“B2”的归巢时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在"},
+        {"clock_check_in_the_gap_taken",
+         [&](const QString& race) {
+             book_->SetClockCheck(race, {QStringLiteral("甲舍"), at(30, 10, 0), at(31, 2, 15), 0});
+         },
+         "鸽舍“甲舍”的时钟核对时间 2024-03-31 02:15:00 在时区 Europe/Berlin 里不存在"},
+        {"sun_time_in_the_gap_taken",
+         [&](const QString& race) { book_->SetSunTimes(race, QDate(2024, 3, 31), QTime(2, 30), QTime(19, 0)); },
+         "官方日出 2024-03-31 02:30:00 在时区 Europe/Berlin 里不存在"},
+        {"time_in_the_change_log_taken",
+         [&](const QString& race) {
+             book_->AddArrival(race, QStringLiteral("H1"), QStringLiteral("甲舍"), at(31, 2, 40), QStringLiteral("漏记"));
+             book_->EditArrival(race, QStringLiteral("H1"), std::nullopt, at(31, 4, 0), QStringLiteral("按纸条"));
+         },
+         "更正记录里环号“H1”的时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在"},
+        {"closing_in_the_gap",
+         [&](const QString& race) {
+             book_->ChangeRace(race, [&](RaceSetup& changed) { changed.closing = at(31, 2, 30); });
+         },
+         "截止时间 2024-03-31 02:30:00 在时区 Europe/Berlin 里不存在"},
+    };
+    for (const Case& c : cases) {
+        const QString race = QString::fromUtf8(c.name);
+        AddRace(race, at(30, 8, 0));
+        c.keep(race);
+        const QString before = OtherProgram(path_, ".dump");
+        for (const auto& refused : std::initializer_list<std::function<void()>>{
+                 [&] { book_->ChangeRace(race, [&](RaceSetup& changed) { SetRaceZone(changed, berlin); }); },
+                 [&] { book_->ZoneReach(race, berlin); }}) {
+            try {
+                refused();
+                ADD_FAILURE() << c.name << ": taken";
+            } catch (const BookError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << c.name << ": " << error.what();
+            }
+        }
+        EXPECT_EQ(OtherProgram(path_, ".dump"), before) << c.name;
+        EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
+    }
+
+    // Written by another program, the zone stops the results; they say
+    // which bird's time it skips.
+    ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = 'Europe/Berlin' "
+                                  "WHERE name = 'arrival_in_the_gap_taken'"),
+              QString());
+    try {
+        book_->Results(QStringLiteral("arrival_in_the_gap_taken"));
+        ADD_FAILURE() << "results worked out";
+    } catch (const BookError& error) {
+        EXPECT_NE(std::string(error.what()).find("环号“B2”"), std::string::npos) << error.what();
+    }
+}
+
+// A new zone moves only the results it moves: the same offset moves none; a
+// change of the clocks between two birds' arrivals moves the later one's
+// flight time alone. The count is the same before the change and after it.
+TEST_F(BookTest, ZoneChangeCountsTheArrivalsWhoseResultsMove)
+{
+    Seed();
+    const QString race = QStringLiteral("跨夜赛");
+    AddRace(race, QDateTime(QDate(2024, 3, 30), QTime(20, 0), kShanghai));
+    book_->ImportArrivals(race,
+                          "ring,loft,arrival\nA1,甲舍,2024-03-31 01:30:00\nB2,甲舍,2024-03-31 04:00:00\n"
+                          "C3,无坐标舍,2024-03-31 05:00:00\n",
+                          false);
+    const auto zoneIs = [&](const char* zone) {
+        return book_->ChangeRace(race, [zone](RaceSetup& changed) {
+            SetRaceZone(changed, ReadTimeZone(QString::fromUtf8(zone)));
+        });
+    };
+    struct Step {
+        const char* name;
+        const char* zone;
+        int changed;
+    };
+    const Step steps[] = {
+        {"same_offset_counted_every_arrival", "Asia/Hong_Kong", 0},
+        {"clocks_put_forward_between_birds_counted_every_arrival", "Europe/Berlin", 1},
+        {"back_over_the_change", "Asia/Shanghai", 1},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(book_->ZoneReach(race, ReadTimeZone(QString::fromUtf8(step.zone))), step.changed) << step.name;
+        EXPECT_EQ(zoneIs(step.zone), std::optional(step.changed)) << step.name;
+    }
+    // The zone it has already: nothing to count.
+    EXPECT_EQ(zoneIs("Asia/Shanghai"), std::nullopt);
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }), std::nullopt);
 }
 
 TEST_F(BookTest, RacesKeepTheirSetup)

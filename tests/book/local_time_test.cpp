@@ -396,7 +396,16 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneRow{"lower_case_id", "asia/shanghai", "时区“asia/shanghai”" + kNoSuchZone + "请用 Asia/Shanghai"},
         ZoneRow{"lower_case_other_id", "europe/berlin", "时区“europe/berlin”" + kNoSuchZone + "请用 Europe/Berlin"},
         ZoneRow{"city_alone", "new york", "时区“new york”" + kNoSuchZone + "请用 America/New_York"},
-        ZoneRow{"another_name_of_utc", "Etc/UTC", "时区“Etc/UTC”" + kNoSuchZone + "请用 UTC"},
+        ZoneRow{"another_name_of_utc", "Etc/Universal", "时区“Etc/Universal”" + kNoSuchZone + "请用 UTC"},
+        // The database's own zone of UTC, which "UTC" is a link to: Qt does
+        // not list it, the system does.
+        ZoneRow{"etc_utc_the_database_zone_refused", "Etc/UTC", "Etc/UTC"},
+        ZoneRow{"lower_case_etc_utc", "etc/utc", "时区“etc/utc”" + kNoSuchZone + "请用 Etc/UTC"},
+        // POSIX's sign: Etc/GMT-8 is eight hours east, Beijing's offset.
+        ZoneRow{"etc_gmt_minus_8_is_beijing_offset_without_hint", "Etc/GMT-8",
+                "时区“Etc/GMT-8”" + kNoSuchZone + "请用 Asia/Shanghai"},
+        ZoneRow{"etc_gmt_offset_names_no_place", "Etc/GMT+5", "时区“Etc/GMT+5”" + kNoSuchZone + kLikeShanghai},
+        ZoneRow{"factory_zone_names_no_place", "Factory", "时区“Factory”" + kNoSuchZone + kLikeShanghai},
         ZoneRow{"unknown_letters_flown_as_utc", "XYZ", "时区“XYZ”" + kNoSuchZone + kLikeShanghai},
         ZoneRow{"path_to_the_systems_zone_file", "../../../../etc/localtime",
                 "时区“../../../../etc/localtime”" + kNoSuchZone + kLikeShanghai},
@@ -420,6 +429,8 @@ TEST(TimeZoneNames, AreTheListedZonesEachReadAsItself)
     const QStringList& names = TimeZoneNames();
     EXPECT_TRUE(names.contains(QStringLiteral("Asia/Shanghai")));
     EXPECT_TRUE(names.contains(QStringLiteral("UTC")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Etc/UTC")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Etc/GMT-8")));
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     for (const QString& name : names) {
         EXPECT_FALSE(name.startsWith(QStringLiteral("UTC+")) || name.startsWith(QStringLiteral("UTC-")))

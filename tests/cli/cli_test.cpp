@@ -809,6 +809,116 @@ TEST_F(Cli, ZonesAreTheListsAndAnOldBooksZoneIsPutRightByRaceSet)
               QStringLiteral("时区由 UTC 改为 Europe/Berlin\n已修改比赛“空赛”\n"));
 }
 
+// A book written by an older kongju that holds a zone of no place takes
+// no change to the race until the zone is put right: each command that
+// writes is refused in the line that says how, and the book stays as it was.
+TEST_F(Cli, EveryWriteToARaceInAnOldBooksZoneIsRefused)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
+    Write(QStringLiteral("arrivals.csv"), "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 09:00:00\n");
+    Write(QStringLiteral("more.csv"), "环号,鸽舍,归巢时间\nB2,甲舍,2024-05-01 10:00:00\n");
+    Write(QStringLiteral("entries.csv"), "环号,鸽舍\nA1,甲舍\n");
+    Ok({"places", "import", "places.csv"});
+    Ok({"race", "new", "旧赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"arrivals", "import", "旧赛", "arrivals.csv"});
+    Ok({"entries", "import", "旧赛", "entries.csv"});
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET time_zone = 'CST'")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    const QByteArray before = Read(QStringLiteral("data/kongju/book.sqlite"));
+
+    struct Refusal {
+        const char* name;
+        QStringList arguments;
+    };
+    const Refusal refusals[] = {
+        {"arrival_added_eight_hours_off",
+         {"arrivals", "add", "旧赛", "C3", "--loft", "甲舍", "--time", "2024-05-01 11:00:00", "--reason", "漏记"}},
+        {"arrival_edited_eight_hours_off",
+         {"arrivals", "edit", "旧赛", "A1", "--time", "2024-05-01 09:30:00", "--reason", "按纸条"}},
+        {"arrival_removed", {"arrivals", "remove", "旧赛", "A1", "--reason", "误记"}},
+        {"arrivals_imported_eight_hours_off", {"arrivals", "import", "旧赛", "more.csv"}},
+        {"entries_imported", {"entries", "import", "旧赛", "entries.csv", "--replace"}},
+        {"entries_cleared", {"entries", "clear", "旧赛"}},
+        {"clock_checked_eight_hours_off",
+         {"clock", "旧赛", "甲舍", "--set", "2024-05-01 05:00", "--check", "2024-05-01 13:00", "--fast", "1"}},
+        {"sun_times_set", {"sun", "set", "旧赛", "2024-05-01", "5:00", "19:00"}},
+    };
+    for (const Refusal& refusal : refusals) {
+        const Outcome run = Kongju(refusal.arguments);
+        EXPECT_EQ(run.code, kExitData) << refusal.name;
+        ASSERT_EQ(run.errLines.size(), 1) << refusal.name << ": " << run.errLines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("比赛“旧赛”的时区“CST”不是时区库里的名称")))
+            << refusal.name << ": " << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.errLines[0].contains(QStringLiteral("请用 kongju race set 旧赛 --zone Asia/Shanghai 改正")))
+            << refusal.name << ": " << run.errLines[0].toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << refusal.name;
+    }
+    EXPECT_EQ(Read(QStringLiteral("data/kongju/book.sqlite")), before);
+
+    // Put right as the line says, the race takes changes again.
+    EXPECT_EQ(Ok({"race", "set", "旧赛", "--zone", "Asia/Shanghai"}),
+              QStringLiteral("时区由 CST 改为 Asia/Shanghai：1 条归巢记录的成绩随之改变（已经公布的成绩也会变）\n"
+                             "已修改比赛“旧赛”\n"));
+    Ok({"arrivals", "import", "旧赛", "more.csv"});
+}
+
+// race set --zone counts the arrivals whose results move, not every
+// arrival; it refuses a zone that skips a stored arrival's time, naming the
+// bird; and it takes the database's own zones as they are spelt.
+TEST_F(Cli, RaceSetZoneCountsWhatMovesAndRefusesAZoneThatSkipsAnArrival)
+{
+    Write(QStringLiteral("places.csv"), "名称,类型,经度,纬度\n司放地,司放地,100,0\n甲舍,鸽舍,101,0\n");
+    Write(QStringLiteral("day.csv"),
+          "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 09:00:00\nA2,甲舍,2024-05-01 09:30:00\nA3,甲舍,2024-05-01 10:00:00\n");
+    Write(QStringLiteral("night.csv"), "环号,鸽舍,归巢时间\nA1,甲舍,2024-03-31 01:30:00\nB2,甲舍,2024-03-31 02:40:00\n");
+    Ok({"places", "import", "places.csv"});
+    Ok({"race", "new", "五一赛", "--release-point", "司放地", "--release", "2024-05-01 06:00"});
+    Ok({"arrivals", "import", "五一赛", "day.csv"});
+    Ok({"results", "五一赛", "--csv", "before.csv"});
+
+    // The same offset, or a day's wall-clock times kept: no result moves.
+    EXPECT_EQ(Ok({"race", "set", "五一赛", "--zone", "Asia/Hong_Kong"}),
+              QStringLiteral("时区由 Asia/Shanghai 改为 Asia/Hong_Kong：成绩不变\n已修改比赛“五一赛”\n"));
+    EXPECT_EQ(Ok({"race", "set", "五一赛", "--zone", "Etc/UTC"}),
+              QStringLiteral("时区由 Asia/Hong_Kong 改为 Etc/UTC：成绩不变\n已修改比赛“五一赛”\n"));
+    Ok({"results", "五一赛", "--csv", "after.csv"});
+    EXPECT_EQ(Read(QStringLiteral("after.csv")), Read(QStringLiteral("before.csv")));
+    const Outcome offset = Kongju({"race", "set", "五一赛", "--zone", "Etc/GMT-8"});
+    EXPECT_EQ(offset.code, kExitUsage);
+    ASSERT_EQ(offset.errLines.size(), 1);
+    EXPECT_TRUE(offset.errLines[0].contains(QStringLiteral("时区“Etc/GMT-8”不是时区库里的名称：请用 Asia/Shanghai")))
+        << offset.errLines[0].toStdString();
+
+    // 02:40 on the night Berlin's clocks go forward is no time there.
+    Ok({"race", "new", "夜赛", "--release-point", "司放地", "--release", "2024-03-30 20:00"});
+    Ok({"arrivals", "import", "夜赛", "night.csv"});
+    const QByteArray before = Read(QStringLiteral("data/kongju/book.sqlite"));
+    const Outcome gap = Kongju({"race", "set", "夜赛", "--zone", "Europe/Berlin"});
+    EXPECT_EQ(gap.code, kExitData);
+    ASSERT_EQ(gap.errLines.size(), 1) << gap.errLines.join(u'\n').toStdString();
+    EXPECT_TRUE(gap.errLines[0].contains(
+        QStringLiteral("环号“B2”的归巢时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在")))
+        << gap.errLines[0].toStdString();
+    EXPECT_TRUE(gap.out.isEmpty());
+    EXPECT_EQ(Read(QStringLiteral("data/kongju/book.sqlite")), before);
+
+    // Written so by another program, the results say whose time it is.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dir_.filePath(QStringLiteral("data/kongju/book.sqlite")),
+                                             QStringLiteral("UPDATE races SET time_zone = 'Europe/Berlin' "
+                                                            "WHERE name = '夜赛'")});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    const Outcome results = Kongju({"results", "夜赛"});
+    EXPECT_EQ(results.code, kExitData);
+    ASSERT_EQ(results.errLines.size(), 1) << results.errLines.join(u'\n').toStdString();
+    EXPECT_TRUE(results.errLines[0].contains(QStringLiteral("环号“B2”的归巢时间 2024-03-31 02:40:00")))
+        << results.errLines[0].toStdString();
+}
+
 // Bytes that are not UTF-8 were read as U+FFFD: a new book beside the one
 // named, an existing file not found, two names stored as one.
 TEST_F(Cli, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingIsTouched)

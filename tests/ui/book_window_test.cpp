@@ -1897,36 +1897,54 @@ private slots:
     void zoneCellTakesOnlyTheListsZones_data()
     {
         QTest::addColumn<QString>("stored");  // written by another program first; empty: as the fixture has it
+        QTest::addColumn<QString>("release");  // the release written so first; empty: as the fixture has it
         QTest::addColumn<bool>("arrivals");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("answer");        // to the question, if one is asked
+        QTest::addColumn<int>("moved");         // the results the question counts; 0: nothing asked
         QTest::addColumn<QString>("refusal");   // in the cell's tooltip; empty: taken
         QTest::addColumn<QByteArray>("saved");  // the zone the book has after
         const QByteArray shanghai("Asia/Shanghai");
-        QTest::newRow("cst_flown_as_utc") << QString() << true << "CST" << 0 << "请用 Asia/Shanghai" << shanghai;
-        QTest::newRow("offset_of_beijing_time") << QString() << false << "UTC+8" << 0 << "请用 Asia/Shanghai" << shanghai;
-        QTest::newRow("lower_case_id") << QString() << false << "asia/tokyo" << 0 << "请用 Asia/Tokyo" << shanghai;
-        QTest::newRow("path_to_a_zone_file") << QString() << false << "../../../../etc/localtime" << 0
+        // Egypt's clocks go forward on 2024-04-26, between this release
+        // and the arrivals: every flight is an hour shorter in Cairo, and
+        // the three ranked birds' results move (the two unranked keep theirs).
+        const QString overTheChange = QStringLiteral("2024-04-25 07:30:00");
+        QTest::newRow("cst_flown_as_utc") << QString() << QString() << true << "CST" << 0 << 0 << "请用 Asia/Shanghai"
+                                          << shanghai;
+        QTest::newRow("offset_of_beijing_time")
+            << QString() << QString() << false << "UTC+8" << 0 << 0 << "请用 Asia/Shanghai" << shanghai;
+        QTest::newRow("lower_case_id") << QString() << QString() << false << "asia/tokyo" << 0 << 0 << "请用 Asia/Tokyo"
+                                       << shanghai;
+        QTest::newRow("path_to_a_zone_file") << QString() << QString() << false << "../../../../etc/localtime" << 0 << 0
                                              << "不是时区库里的名称" << shanghai;
         QTest::newRow("listed_zone_without_arrivals_asks_nothing")
-            << QString() << false << "Asia/Tokyo" << 0 << QString() << QByteArray("Asia/Tokyo");
+            << QString() << QString() << false << "Asia/Tokyo" << 0 << 0 << QString() << QByteArray("Asia/Tokyo");
+        // A day's wall-clock times kept in another zone: no result moves.
+        QTest::newRow("same_day_in_another_zone_counted_every_arrival")
+            << QString() << QString() << true << "Asia/Tokyo" << 0 << 0 << QString() << QByteArray("Asia/Tokyo");
         QTest::newRow("listed_zone_saved_once_the_question_is_answered")
-            << QString() << true << "Asia/Tokyo" << 0 << QString() << QByteArray("Asia/Tokyo");
+            << QString() << overTheChange << true << "Africa/Cairo" << 0 << 3 << QString() << QByteArray("Africa/Cairo");
         QTest::newRow("question_cancelled_saves_nothing")
-            << QString() << true << "Asia/Tokyo" << 1 << QString() << shanghai;
-        QTest::newRow("old_books_cst_put_right") << "CST" << true << "Asia/Shanghai" << 0 << QString() << shanghai;
+            << QString() << overTheChange << true << "Africa/Cairo" << 1 << 3 << QString() << shanghai;
+        QTest::newRow("old_books_cst_put_right")
+            << "CST" << QString() << true << "Asia/Shanghai" << 0 << 5 << QString() << shanghai;
     }
 
     void zoneCellTakesOnlyTheListsZones()
     {
         QFETCH(QString, stored);
+        QFETCH(QString, release);
         QFETCH(bool, arrivals);
         QFETCH(QString, typed);
         QFETCH(int, answer);
+        QFETCH(int, moved);
         QFETCH(QString, refusal);
         QFETCH(QByteArray, saved);
         if (arrivals)
             fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        if (!release.isEmpty())
+            QCOMPARE(OtherProgram(qPrintable(QStringLiteral("UPDATE races SET release_local = '%1'").arg(release))),
+                     QString());
         if (!stored.isEmpty())
             QCOMPARE(OtherProgram(qPrintable(QStringLiteral("UPDATE races SET time_zone = '%1'").arg(stored))), QString());
         answer_ = answer;
@@ -1953,10 +1971,10 @@ private slots:
         QTest::keyClick(KeyTarget(), Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return !RaceTable(window)->editing(); }, 5000));
 
-        const bool asked = refusal.isEmpty() && arrivals;
-        QCOMPARE(asked_.size(), asked ? 1 : 0);
-        if (asked)
-            QVERIFY2(asked_[0].contains(QStringLiteral("改动“五一赛”的时区会改变 5 条归巢记录的成绩")), qPrintable(asked_[0]));
+        QCOMPARE(asked_.size(), moved > 0 ? 1 : 0);
+        if (moved > 0)
+            QVERIFY2(asked_[0].contains(QStringLiteral("改动“五一赛”的时区会改变 %1 条归巢记录的成绩").arg(moved)),
+                     qPrintable(asked_[0]));
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.zone.id(), saved);
         QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).setup.release.time(), QTime(7, 30));
         if (!refusal.isEmpty()) {
@@ -1972,6 +1990,44 @@ private slots:
         if (arrivals && refusal.isEmpty())
             QVERIFY2(results->sheet(), qPrintable(results->note()));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // A race whose stored zone names no place (an older kongju's book)
+    // takes no arrival from the window either: 添加归巢… and 导入归巢记录…,
+    // each from its menu, say the line that puts the zone right, and the
+    // book stays as it was.
+    void oldBooksZoneRefusesTheWindowsChanges_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("hand_arrival_added_eight_hours_off") << "hand";
+        QTest::newRow("arrivals_imported_eight_hours_off") << "import";
+    }
+
+    void oldBooksZoneRefusesTheWindowsChanges()
+    {
+        QFETCH(QString, path);
+        QCOMPARE(OtherProgram("UPDATE races SET time_zone = 'CST'"), QString());
+        const QString before = OtherProgram(".dump");
+        BookWindow* window = Open();
+        QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
+        if (path == QLatin1StringView("hand")) {
+            RingOfTheDialog(Action(window, "addArrivalAction"), [](ArrivalDialog* dialog) {
+                dialog->ring->setText(QStringLiteral("R-555"));
+                dialog->loft->setCurrentText(QStringLiteral("王家"));
+                dialog->time->setText(QStringLiteral("2024-05-01 11:00:00"));
+                dialog->reason->setText(QStringLiteral("漏记"));
+                QTest::keyClick(dialog->reason, Qt::Key_Return);
+            });
+        } else {
+            fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
+            Action(window, "importArrivalsAction")->trigger();
+        }
+        QCOMPARE(reports_.size(), 1);
+        QVERIFY2(reports_[0].contains(QStringLiteral("比赛“五一赛”的时区“CST”不是时区库里的名称")), qPrintable(reports_[0]));
+        QVERIFY2(reports_[0].contains(QStringLiteral("kongju race set 五一赛 --zone Asia/Shanghai 改正")),
+                 qPrintable(reports_[0]));
+        QVERIFY(!reports_[0].contains(u'\n'));
+        QCOMPARE(OtherProgram(".dump"), before);
     }
 
     // What cannot be done is said before anything is asked; Esc takes back

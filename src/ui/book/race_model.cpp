@@ -303,17 +303,19 @@ bool RaceModel::SetZone(int row, const QString& text)
     // Every arrival's time is read in the new zone: what that reaches is
     // said first, as for a place's coordinates. A name the book would not
     // take is refused in its cell without a question.
+    // Only the arrivals whose results move are counted: none, and there is
+    // nothing to ask.
     if (asking() && TimeZoneFault(text).isEmpty()) {
-        int arrivals = 0;
-        if (!Read([&] { arrivals = book().Race(name).arrivals; })) {
+        int changed = 0;
+        if (!Read([&] { changed = book().ZoneReach(name, ReadTimeZone(text)); })) {
             RowChanged(row);
             return false;
         }
-        if (arrivals > 0
+        if (changed > 0
             && !Confirmed(QStringLiteral("改动“%1”的时区会改变 %2 条归巢记录的成绩（已经公布的成绩也会变）。"
                                          "保存新时区吗？")
                               .arg(name)
-                              .arg(arrivals))) {
+                              .arg(changed))) {
             RowChanged(row);
             return false;
         }
