@@ -1,5 +1,7 @@
 #include "ui/book/import_progress.hpp"
 
+#include "book/book_error.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -7,8 +9,14 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
 
 namespace kongju {
 
@@ -103,23 +111,13 @@ private:
 // rarely enough that a hundred thousand rows do not wait on painting.
 constexpr qint64 kUpdateMs = 40;
 
-}  // namespace
-
-ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int delayMs,
-                                 const std::function<ImportSummary(const ImportProgress&)>& import,
-                                 const std::function<void()>& afterwards)
+// The import on the window's thread: the dialog, modal, handles the
+// window's events each time it is brought up to date, between rows.
+ImportSummary RunHere(ImportDialog& dialog, const std::function<ImportSummary(const ImportProgress&)>& import)
 {
-    ImportDialog dialog(label, QStringLiteral("取消"), 0, 1, parent);
-    dialog.setWindowTitle(QStringLiteral("导入"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(delayMs);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    const BusyCursor busy;
-    const EscCancels esc(dialog, parent ? parent->window() : nullptr);
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    const ImportSummary summary = import([&](int done, int total) {
+    return import([&](int done, int total) {
         if (done == 0) {
             // The rows are most of the job, not all of it: writing the
             // transaction out and showing the book again take the last
@@ -141,6 +139,121 @@ ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int dela
         }
         return true;
     });
+}
+
+// The import on a thread of its own, the window's thread handling events
+// all the while: reading and checking a file of millions of rows comes
+// before its first row is written, and neither painting nor Cancel waits
+// for it. The two threads share only these figures.
+ImportSummary RunOnItsThread(ImportDialog& dialog, int delayMs,
+                             const std::function<ImportSummary(const ImportProgress&)>& import)
+{
+    struct Shared {
+        std::atomic<int> total{-1};
+        std::atomic<int> done{0};
+        std::atomic<bool> stop{false};
+        std::atomic<bool> pastStopping{false};
+    } shared;
+    const ImportProgress progress = [&shared](int done, int total) {
+        shared.total = total;
+        shared.done = done;
+        if (shared.stop)
+            return false;
+        if (done == total)
+            shared.pastStopping = true;
+        return true;
+    };
+    std::optional<ImportSummary> summary;
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            summary = import(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    // Its end wakes the loop below at once, not at the next tick.
+    QObject::connect(thread.get(), &QThread::finished, &dialog, [] {});
+
+    // Until the rows are counted the bar only says that it is busy.
+    dialog.setRange(0, 0);
+    bool shownOnce = false;
+    QElapsedTimer running;
+    running.start();
+    const auto update = [&] {
+        if (dialog.wasCanceled())
+            shared.stop = true;
+        if (shared.stop)
+            return;
+        if (!shownOnce && running.elapsed() >= delayMs) {
+            shownOnce = true;
+            dialog.show();
+        }
+        if (const int total = shared.total; total >= 0) {
+            const int maximum = total + std::max(total / 10, 1);
+            if (dialog.maximum() != maximum)
+                dialog.setRange(0, maximum);
+            dialog.setValue(shared.done);
+        }
+        if (shared.pastStopping && !dialog.committing())
+            dialog.PastStopping();
+    };
+    QTimer tick;
+    tick.setInterval(static_cast<int>(kUpdateMs));
+    QObject::connect(&tick, &QTimer::timeout, &dialog, update);
+    update();
+    tick.start();
+    // What came with the dialog's showing (Esc typed at once) is heard
+    // before the import begins.
+    QCoreApplication::processEvents();
+    if (dialog.wasCanceled())
+        shared.stop = true;
+    thread->start();
+    while (!thread->isFinished()) {
+        // Until the dialog is up, and again once Cancel has taken it down
+        // while the import winds up, nothing blocks the window: the user's
+        // clicks and keys wait for the dialog (Esc among them, which it
+        // then hears).
+        const bool blocking = dialog.isVisible();
+        QCoreApplication::processEvents(blocking ? QEventLoop::WaitForMoreEvents
+                                                 : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        // Told at once, not at the next tick.
+        if (dialog.wasCanceled())
+            shared.stop = true;
+    }
+    thread->wait();
+    tick.stop();
+    if (summary) {
+        // Written, even when Cancel came too late to stop it.
+        if (!dialog.committing())
+            dialog.PastStopping();
+        if (dialog.isVisible())
+            dialog.setValue(std::max(dialog.value(), shared.done.load()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return *summary;
+    }
+    // Whatever the import met on its way out after Cancel, the user asked
+    // it to stop and nothing was written.
+    if (shared.stop || dialog.wasCanceled())
+        throw ImportCancelled();
+    std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+ImportSummary ImportWithProgress(QWidget* parent, const QString& label, int delayMs, bool ownThread,
+                                 const std::function<ImportSummary(const ImportProgress&)>& import,
+                                 const std::function<void()>& afterwards)
+{
+    ImportDialog dialog(label, QStringLiteral("取消"), 0, 1, parent);
+    dialog.setWindowTitle(QStringLiteral("导入"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(delayMs);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    const BusyCursor busy;
+    const EscCancels esc(dialog, parent ? parent->window() : nullptr);
+    const ImportSummary summary = ownThread ? RunOnItsThread(dialog, delayMs, import) : RunHere(dialog, import);
     if (afterwards)
         afterwards();
     // Full, if it was shown at all: a dialog not up by now is not put up
