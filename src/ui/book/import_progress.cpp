@@ -33,40 +33,72 @@ public:
 
 // A progress dialog that, once the import is past stopping, cannot be
 // cancelled or closed: Cancel greyed, Esc and the window's close button
-// doing nothing, until the job is done.
+// doing nothing, until the job is done. The same while a Cancel is being
+// carried out by an import on its own thread.
 class ImportDialog : public QProgressDialog {
 public:
     using QProgressDialog::QProgressDialog;
 
     bool committing() const { return committing_; }
+    // No Cancel taken now: past stopping, or stopping already.
+    bool held() const { return committing_ || stopping_; }
 
     void PastStopping()
     {
         committing_ = true;
-        if (auto* cancel = findChild<QPushButton*>())
-            cancel->setEnabled(false);
-        for (auto* shortcut : findChildren<QShortcut*>())
-            shortcut->setEnabled(false);
+        Grey();
         setLabelText(QStringLiteral("正在写入书库，已经不能取消…"));
+    }
+
+    // Cancel heard while the import on its thread cannot stop yet (the
+    // file still being read): the dialog stays up and says so, keeping the
+    // window blocked, until the import has let go of the book.
+    void Stopping()
+    {
+        stopping_ = true;
+        Grey();
+        setLabelText(QStringLiteral("正在取消，书库不会改动…"));
+        setRange(0, 0);
+    }
+
+    // Cancel takes a progress dialog down at once; one that is to stay up
+    // while the import stops says so here.
+    void StayUp(bool stay) { stayUp_ = stay; }
+
+    void setVisible(bool visible) override
+    {
+        if (!visible && stayUp_)
+            return;
+        QProgressDialog::setVisible(visible);
     }
 
     void reject() override
     {
-        if (!committing_)
+        if (!held())
             QProgressDialog::reject();
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        if (committing_)
+        if (held())
             event->ignore();
         else
             QProgressDialog::closeEvent(event);
     }
 
 private:
+    void Grey()
+    {
+        if (auto* cancel = findChild<QPushButton*>())
+            cancel->setEnabled(false);
+        for (auto* shortcut : findChildren<QShortcut*>())
+            shortcut->setEnabled(false);
+    }
+
     bool committing_ = false;
+    bool stopping_ = false;
+    bool stayUp_ = false;
 };
 
 // Esc cancels the import wherever it lands while the import runs: on the
@@ -97,7 +129,7 @@ protected:
             event->accept();
             return true;
         }
-        if (!dialog_.committing())
+        if (!dialog_.held())
             dialog_.cancel();
         return true;
     }
@@ -181,8 +213,6 @@ ImportSummary RunOnItsThread(ImportDialog& dialog, int delayMs,
     QElapsedTimer running;
     running.start();
     const auto update = [&] {
-        if (dialog.wasCanceled())
-            shared.stop = true;
         if (shared.stop)
             return;
         if (!shownOnce && running.elapsed() >= delayMs) {
@@ -198,31 +228,37 @@ ImportSummary RunOnItsThread(ImportDialog& dialog, int delayMs,
         if (shared.pastStopping && !dialog.committing())
             dialog.PastStopping();
     };
+    // Cancel, from the button or Esc, is told to the import at once, not at
+    // the next tick.
+    const auto heed = [&] {
+        if (dialog.wasCanceled() && !shared.stop) {
+            shared.stop = true;
+            dialog.Stopping();
+        }
+    };
     QTimer tick;
     tick.setInterval(static_cast<int>(kUpdateMs));
     QObject::connect(&tick, &QTimer::timeout, &dialog, update);
     update();
     tick.start();
+    dialog.StayUp(true);
     // What came with the dialog's showing (Esc typed at once) is heard
     // before the import begins.
     QCoreApplication::processEvents();
-    if (dialog.wasCanceled())
-        shared.stop = true;
+    heed();
     thread->start();
     while (!thread->isFinished()) {
-        // Until the dialog is up, and again once Cancel has taken it down
-        // while the import winds up, nothing blocks the window: the user's
+        // Until the dialog is up nothing blocks the window: the user's
         // clicks and keys wait for the dialog (Esc among them, which it
         // then hears).
         const bool blocking = dialog.isVisible();
         QCoreApplication::processEvents(blocking ? QEventLoop::WaitForMoreEvents
                                                  : QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-        // Told at once, not at the next tick.
-        if (dialog.wasCanceled())
-            shared.stop = true;
+        heed();
     }
     thread->wait();
     tick.stop();
+    dialog.StayUp(false);
     if (summary) {
         // Written, even when Cancel came too late to stop it.
         if (!dialog.committing())
