@@ -3441,22 +3441,38 @@ private slots:
 
     // Esc while an import runs cancels it, whether it lands on the
     // progress dialog or, before the dialog has the keys, on the window
-    // under it (where it once reached the table, and the import went on).
+    // under it (where it once reached the table, and the import went on);
+    // and while the file is still being read, before any row is written
+    // (it once waited for the whole file: a file refused at its last row
+    // was refused, not cancelled).
     void escCancelsARunningImport_data()
     {
         QTest::addColumn<bool>("toDialog");
-        QTest::newRow("esc_on_the_window_under_the_dialog_went_unheard") << false;
-        QTest::newRow("esc_on_the_dialog") << true;
+        QTest::addColumn<bool>("whileRead");
+        QTest::newRow("esc_on_the_window_under_the_dialog_went_unheard") << false << false;
+        QTest::newRow("esc_on_the_dialog") << true << false;
+        QTest::newRow("esc_while_the_file_was_read_waited_for_the_whole_file") << false << true;
     }
     void escCancelsARunningImport()
     {
         QFETCH(bool, toDialog);
+        QFETCH(bool, whileRead);
         BookWindow* window = Open();
         Tabs(window)->setCurrentIndex(2);
         ResultTable(window)->setFocus();
         // Enough rows for the dialog to be up, and to let events through,
-        // before the last one.
-        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), WangArrivals(20000));
+        // before the last one; read to its end, the file is refused.
+        QByteArray csv = WangArrivals(20000);
+        if (whileRead)
+            csv += "R-last,王家,2024-05-01 25:00:00\n";
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), csv);
+        // Typed the moment the file is chosen, waiting for the window's
+        // next look at its events.
+        if (whileRead)
+            whileDialogIsOpen_ = [&] {
+                QCoreApplication::postEvent(ResultTable(window),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            };
         // Typed the moment the dialog shows; handled when the import next
         // lets the window's events through.
         int typed = 0;
@@ -3471,13 +3487,16 @@ private slots:
             }
         } esc;
         esc.act = [&](QProgressDialog* dialog) {
-            if (typed++ > 0)
+            if (typed++ > 0 || whileRead)
                 return;
             QWidget* target = toDialog ? static_cast<QWidget*>(dialog) : static_cast<QWidget*>(ResultTable(window));
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         };
         qApp->installEventFilter(&esc);
-        Action(window, "importArrivalsAction")->trigger();
+        if (whileRead)
+            PressInLoop(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            Action(window, "importArrivalsAction")->trigger();
         qApp->removeEventFilter(&esc);
         QCOMPARE(typed, 1);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));

@@ -1052,16 +1052,27 @@ int BookWindow::Ask(const QString& title, const QString& question, const QString
 
 std::optional<ImportSummary> BookWindow::Import(
     const ChosenFile& file, const QString& label, int tab,
-    const std::function<ImportSummary(const QByteArray&, const ImportProgress&, CsvEncoding)>& import)
+    const std::function<ImportSummary(Book&, const QByteArray&, const ImportProgress&, CsvEncoding)>& import)
 {
     std::optional<ImportSummary> summary;
     // No refresh may read the book while the import's transaction is open:
     // the progress dialog lets the window's events through.
     const QScopedValueRollback importing(importing_, true);
+    // A book in memory is seen by its own connection only; any other is
+    // written by the import's thread through one of that thread's own (Qt's
+    // connections belong to the thread that opened them).
+    const bool ownThread = book_->path() != QStringLiteral(":memory:");
     try {
         summary = ImportWithProgress(
-            this, label, environment_.progressDelayMs,
-            [&](const ImportProgress& progress) { return import(file.bytes, progress, file.encoding); },
+            this, label, environment_.progressDelayMs, ownThread,
+            [&, path = book_->path(), known = book_->file()](const ImportProgress& progress) {
+                if (!ownThread)
+                    return import(*book_, file.bytes, progress, file.encoding);
+                Book book(path, OpenMode::AsAllowed);
+                // The window's book, not another file put at its path since.
+                book.ExpectFile(known);
+                return import(book, file.bytes, progress, file.encoding);
+            },
             [&] {
                 // The import has committed. The tables are read again under
                 // the same dialog, so that nothing is clicked meanwhile; the
@@ -1088,8 +1099,8 @@ void BookWindow::ImportPlaces()
     if (!file)
         return;
     const auto summary = Import(*file, QStringLiteral("正在导入地点…"), kPlacesTab,
-                                [this](const QByteArray& bytes, const ImportProgress& progress, CsvEncoding encoding) {
-                                    return book_->ImportPlaces(bytes, progress, encoding);
+                                [](Book& book, const QByteArray& bytes, const ImportProgress& progress, CsvEncoding encoding) {
+                                    return book.ImportPlaces(bytes, progress, encoding);
                                 });
     if (summary)
         Status(PlacesImportedText(*summary, locale_));
@@ -1114,9 +1125,9 @@ void BookWindow::ImportArrivals()
         replace = answer == 0;
     }
     const auto summary = Import(*file, QStringLiteral("正在导入“%1”的归巢记录…").arg(race), kResultsTab,
-                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress,
-                                                       CsvEncoding encoding) {
-                                    return book_->ImportArrivals(race, bytes, replace, progress, encoding);
+                                [&race, replace](Book& book, const QByteArray& bytes, const ImportProgress& progress,
+                                                 CsvEncoding encoding) {
+                                    return book.ImportArrivals(race, bytes, replace, progress, encoding);
                                 });
     if (!summary)
         return;
@@ -1143,9 +1154,9 @@ void BookWindow::ImportEntries()
         replace = answer == 0;
     }
     const auto summary = Import(*file, QStringLiteral("正在导入“%1”的参赛登记…").arg(race), kResultsTab,
-                                [this, &race, replace](const QByteArray& bytes, const ImportProgress& progress,
-                                                       CsvEncoding encoding) {
-                                    return book_->ImportEntries(race, bytes, replace, progress, encoding);
+                                [&race, replace](Book& book, const QByteArray& bytes, const ImportProgress& progress,
+                                                 CsvEncoding encoding) {
+                                    return book.ImportEntries(race, bytes, replace, progress, encoding);
                                 });
     if (summary)
         Status(EntriesImportedText(*summary, replace, locale_));

@@ -61,8 +61,9 @@ struct BookWindowEnvironment {
         ask;
     // The calculator window's saved origin as a loft. Empty: SavedOrigin.
     std::function<Place(const QString& name)> savedOrigin;
-    // How long an import runs before its progress dialog shows.
-    int progressDelayMs = 400;
+    // How long an import runs before its progress dialog shows: the window
+    // stands still until then, so it is up at once unless a caller asks.
+    int progressDelayMs = 0;
     // The user's conventions: counts with the thousands separator, names
     // in the language's order. Empty: LocaleFormats::System.
     std::function<LocaleFormats()> readLocale;
@@ -233,11 +234,12 @@ private:
     std::optional<ChosenFile> ChooseCsv(const QString& caption);
     int Ask(const QString& title, const QString& question, const QStringList& answers);
     // Runs `import` over the chosen file with a progress dialog, then shows
-    // the book again on `tab`. Empty when the user cancelled; an error in
+    // the book again on `tab`; `import` writes to the book it is handed,
+    // which for a book on disk is one opened on the import's own thread. Empty when the user cancelled; an error in
     // the file is thrown with the file's name in front.
     std::optional<ImportSummary> Import(
         const ChosenFile& file, const QString& label, int tab,
-        const std::function<ImportSummary(const QByteArray&, const ImportProgress&, CsvEncoding)>& import);
+        const std::function<ImportSummary(Book&, const QByteArray&, const ImportProgress&, CsvEncoding)>& import);
 
     // The window's parts; tests find them by their object names.
     QTabWidget* tabs_;
