@@ -5,7 +5,8 @@
 # sheet once dropped the pick). Then a window that only read the book ended
 # by SIGTERM, SIGINT and SIGHUP, and by SIGTERM with a box of its own open:
 # each time it quits cleanly, with nothing from the sanitizers, and the book
-# is closed, its -wal and -shm folded away, its bytes as they were.
+# is closed, its -wal and -shm folded away, its bytes as they were. Last, a
+# race Ctrl+Shift+N made and nobody typed into is gone after SIGTERM.
 # Every wait polls with a time limit.
 set -eu
 export LC_ALL=C.UTF-8
@@ -136,5 +137,35 @@ for pair in TERM:15 INT:2 HUP:1 TERM:15; do
   [ ! -e "$book-shm" ] || fail "SIG$signal left $book-shm behind"
   cmp -s "$book" "$work/kept.sqlite" || fail "SIG$signal changed the book"
 done
+
+# A race Ctrl+Shift+N made and nobody typed into once stayed in the book
+# after SIGTERM, as 新比赛.
+step "a new race nobody typed into goes with a window ended by SIGTERM"
+"$kongju" --book "$book" 2>"$work/kongju.err" &
+pid=$!
+main=$(window_named "比赛记录 — book.sqlite") || fail "no window titled 比赛记录 — book.sqlite"
+await_window "比赛记录 — book.sqlite"
+keys ctrl+shift+n
+until=$(($(date +%s) + 30))
+until "$kongju" --book "$book" race list 2>/dev/null | grep -qF 新比赛; do
+  [ "$(date +%s)" -lt "$until" ] || fail "Ctrl+Shift+N made no race"
+  sleep 0.1
+done
+kill -TERM "$pid"
+until=$(($(date +%s) + 30))
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIGTERM"
+  sleep 0.1
+done
+wait "$pid" && status=0 || status=$?
+pid=
+if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
+  cat "$work/kongju.err"
+  fail "the sanitizers reported a fault"
+fi
+[ "$status" -eq 143 ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not 143"; }
+if "$kongju" --book "$book" race list | grep -F 新比赛; then
+  fail "the untouched new race stayed in the book after SIGTERM"
+fi
 step "done"
 INNER
