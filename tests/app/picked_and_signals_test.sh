@@ -76,6 +76,24 @@ correct() {
   gone "$shown" || fail "the dialog 更正归巢 stayed open"
 }
 
+# Sends SIG$1 to the window's program and waits, within 30 s, for it to
+# quit with nothing from the sanitizers and the exit code $2.
+ended_by() {
+  kill -"$1" "$pid"
+  until=$(($(date +%s) + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIG$1"
+    sleep 0.1
+  done
+  wait "$pid" && status=0 || status=$?
+  pid=
+  if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
+    cat "$work/kongju.err"
+    fail "the sanitizers reported a fault"
+  fi
+  [ "$status" -eq "$2" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $2"; }
+}
+
 step "the window opens on the book"
 "$kongju" --book "$book" 2>"$work/kongju.err" &
 pid=$!
@@ -119,20 +137,7 @@ for pair in TERM:15 INT:2 HUP:1 TERM:15; do
   fi
   boxed=
   [ "$signal" != HUP ] || boxed=yes
-  kill -"$signal" "$pid"
-  until=$(($(date +%s) + 30))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIG$signal"
-    sleep 0.1
-  done
-  wait "$pid" && status=0 || status=$?
-  pid=
-  if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
-    cat "$work/kongju.err"
-    fail "the sanitizers reported a fault"
-  fi
-  expected=$((128 + ${pair#*:}))
-  [ "$status" -eq "$expected" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $expected"; }
+  ended_by "$signal" $((128 + ${pair#*:}))
   [ ! -e "$book-wal" ] || fail "SIG$signal left $book-wal behind"
   [ ! -e "$book-shm" ] || fail "SIG$signal left $book-shm behind"
   cmp -s "$book" "$work/kept.sqlite" || fail "SIG$signal changed the book"
@@ -151,19 +156,7 @@ until "$kongju" --book "$book" race list 2>/dev/null | grep -qF 新比赛; do
   [ "$(date +%s)" -lt "$until" ] || fail "Ctrl+Shift+N made no race"
   sleep 0.1
 done
-kill -TERM "$pid"
-until=$(($(date +%s) + 30))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIGTERM"
-  sleep 0.1
-done
-wait "$pid" && status=0 || status=$?
-pid=
-if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
-  cat "$work/kongju.err"
-  fail "the sanitizers reported a fault"
-fi
-[ "$status" -eq 143 ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not 143"; }
+ended_by TERM 143
 if "$kongju" --book "$book" race list | grep -F 新比赛; then
   fail "the untouched new race stayed in the book after SIGTERM"
 fi
