@@ -51,8 +51,12 @@ int Ended(int code)
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* book = qobject_cast<BookWindow*>(window))
             books.append(book);
-    for (const QPointer<BookWindow>& book : books)
+    for (const QPointer<BookWindow>& book : books) {
+        // A new place or race nobody typed into is no part of the book.
+        if (book)
+            book->DropUntouchedRows();
         delete book.data();
+    }
     return code;
 }
 

@@ -5,7 +5,8 @@
 # sheet once dropped the pick). Then a window that only read the book ended
 # by SIGTERM, SIGINT and SIGHUP, and by SIGTERM with a box of its own open:
 # each time it quits cleanly, with nothing from the sanitizers, and the book
-# is closed, its -wal and -shm folded away, its bytes as they were.
+# is closed, its -wal and -shm folded away, its bytes as they were. Last, a
+# race Ctrl+Shift+N made and nobody typed into is gone after SIGTERM.
 # Every wait polls with a time limit.
 set -eu
 export LC_ALL=C.UTF-8
@@ -75,6 +76,24 @@ correct() {
   gone "$shown" || fail "the dialog 更正归巢 stayed open"
 }
 
+# Sends SIG$1 to the window's program and waits, within 30 s, for it to
+# quit with nothing from the sanitizers and the exit code $2.
+ended_by() {
+  kill -"$1" "$pid"
+  until=$(($(date +%s) + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIG$1"
+    sleep 0.1
+  done
+  wait "$pid" && status=0 || status=$?
+  pid=
+  if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
+    cat "$work/kongju.err"
+    fail "the sanitizers reported a fault"
+  fi
+  [ "$status" -eq "$2" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $2"; }
+}
+
 step "the window opens on the book"
 "$kongju" --book "$book" 2>"$work/kongju.err" &
 pid=$!
@@ -118,23 +137,28 @@ for pair in TERM:15 INT:2 HUP:1 TERM:15; do
   fi
   boxed=
   [ "$signal" != HUP ] || boxed=yes
-  kill -"$signal" "$pid"
-  until=$(($(date +%s) + 30))
-  while kill -0 "$pid" 2>/dev/null; do
-    [ "$(date +%s)" -lt "$until" ] || fail "kongju still running 30 s after SIG$signal"
-    sleep 0.1
-  done
-  wait "$pid" && status=0 || status=$?
-  pid=
-  if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
-    cat "$work/kongju.err"
-    fail "the sanitizers reported a fault"
-  fi
-  expected=$((128 + ${pair#*:}))
-  [ "$status" -eq "$expected" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $expected"; }
+  ended_by "$signal" $((128 + ${pair#*:}))
   [ ! -e "$book-wal" ] || fail "SIG$signal left $book-wal behind"
   [ ! -e "$book-shm" ] || fail "SIG$signal left $book-shm behind"
   cmp -s "$book" "$work/kept.sqlite" || fail "SIG$signal changed the book"
 done
+
+# A race Ctrl+Shift+N made and nobody typed into once stayed in the book
+# after SIGTERM, as 新比赛.
+step "a new race nobody typed into goes with a window ended by SIGTERM"
+"$kongju" --book "$book" 2>"$work/kongju.err" &
+pid=$!
+main=$(window_named "比赛记录 — book.sqlite") || fail "no window titled 比赛记录 — book.sqlite"
+await_window "比赛记录 — book.sqlite"
+keys ctrl+shift+n
+until=$(($(date +%s) + 30))
+until "$kongju" --book "$book" race list 2>/dev/null | grep -qF 新比赛; do
+  [ "$(date +%s)" -lt "$until" ] || fail "Ctrl+Shift+N made no race"
+  sleep 0.1
+done
+ended_by TERM 143
+if "$kongju" --book "$book" race list | grep -F 新比赛; then
+  fail "the untouched new race stayed in the book after SIGTERM"
+fi
 step "done"
 INNER

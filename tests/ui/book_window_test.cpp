@@ -36,6 +36,7 @@
 #include <QSplitter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,7 @@
 using namespace kongju;
 using kongju::testing::WaitForResults;
 using kongju::testing::BoxAnswer;
+using kongju::testing::ModalAnswer;
 using kongju::testing::Find;
 
 namespace {
@@ -1728,7 +1730,7 @@ private slots:
         QString defaultAnswer;
         BoxAnswer enter([&defaultAnswer](QMessageBox* box) {
             if (box->defaultButton())
-                defaultAnswer = box->defaultButton()->text();
+                defaultAnswer = WithoutLetter(box->defaultButton()->text());
             QTest::keyClick(box, Qt::Key_Return);
         });
         switch (what) {
@@ -3227,6 +3229,9 @@ private slots:
         QTest::newRow("pdf_typed_bare_was_written_bare") << "exportPdfAction" << "春季成绩" << "春季成绩.pdf" << false << 0;
         QTest::newRow("trailing_dot_is_no_ending") << "exportCsvAction" << "春季成绩." << "春季成绩.csv" << false << 0;
         QTest::newRow("ending_in_capitals_kept") << "exportCsvAction" << "春季成绩.CSV" << "春季成绩.CSV" << false << 0;
+        QTest::newRow("name_with_a_dot_got_no_ending") << "exportCsvAction" << "成绩2024.5.1" << "成绩2024.5.1.csv" << false << 0;
+        QTest::newRow("another_formats_ending_was_taken_for_this_one")
+            << "exportXlsxAction" << "春季成绩.csv" << "春季成绩.csv.xlsx" << false << 0;
         QTest::newRow("full_name_there_replaced_when_asked") << "exportCsvAction" << "春季成绩" << "春季成绩.csv" << true << 0;
         QTest::newRow("full_name_there_kept_when_cancelled") << "exportCsvAction" << "春季成绩" << "" << true << 1;
     }
@@ -3261,7 +3266,8 @@ private slots:
     }
 
     // The full name a bare one is given may be no file to write: a folder
-    // there is refused in one line, after the question, and stays a folder.
+    // there is refused in one line, before any question (it once asked
+    // whether to replace it), and stays a folder.
     void exportBareNameOverAFolderIsRefused()
     {
         fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
@@ -3271,7 +3277,7 @@ private slots:
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("春季成绩"));
         answer_ = 0;  // 替换
         Action(window, "exportCsvAction")->trigger();
-        QCOMPARE(asked_.size(), 1);
+        QVERIFY2(asked_.isEmpty(), qPrintable(asked_.join(u'\n')));
         QCOMPARE(reports_.size(), 1);
         QVERIFY2(!reports_[0].contains(u'\n'), qPrintable(reports_[0]));
         QVERIFY(QFileInfo(folder).isDir());
@@ -3561,6 +3567,305 @@ private slots:
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(offeredSave_, fixture_->dir.filePath(QStringLiteral("五一赛成绩.csv")));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // Takes `action` inside the running event loop, as its menu item or
+    // button does; returns once whatever it opened has closed.
+    static void TriggerInLoop(QAction* action)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            action->trigger();
+            loop.quit();
+        });
+        loop.exec();
+    }
+
+    // What the status bar's counts say.
+    static QString CountsText(BookWindow* window) { return Find<QLabel>(window, "bookCounts")->text(); }
+    static int ArrivalsCell(BookWindow* window)
+    {
+        RaceModel* races = Races(window);
+        return races->index(races->RowOf(QStringLiteral("五一赛")), RaceModel::kArrivals).data().toInt();
+    }
+
+    // A hand change (and its undo and redo) moves every count: the status
+    // bar once said "本场归巢 5，排名 4" and the 比赛 tab's 归巢记录 kept the
+    // old number until F5.
+    void handChangeMovesEveryCount_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("homed");
+        QTest::addColumn<int>("ranked");
+        QTest::newRow("added_arrival_left_homed_count_stale") << "addArrivalAction" << 6 << 4;
+        QTest::newRow("removed_arrival_left_homed_count_stale") << "removeArrivalAction" << 4 << 2;
+    }
+    void handChangeMovesEveryCount()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, homed);
+        QFETCH(int, ranked);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        const QString before = QStringLiteral("地点 5，比赛 1，本场归巢 5，排名 3");
+        const QString after = QStringLiteral("地点 5，比赛 1，本场归巢 %1，排名 %2").arg(homed).arg(ranked);
+        QCOMPARE(CountsText(window), before);
+        Tabs(window)->setCurrentIndex(2);
+        ResultTable(window)->GoTo(0, ResultModel::kRing);
+        const QString ring = RingOfTheDialog(Action(window, action.toLatin1().constData()), [](ArrivalDialog* dialog) {
+            if (dialog->ring->text().isEmpty()) {
+                dialog->ring->setText(QStringLiteral("N-1"));
+                dialog->loft->setCurrentIndex(dialog->loft->findText(QStringLiteral("王家")));
+                dialog->time->setText(QStringLiteral("2024-05-01 11:40:00"));
+            }
+            dialog->reason->setText(QStringLiteral("手记"));
+            QTest::keyClick(dialog->reason, Qt::Key_Return);
+        });
+        QVERIFY(!ring.isEmpty() || action == QLatin1StringView("addArrivalAction"));
+        QVERIFY(WaitForResults(window));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, homed);
+        QCOMPARE(CountsText(window), after);
+        QCOMPARE(ArrivalsCell(window), homed);
+        Action(window, "undoAction")->trigger();
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(CountsText(window), before);
+        QCOMPARE(ArrivalsCell(window), 5);
+        Action(window, "redoAction")->trigger();
+        QVERIFY(WaitForResults(window));
+        QCOMPARE(CountsText(window), after);
+        QCOMPARE(ArrivalsCell(window), homed);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // With several birds picked, a hand change that takes one bird opened
+    // its dialog for one of them ("删除这条归巢记录？"): now it is refused in
+    // one status-bar line, no dialog opens and nothing changes.
+    void handChangeWithSeveralBirdsPickedIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("delete_key_with_three_picked_took_one") << "delete" << "一次只能删除一羽，请只选中一羽";
+        QTest::newRow("remove_item_with_three_picked_took_one") << "removeArrivalAction" << "一次只能删除一羽，请只选中一羽";
+        QTest::newRow("edit_item_with_three_picked_took_one") << "editArrivalAction" << "一次只能更正一羽，请只选中一羽";
+    }
+    void handChangeWithSeveralBirdsPickedIsRefused()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, said);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = OpenAsked();
+        Tabs(window)->setCurrentIndex(2);
+        BookTable* table = ResultTable(window);
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        table->GoTo(0, ResultModel::kRing);
+        for (int row = 1; row < 3; ++row)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(table->SelectedRows().size(), 3);
+        ModalAnswer<ArrivalDialog> dialog([](ArrivalDialog* opened) { opened->reject(); });
+        if (how == QLatin1StringView("delete"))
+            PressInLoop(Qt::Key_Delete);
+        else
+            QCOMPARE(RingOfTheDialog(Action(window, how.toLatin1().constData())), QString());
+        QCOMPARE(dialog.seen, 0);
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(window->statusBar()->currentMessage(), said);
+        const auto book = fixture_->Reopened();
+        QCOMPARE(book->Race(QStringLiteral("五一赛")).arrivals, 5);
+        QVERIFY(book->ArrivalChanges(QStringLiteral("五一赛")).empty());
+        QCOMPARE(table->SelectedRows().size(), 3);
+    }
+
+    // A refused cell's reason stayed in the status bar after Esc had put
+    // the cell back; it goes once no cell is refused.
+    void refusedCellReasonGoesWithTheRefusal_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("longitude_reason_stayed_after_esc") << 0 << "116,5";
+        QTest::newRow("release_time_reason_stayed_after_esc") << 1 << "2024-05-01 25:30";
+    }
+    void refusedCellReasonGoesWithTheRefusal()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, typed);
+        BookWindow* window = Open();
+        Tabs(window)->setCurrentIndex(tab);
+        BookTable* table = tab == 0 ? PlaceTable(window) : RaceTable(window);
+        const int row = tab == 0 ? Places(window)->RowOf(QStringLiteral("王家")) : Races(window)->RowOf(QStringLiteral("五一赛"));
+        const int column = tab == 0 ? int(PlaceModel::kLongitude) : int(RaceModel::kRelease);
+        const QString stored = table->bookModel()->index(row, column).data().toString();
+        EditUnfinished(table, row, column, typed);
+        table->FinishEditing();
+        QCOMPARE(table->bookModel()->UnsavedCells(), 1);
+        QVERIFY2(window->statusBar()->currentMessage().endsWith(QStringLiteral("没有保存，按 Esc 恢复原值")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QTest::keyClick(table, Qt::Key_Escape);
+        QCOMPARE(table->bookModel()->UnsavedCells(), 0);
+        QCOMPARE(table->bookModel()->index(row, column).data().toString(), stored);
+        QCOMPARE(window->statusBar()->currentMessage(), QString());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // A refused cell elsewhere keeps its reason shown when another is put
+    // right.
+    void reasonStaysWhileAnotherCellIsRefused()
+    {
+        BookWindow* window = Open();
+        BookTable* table = PlaceTable(window);
+        EditUnfinished(table, Places(window)->RowOf(QStringLiteral("王家")), PlaceModel::kLongitude, QStringLiteral("116,5"));
+        table->FinishEditing();
+        EditUnfinished(table, Places(window)->RowOf(QStringLiteral("李家")), PlaceModel::kLongitude, QStringLiteral("999"));
+        table->FinishEditing();
+        QCOMPARE(table->bookModel()->UnsavedCells(), 2);
+        QTest::keyClick(table, Qt::Key_Escape);
+        QCOMPARE(table->bookModel()->UnsavedCells(), 1);
+        QVERIFY2(!window->statusBar()->currentMessage().isEmpty(), "a cell is still refused");
+        window->statusBar()->clearMessage();
+        table->bookModel()->ForgetUnsaved();
+    }
+
+    // The arrivals import's question: a race with hand changes was offered
+    // 替换原有记录 and then refused it; now the question says why and the
+    // button cannot be pressed. Every button has its item letter.
+    void arrivalsImportQuestionOffersOnlyWhatCanBeDone_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("replace_offered_then_refused_after_hand_changes") << true;
+        QTest::newRow("import_question_buttons_had_no_item_letters") << false;
+    }
+    void arrivalsImportQuestionOffersOnlyWhatCanBeDone()
+    {
+        QFETCH(bool, changed);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            if (changed)
+                book->RemoveArrival(QStringLiteral("五一赛"), QStringLiteral("R-123"), QStringLiteral("误记"));
+        }
+        BookWindow* window = OpenAsked();
+        fileToOpen_ = fixture_->Write(QStringLiteral("arrivals.csv"), kFixtureArrivals);
+        QString question;
+        QStringList buttons;
+        QList<bool> enabled;
+        BoxAnswer cancel([&](QMessageBox* box) {
+            question = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                buttons << button->text();
+                enabled << button->isEnabled();
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        TriggerInLoop(Action(window, "importArrivalsAction"));
+        QCOMPARE(cancel.seen, 1);
+        QCOMPARE(buttons, (QStringList{QStringLiteral("替换原有记录(&R)"), QStringLiteral("追加(&A)"), QStringLiteral("取消(&C)")}));
+        QCOMPARE(enabled, (QList<bool>{!changed, true, true}));
+        QCOMPARE(question.contains(QStringLiteral("1 条更正记录，不能整批替换")), changed);
+        QVERIFY2(!question.contains(u'\n'), qPrintable(question));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(fixture_->Reopened()->Race(QStringLiteral("五一赛")).arrivals, changed ? 4 : 5);
+    }
+
+    // Qt's own save dialog, as the user meets it: a name typed that cannot
+    // be written is refused in one line before any question, Qt's "已存在"
+    // included; a name that can is asked about once, in Chinese.
+    void exportRefusedBeforeAnyQuestion_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("made");  // folder | link | file: what is there before
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("folder_under_the_full_name_asked_before_refused") << "exportCsvAction" << "目录" << "folder" << true;
+        QTest::newRow("book_itself_in_excel_asked_by_qt_before_refused") << "exportXlsxAction" << "书库.xlsx" << "link" << true;
+        QTest::newRow("existing_file_asked_once_with_a_chinese_mark") << "exportCsvAction" << "旧成绩.csv" << "file" << false;
+    }
+    void exportRefusedBeforeAnyQuestion()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, made);
+        QFETCH(bool, refused);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindowEnvironment environment = Environment();
+        environment.saveFileName = nullptr;
+        environment.ask = nullptr;
+        BookWindow* window = ShowBookWindow(fixture_->path, environment);
+        QVERIFY(WaitForResults(window));
+        const QString there = fixture_->dir.filePath(made == QLatin1StringView("folder") ? typed + QStringLiteral(".csv") : typed);
+        if (made == QLatin1StringView("folder"))
+            QVERIFY(QDir().mkpath(there));
+        else if (made == QLatin1StringView("link"))
+            QVERIFY(QFile::link(fixture_->path, there));
+        else
+            fixture_->Write(typed, "old\n");
+        const QByteArray book = Bytes(fixture_->path);
+        ModalAnswer<QFileDialog> save([&](QFileDialog* dialog) {
+            dialog->setDirectory(fixture_->dir.path());
+            dialog->selectFile(typed);
+            // As the 保存 button does, Qt's checks of the name with it.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QStringList asked;
+        BoxAnswer box([&](QMessageBox* question) {
+            asked << question->text();
+            question->reject();
+        });
+        TriggerInLoop(Action(window, action.toLatin1().constData()));
+        QCOMPARE(save.seen, 1);
+        if (refused) {
+            QVERIFY2(asked.isEmpty(), qPrintable(asked.join(u'\n')));
+            QCOMPARE(reports_.size(), 1);
+            QVERIFY2(!reports_[0].contains(u'\n'), qPrintable(reports_[0]));
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked[0].endsWith(QStringLiteral("要替换它吗？")), qPrintable(asked[0]));
+            QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+            QCOMPARE(Bytes(there), QByteArray("old\n"));
+        }
+        QCOMPARE(Bytes(fixture_->path), book);
+        QCOMPARE(QFileInfo(there).isDir(), made == QLatin1StringView("folder"));
+    }
+
+    // A new race or place nobody typed into stayed in the book when the
+    // window was closed: closing takes them away as Esc does, and keeps a
+    // row typed into.
+    void untouchedNewRowsGoWithTheWindow_data()
+    {
+        QTest::addColumn<QString>("key");  // ctrl+n | ctrl+shift+n
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("races");
+        QTest::newRow("new_race_stayed_after_close") << "ctrl+shift+n" << false << 5 << 1;
+        QTest::newRow("new_place_stayed_after_close") << "ctrl+n" << false << 5 << 1;
+        QTest::newRow("typed_new_place_kept_at_close") << "ctrl+n" << true << 6 << 1;
+    }
+    void untouchedNewRowsGoWithTheWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, typed);
+        QFETCH(int, places);
+        QFETCH(int, races);
+        BookWindow* window = OpenAsked();
+        for (int press = 0; press < 2; ++press)
+            PressInLoop(Qt::Key_N, key == QLatin1StringView("ctrl+n") ? Qt::ControlModifier
+                                                                       : Qt::ControlModifier | Qt::ShiftModifier);
+        if (typed) {
+            auto* line = qobject_cast<QLineEdit*>(KeyTarget());
+            QVERIFY(line);
+            line->selectAll();
+            line->insert(QStringLiteral("孙家"));
+            PressInLoop(Qt::Key_Return);
+        }
+        QCOMPARE(int(fixture_->Reopened()->Places().size()) + int(fixture_->Reopened()->Races().size()), 5 + 1 + 2);
+        const QPointer<BookWindow> closing(window);
+        PressInLoop(Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!closing || !closing->isVisible());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        const auto book = fixture_->Reopened();
+        QCOMPARE(int(book->Places().size()), places);
+        QCOMPARE(int(book->Races().size()), races);
     }
 };
 

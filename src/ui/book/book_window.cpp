@@ -173,17 +173,21 @@ QPointer<BookWindow>& OpenWindow()
 // The environment's question, or a question box with one button per answer
 // (the last one cancels); the index of the answer, -1 when dismissed. Enter
 // takes `preferred`, by default the last answer: the one that changes
-// nothing, so that no key pressed in haste deletes or replaces.
+// nothing, so that no key pressed in haste deletes or replaces. The answer
+// `shut`, when given, is shown but cannot be taken: the question says why.
 int AskUser(QWidget* parent, const BookWindowEnvironment& environment, const QString& title,
-            const QString& question, const QStringList& answers, qsizetype preferred = -1)
+            const QString& question, const QStringList& answers, qsizetype preferred = -1, qsizetype shut = -1)
 {
-    if (environment.ask)
-        return environment.ask(parent, title, question, answers);
+    if (environment.ask) {
+        const int answer = environment.ask(parent, title, question, answers);
+        return shut >= 0 && answer == shut ? -1 : answer;
+    }
     QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         const bool last = i + 1 == answers.size() && answers.size() > 1;
         buttons.append(box.addButton(answers[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        buttons.back()->setEnabled(i != shut);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(preferred < 0 ? buttons.back() : buttons.at(preferred)));
     if (answers.size() > 1)
@@ -700,6 +704,15 @@ void BookWindow::Connect()
     // again whenever the keys come back to the cell.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_}) {
         connect(table->bookModel(), &BookTableModel::unsavedKept, this, &BookWindow::Status);
+        // Once no cell is refused, no reason stays in the status bar for a
+        // cell already put back.
+        connect(table->bookModel(), &BookTableModel::unsavedGone, this, [this] {
+            for (BookTable* other : {placeTable_, raceTable_, dayTable_})
+                if (other->bookModel()->UnsavedCells() > 0)
+                    return;
+            if (statusBar()->currentMessage().endsWith(BookTableModel::UnsavedLineEnd()))
+                statusBar()->clearMessage();
+        });
         connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
             if (const QString why = current.data(Qt::AccessibleDescriptionRole).toString(); !why.isEmpty())
                 Status(why);
@@ -1005,28 +1018,36 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
 {
     const QString start = QDir(folder_).filePath(suggested);
     ClosedBook closed(*this);
-    QString path = environment_.saveFileName ? environment_.saveFileName(this, caption, start, filter)
-                                             : QFileDialog::getSaveFileName(this, caption, start, filter);
+    // The dialog does not ask about replacing: the name it returns may yet
+    // get an ending, or be the book or a folder, and what cannot be written
+    // is refused before any question.
+    QString path = environment_.saveFileName
+                       ? environment_.saveFileName(this, caption, start, filter)
+                       : QFileDialog::getSaveFileName(this, caption, start, filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     closed.Reopen();
     if (path.isEmpty())
         return path;
     folder_ = QFileInfo(path).absolutePath();
-    // A name typed bare (春季成绩) gets the format's ending, so that the
-    // file opens in the program it is for; the dialog asked about
-    // overwriting the bare name only, so a file under the full one is asked
-    // about here.
-    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+    // A name that is there already is seen as it was typed: the book, a
+    // side file of it or a link to it is refused under any format, not
+    // taken for a name to add an ending to.
+    if (const QFileInfo typed(path); typed.exists() || typed.isSymLink())
+        CheckOutputFile(path, book_->path());
+    // A name typed without the format's ending (春季成绩, 成绩2024.5.1) gets
+    // it, so that the file opens in the program it is for.
+    if (!suffix.isEmpty() && !path.endsWith(u'.' + suffix, Qt::CaseInsensitive)) {
         while (path.endsWith(u'.'))
             path.chop(1);
         path += u'.' + suffix;
-        if (QFileInfo::exists(path)
-            && Ask(caption, QStringLiteral("%1 已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
-                   {QStringLiteral("替换"), QStringLiteral("取消")})
-                   != 0)
-            return {};
     }
     // Before the export is made, as the command line does.
     CheckOutputFile(path, book_->path());
+    if (QFileInfo::exists(path)
+        && Ask(caption, QStringLiteral("%1 已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)),
+               {QStringLiteral("替换"), QStringLiteral("取消")})
+               != 0)
+        return {};
     return path;
 }
 
@@ -1045,9 +1066,9 @@ std::optional<BookWindow::ChosenFile> BookWindow::ChooseCsv(const QString& capti
     return ChosenFile{path, std::move(bytes), *encoding};
 }
 
-int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers)
+int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers, int shut)
 {
-    return AskUser(this, environment_, title, question, answers);
+    return AskUser(this, environment_, title, question, answers, -1, shut);
 }
 
 std::optional<ImportSummary> BookWindow::Import(
@@ -1116,10 +1137,18 @@ void BookWindow::ImportArrivals()
         return;
     bool replace = false;
     if (const int clocked = book_->Race(race).arrivals; clocked > 0) {
-        const int answer = Ask(QStringLiteral("导入归巢记录"),
-                               QStringLiteral("比赛“%1”已有 %2 条归巢记录。%3 里的记录：")
-                                   .arg(race, Count(clocked), QFileInfo(file->path).fileName()),
-                               {QStringLiteral("替换原有记录"), QStringLiteral("追加"), QStringLiteral("取消")});
+        // A race with hand changes cannot be replaced whole (the book
+        // refuses it): the question says so, and does not offer it.
+        const qint64 changes = static_cast<qint64>(book_->ArrivalChanges(race).size());
+        QString question = QStringLiteral("比赛“%1”已有 %2 条归巢记录。%3 里的记录：")
+                               .arg(race, Count(clocked), QFileInfo(file->path).fileName());
+        if (changes > 0)
+            question = QStringLiteral("比赛“%1”已有 %2 条归巢记录和 %3 条更正记录，不能整批替换"
+                                      "（替换会撤掉这些更正而不留记录）。%4 里的记录：")
+                           .arg(race, Count(clocked), Count(changes), QFileInfo(file->path).fileName());
+        const int answer = Ask(QStringLiteral("导入归巢记录"), question,
+                               {QStringLiteral("替换原有记录(&R)"), QStringLiteral("追加(&A)"), QStringLiteral("取消(&C)")},
+                               changes > 0 ? 0 : -1);
         if (answer != 0 && answer != 1)
             return;
         replace = answer == 0;
@@ -1551,6 +1580,13 @@ void BookWindow::ChangeArrival(int which)
     tabs_->setCurrentIndex(kResultsTab);
     std::optional<ArrivalRow> shown;
     if (kind != ArrivalDialog::Kind::Add) {
+        // One bird a dialog: with more picked, the dialog would name one
+        // and the others would seem to be taken with it.
+        if (resultTable_->SelectedRows().size() > 1) {
+            Status(kind == ArrivalDialog::Kind::Remove ? QStringLiteral("一次只能删除一羽，请只选中一羽")
+                                                       : QStringLiteral("一次只能更正一羽，请只选中一羽"));
+            return;
+        }
         const int row = PickedResultRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
@@ -1591,6 +1627,9 @@ void BookWindow::ChangeArrival(int which)
                          });
     if (dialog.exec() != QDialog::Accepted || done.isEmpty())
         return;
+    // The race's count of arrivals (its 归巢记录 cell and the status bar's
+    // 本场归巢) is read again with its sheet.
+    races_->Refresh();
     SelectRace(race, true);
     const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
                          : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
@@ -1606,8 +1645,16 @@ void BookWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    DropUntouchedRows();
     SaveLayout();
     event->accept();
+}
+
+void BookWindow::DropUntouchedRows()
+{
+    for (BookTableModel* model : std::initializer_list<BookTableModel*>{places_, races_})
+        for (int row = model->rowCount() - 1; row >= 0; --row)
+            model->setData(model->index(row, 0), QVariant(), kDropNewRole);
 }
 
 bool BookWindow::MayLeaveBook(const QString& leaving, bool daysOnly)

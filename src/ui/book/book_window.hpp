@@ -79,6 +79,10 @@ public:
     ~BookWindow() override;
 
     Book& book() { return *book_; }
+    // Takes away the places and races Ctrl+N and Ctrl+Shift+N made that
+    // nobody changed, as Esc does, when the window goes: closed, or ended
+    // with the program (a signal).
+    void DropUntouchedRows();
     // The race the 比赛 and 成绩 tabs are on; "" when there is none.
     const QString& currentRace() const { return currentRace_; }
 
@@ -232,7 +236,9 @@ private:
     // A CSV file chosen, read and its encoding settled, for an import; empty
     // when the user dismissed a dialog.
     std::optional<ChosenFile> ChooseCsv(const QString& caption);
-    int Ask(const QString& title, const QString& question, const QStringList& answers);
+    // The user's answer to `question`, -1 when dismissed; answer `shut` is
+    // shown but cannot be taken.
+    int Ask(const QString& title, const QString& question, const QStringList& answers, int shut = -1);
     // Runs `import` over the chosen file with a progress dialog, then shows
     // the book again on `tab`; `import` writes to the book it is handed,
     // which for a book on disk is one opened on the import's own thread. Empty when the user cancelled; an error in

@@ -64,7 +64,7 @@ bool BookTableModel::WriteTyped(int row, int column, const QString& text, const 
         emit unsavedKept(UnsavedLine(unsaved));
         return false;
     }
-    unsaved_.remove(key);
+    SayIfGone(unsaved_.remove(key) > 0);
     if (then)
         then();
     if (row < rowCount())
@@ -97,7 +97,12 @@ QString BookTableModel::UnsavedLine(const Unsaved& unsaved)
     why = why.simplified();
     while (why.endsWith(u'。') || why.endsWith(u'；'))
         why.chop(1);
-    return QStringLiteral("%1；没有保存，按 Esc 恢复原值").arg(why);
+    return why + UnsavedLineEnd();
+}
+
+QString BookTableModel::UnsavedLineEnd()
+{
+    return QStringLiteral("；没有保存，按 Esc 恢复原值");
 }
 
 bool BookTableModel::Drop(int row, int column)
@@ -105,20 +110,28 @@ bool BookTableModel::Drop(int row, int column)
     const bool dropped = unsaved_.remove({RowKey(row), column}) > 0;
     if (dropped)
         RowChanged(row);
+    SayIfGone(dropped);
     return dropped;
 }
 
 void BookTableModel::ForgetUnsaved()
 {
-    if (std::exchange(unsaved_, {}).isEmpty() || rowCount() == 0)
-        return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    const bool had = !std::exchange(unsaved_, {}).isEmpty();
+    if (had && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    SayIfGone(had);
 }
 
 void BookTableModel::KeepOnly(const QSet<QString>& keys)
 {
-    unsaved_.removeIf([&keys](const auto& cell) { return !keys.contains(cell.key().first); });
+    SayIfGone(unsaved_.removeIf([&keys](const auto& cell) { return !keys.contains(cell.key().first); }) > 0);
     fresh_.intersect(keys);
+}
+
+void BookTableModel::SayIfGone(bool had)
+{
+    if (had && unsaved_.isEmpty())
+        emit unsavedGone();
 }
 
 void BookTableModel::MoveUnsaved(const QString& from, const QString& to)

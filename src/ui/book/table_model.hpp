@@ -46,6 +46,8 @@ public:
     const QCollator& collator() const { return collator_; }
     // Cells holding typed text that is not in the book.
     int UnsavedCells() const { return static_cast<int>(unsaved_.size()); }
+    // How every line unsavedKept gives ends.
+    static QString UnsavedLineEnd();
     // Drops every cell's typed text, as the user agreed to lose it.
     void ForgetUnsaved();
     // Reads `book` from now on (the window has opened another), dropping
@@ -79,6 +81,9 @@ signals:
     // Typed text has been kept in a cell, not saved: `why` in one line, as
     // the cell's accessible description has it, for the status bar.
     void unsavedKept(const QString& why);
+    // The last kept text has gone (put right, Esc, dropped): no cell of
+    // this table holds a reason any more.
+    void unsavedGone();
 
 protected:
     // Typed text the book did not take, or not yet: it stays in its cell,
@@ -113,6 +118,8 @@ protected:
     // A marked cell's text, colour and reason; nothing for a cell without.
     std::optional<QVariant> UnsavedData(int row, int column, int role) const;
     void RowChanged(int row);
+    // unsavedGone() when `had` cells were kept and none are now.
+    void SayIfGone(bool had);
 
     Book& book() const { return *book_; }
     const ErrorReporter& report() const { return report_; }
