@@ -383,6 +383,9 @@ private slots:
     {
         // A test that failed half-way may leave a question to close on.
         BoxAnswer dismiss([](QMessageBox* box) { box->reject(); });
+        // A window left with unsaved cells closes too, dropping them, so
+        // that the next test has a window of its own over its own book.
+        answer_ = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (qobject_cast<BookWindow*>(window))
                 window->close();
@@ -1286,6 +1289,102 @@ private slots:
         }
         // Still there to be read, and closed without a question or a crash.
         QVERIFY(Places(window)->RowOf(QStringLiteral("王家")) >= 0);
+    }
+
+    // The book's file replaced by another (a copy moved over it) or deleted
+    // under the open window: F5 and coming back to the window read it as
+    // if nothing had happened. Now the secretary is told in one line and
+    // offered the file now at the path, or the old one kept read-only.
+    void bookMovedAwayIsToldOnF5AndOnComingBack_data()
+    {
+        QTest::addColumn<QString>("change");  // replaced | deleted
+        QTest::addColumn<bool>("byF5");       // else: by coming back to the window
+        QTest::addColumn<int>("answer");      // 0: open the file now there; 1: keep the old
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_opens_the_new") << "replaced" << true << 0;
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_kept_read_only") << "replaced" << true << 1;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_opens_the_new") << "replaced" << false << 0;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_kept_read_only") << "replaced" << false << 1;
+        QTest::newRow("deleted_book_unnoticed_on_f5") << "deleted" << true << 0;
+        QTest::newRow("deleted_book_unnoticed_on_coming_back") << "deleted" << false << 0;
+    }
+    void bookMovedAwayIsToldOnF5AndOnComingBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, byF5);
+        QFETCH(int, answer);
+        BookWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        Tabs(window)->setCurrentIndex(0);
+        const int places = Places(window)->rowCount();
+        const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+        if (change == QStringLiteral("replaced")) {
+            QVERIFY(QFile::copy(fixture_->path, aside));
+            Book(aside).AddPlace({QStringLiteral("新来的"), PlaceKind::Loft, std::nullopt});
+            QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(fixture_->path));
+        }
+        answer_ = answer;
+        asked_.clear();
+        const auto notice = [&] {
+            if (byF5) {
+                QTest::keyClick(window, Qt::Key_F5);
+                return;
+            }
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        notice();
+        QCOMPARE(asked_.size(), 1);
+        const QString said = change == QStringLiteral("replaced") ? QStringLiteral("已换成了别的文件") : QStringLiteral("已被删除");
+        QVERIFY2(asked_.value(0).contains(fixture_->path) && asked_.value(0).contains(said), qPrintable(asked_.value(0)));
+        QVERIFY(!asked_.value(0).contains(u'\n'));
+        const bool opened = change == QStringLiteral("replaced") && answer == 0;
+        QTRY_COMPARE_WITH_TIMEOUT(Places(window)->RowOf(QStringLiteral("新来的")) >= 0, opened, 5000);
+        QCOMPARE(Places(window)->rowCount(), places + (opened ? 1 : 0));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("readOnlyNote")) != nullptr, !opened);
+        QCOMPARE(window->windowTitle().contains(QStringLiteral("只读")), !opened);
+        QCOMPARE(Action(window, "addPlaceAction")->isEnabled(), opened);
+        // Told once: coming back again asks nothing more.
+        if (!opened) {
+            asked_.clear();
+            byF5 = false;
+            notice();
+            QVERIFY2(asked_.isEmpty(), qPrintable(asked_.join(u'\n')));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The same by the keys, with the window's own question box: F5, the
+    // old book kept (Esc); F5 again, the file now there opened.
+    void bookMovedAwayAskedInItsOwnBox()
+    {
+        BookWindow* window = OpenAsked();
+        const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+        QVERIFY(QFile::copy(fixture_->path, aside));
+        Book(aside).AddPlace({QStringLiteral("新来的"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        {
+            BoxAnswer keep([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+            QTest::keyClick(window, Qt::Key_F5);
+            QCOMPARE(keep.seen, 1);
+        }
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("readOnlyNote")));
+        QCOMPARE(Places(window)->RowOf(QStringLiteral("新来的")), -1);
+        ActivateAgain(window);
+        {
+            BoxAnswer open([](QMessageBox* box) { ButtonNamed(box, QStringLiteral("打开现在的文件"))->click(); });
+            QTest::keyClick(window, Qt::Key_F5);
+            QCOMPARE(open.seen, 1);
+        }
+        QTRY_VERIFY(Places(window)->RowOf(QStringLiteral("新来的")) >= 0);
+        QVERIFY(!window->findChild<QLabel*>(QStringLiteral("readOnlyNote")));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     void printPreviewPaintsTheSheet()

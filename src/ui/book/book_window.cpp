@@ -302,8 +302,6 @@ void BookWindow::ShowCounts()
 void BookWindow::ShowReadOnly()
 {
     readOnlyNote_ = new ElidedLabel(Qt::ElideRight);
-    readOnlyNote_->setText(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
-                                          "要修改，请先把它改为可写，再打开"));
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
     readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
     statusBar()->addWidget(readOnlyNote_, 1);
@@ -1630,6 +1628,8 @@ bool BookWindow::MayLeaveBook(const QString& leaving, bool daysOnly)
 
 void BookWindow::Reread()
 {
+    if (!BookStillThere(true))
+        return;
     if (!MayLeaveBook(QStringLiteral("刷新")))
         return;
     RefreshAll();
@@ -1646,8 +1646,8 @@ void BookWindow::changeEvent(QEvent* event)
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         if (table->editing())
             return;
-    Guarded(report_, [this] {
-        if (book_->DataVersion() != seenVersion_)
+    Run([this] {
+        if (BookStillThere(false) && book_->DataVersion() != seenVersion_)
             RefreshAll();
     });
 }
