@@ -451,6 +451,52 @@ private slots:
         QVERIFY2(split->sizes().value(2) < split->sizes().value(1), "the log gives its room up first");
     }
 
+    // A fresh window maximized on a 1366×768 screen, its race with seven
+    // hand changes: the 更正记录 was a clipped header strip. Once the log
+    // has entries, its first rows are in sight, the room taken from the
+    // charts, which stay readable, and never from the table's rows.
+    void changeLogShowsRowsOnceItHasEntries_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("log_of_seven_was_a_clipped_header_strip") << 7;
+        QTest::newRow("log_of_one_shows_it") << 1;
+    }
+    void changeLogShowsRowsOnceItHasEntries()
+    {
+        QFETCH(int, changes);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            const QTimeZone zone = book->Race(QStringLiteral("五一赛")).setup.zone;
+            for (int change = 0; change < changes; ++change)
+                book->EditArrival(QStringLiteral("五一赛"), QStringLiteral("R-123"), std::nullopt,
+                                  QDateTime(QDate(2024, 5, 1), QTime(11, 15, 43 + change), zone), QStringLiteral("看错了钟"));
+        }
+        BookWindow* window = Open();
+        window->showMaximized();
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        QVERIFY(WaitForResults(window));
+        auto* log = Find<QTableView>(window, "changeLogTable");
+        QCOMPARE(log->model()->rowCount(), changes);
+        const int wanted = std::min(changes, 3);
+        const auto rowsInSight = [log] {
+            int rows = 0;
+            while (rows < log->model()->rowCount()
+                   && log->rowViewportPosition(rows) + log->rowHeight(rows) <= log->viewport()->height())
+                ++rows;
+            return rows;
+        };
+        QTRY_VERIFY2(log->isVisible() && rowsInSight() >= wanted,
+                     qPrintable(QStringLiteral("%1 rows of %2 in sight, the log %3 px of %4")
+                                    .arg(rowsInSight()).arg(wanted).arg(split->sizes().value(2)).arg(split->height())));
+        QVERIFY2(Find<QWidget>(window, "arrivalChart")->height() >= std::min(120, split->height() / 5),
+                 qPrintable(QString::number(Find<QWidget>(window, "arrivalChart")->height())));
+        QVERIFY(split->sizes().value(0) >= Find<QWidget>(window, "resultTable")->minimumSizeHint().height());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // What the window remembers goes through its settings file to the
     // next window: size, the results' splitter, the charts put away or not,
     // the tab.

@@ -527,6 +527,7 @@ void BookWindow::BuildTabs()
     connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
     resultSplit_->addWidget(changeLogBox_);
     resultSplit_->setCollapsible(2, true);
+    ShowLogRowsWhenFilled(resultSplit_, changeTable);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     // The buttons in a row of their own, the race, its summary and the

@@ -3,6 +3,9 @@
 #include <QDataStream>
 #include <QGuiApplication>
 #include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
 #include <QScreen>
 #include <QSplitter>
 #include <QWidget>
@@ -69,6 +72,78 @@ private:
     QSplitter* split_;
 };
 
+// The charts' least readable height: their axes' labels clear of each
+// other.
+constexpr int kChartsLeast = 120;
+// How many of the log's rows are kept in sight.
+constexpr int kLogRows = 3;
+
+class LogRows : public QObject {
+public:
+    LogRows(QSplitter* split, QTableView* log) : QObject(split), split_(split), log_(log)
+    {
+        split_->installEventFilter(this);
+        QAbstractItemModel* model = log_->model();
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { Later(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Later(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // After the first share of the room, which waits for the same resize.
+        if (watched == split_ && wanted_ > 0 && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Later();
+        return false;
+    }
+
+private:
+    // Once the model has settled (a log is filled a row at a time).
+    void Later()
+    {
+        if (!scheduled_) {
+            scheduled_ = true;
+            QTimer::singleShot(0, this, [this] {
+                scheduled_ = false;
+                Fit();
+            });
+        }
+    }
+
+    void Fit()
+    {
+        const int rows = log_->model()->rowCount();
+        if (rows != counted_) {
+            counted_ = rows;
+            wanted_ = std::min(rows, kLogRows);
+        }
+        QList<int> sizes = split_->sizes();
+        if (wanted_ <= 0 || sizes.size() < 3 || !split_->isVisible() || split_->height() <= 0 || !log_->isVisible())
+            return;
+        // The log's pane around its rows: the box's title, the header, the frame.
+        const QWidget* pane = split_->widget(2);
+        const int around = pane->height() - log_->height() + log_->horizontalHeader()->height() + 2 * log_->frameWidth();
+        const int rowHeight = rows > 0 ? log_->rowHeight(0) : log_->verticalHeader()->defaultSectionSize();
+        const int more = around + wanted_ * rowHeight - sizes[2];
+        wanted_ = 0;
+        if (more <= 0)
+            return;
+        const int fromCharts = split_->widget(1)->isVisible() ? std::clamp(sizes[1] - kChartsLeast, 0, more) : 0;
+        const int fromTable =
+            std::clamp(sizes[0] - split_->widget(0)->minimumSizeHint().height(), 0, more - fromCharts);
+        sizes[1] -= fromCharts;
+        sizes[0] -= fromTable;
+        sizes[2] += fromCharts + fromTable;
+        split_->setSizes(sizes);
+    }
+
+    QSplitter* split_;
+    QTableView* log_;
+    int counted_ = 0;  // the log's rows when last fitted
+    int wanted_ = 0;   // rows to bring in sight, once there is room to
+    bool scheduled_ = false;
+};
+
 }  // namespace
 
 void PlaceWindow(QWidget* window, const QByteArray& geometry)
@@ -118,6 +193,11 @@ void KeepOnScreen(QWidget* window)
 void ShareResultsRoomWhenShown(QSplitter* split)
 {
     new FirstShare(split);
+}
+
+void ShowLogRowsWhenFilled(QSplitter* split, QTableView* log)
+{
+    new LogRows(split, log);
 }
 
 }  // namespace kongju

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QSplitter;
+class QTableView;
 class QWidget;
 
 namespace kongju {
@@ -30,5 +31,11 @@ void KeepOnScreen(QWidget* window);
 // has a height, the charts get enough to be read (150 px, or what the
 // table's least leaves), the log a few lines, the table the rest.
 void ShareResultsRoomWhenShown(QSplitter* split);
+// Once the 更正记录 (`log`, the splitter's third pane) gets entries, or
+// more of them: its header and first rows (up to three) in sight, the room
+// taken from the charts down to the least they are read at, then from the
+// table down to its least. Only then: a log dragged smaller stays so
+// until its entries change.
+void ShowLogRowsWhenFilled(QSplitter* split, QTableView* log);
 
 }  // namespace kongju
