@@ -451,6 +451,55 @@ private slots:
         QVERIFY2(split->sizes().value(2) < split->sizes().value(1), "the log gives its room up first");
     }
 
+    // Under a window manager (openbox, from the X-server test) on a
+    // 1366×768 screen, as it is and at QT_SCALE_FACTOR=2: the window was as
+    // big as the whole room and put under the title bar the manager gave it,
+    // its bottom and its status bar off the screen. Once the frame is known
+    // the whole of it is inside the room; and 成绩's table keeps rows to read.
+    void framedWindowInsideTheScreen_data()
+    {
+        QTest::addColumn<int>("rows");  // the results table's rows in sight at least
+        QTest::newRow("title_bar_pushed_the_status_bar_off_and_the_table_showed_one_row") << 2;
+    }
+    void framedWindowInsideTheScreen()
+    {
+        QFETCH(int, rows);
+        if (qEnvironmentVariable("KONGJU_TEST_WM").isEmpty())
+            QSKIP("needs a window manager: run by the X-server test under openbox");
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The manager's frame, once it has put one round the window.
+        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 10000);
+        const QRect available = window->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(window->frameGeometry()),
+                                  qPrintable(QStringLiteral("frame %1,%2 %3×%4 in %5×%6")
+                                                 .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                                 .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                                                 .arg(available.width()).arg(available.height())),
+                                  10000);
+        Tabs(window)->setCurrentIndex(2);
+        auto* table = Find<QTableView>(window, "resultTable");
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(WaitForResults(window));
+        // The charts readable or put away, never drawn flat.
+        auto* charts = Find<QWidget>(window, "charts");
+        QTRY_VERIFY2(!charts->isVisible() || charts->height() == 0 || charts->height() >= 120,
+                     qPrintable(QString::number(charts->height())));
+        // Rows to read, under the header.
+        QTRY_VERIFY2(table->viewport()->height() >= rows * table->verticalHeader()->defaultSectionSize(),
+                     qPrintable(QStringLiteral("%1 px for the rows; the split %2 of %3")
+                                    .arg(table->viewport()->height())
+                                    .arg(QStringList([&] {
+                                             QStringList sizes;
+                                             for (int size : Find<QSplitter>(window, "resultSplit")->sizes())
+                                                 sizes << QString::number(size);
+                                             return sizes;
+                                         }()).join(u'+'))
+                                    .arg(Find<QSplitter>(window, "resultSplit")->height())));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
     // A fresh window maximized on a 1366×768 screen, its race with seven
     // hand changes: the 更正记录 was a clipped header strip. Once the log
     // has entries, its first rows are in sight, the room taken from the

@@ -253,8 +253,11 @@ void BookWindow::RestoreLayout()
 {
     const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
     PlaceWindow(this, layout.geometry);
-    if (!resultSplit_->restoreState(layout.resultSplitter))
+    // A share the user left is put back as it was.
+    if (!resultSplit_->restoreState(layout.resultSplitter)) {
         ShareResultsRoomWhenShown(resultSplit_);
+        KeepChartsReadable(resultSplit_);
+    }
     ShowCharts(layout.chartsShown);
     if (layout.tab < tabs_->count())
         tabs_->setCurrentIndex(layout.tab);
@@ -1680,8 +1683,10 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
         open = new BookWindow(std::move(book), std::move(environment));
         open->setAttribute(Qt::WA_DeleteOnClose);
         open->show();
-        // Its frame is known once it is shown: the whole of it on the screen.
+        // Its frame is known once it is shown, or once the window manager
+        // has put one round it: the whole of it on the screen.
         KeepOnScreen(open);
+        KeepOnScreenOnceFramed(open);
     }
     open->show();
     open->raise();
