@@ -626,6 +626,7 @@ SqlConnection& Book::db()
         db_.emplace(path_, mode_);
         try {
             Migrate(*db_, schema_);
+            db_->NoteSideFiles();
         } catch (...) {
             db_.reset();
             throw;

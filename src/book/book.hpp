@@ -293,6 +293,10 @@ public:
     // file or none: opened again after Close(), it refuses a path that now
     // names another file or nothing rather than make or read that one.
     const std::optional<FileId>& file() const { return known_; }
+    // The path names another file now, or none: the book was deleted, or
+    // another file (a backup, a copy) was put in its place. What is read
+    // still comes from the file opened; every write is refused.
+    bool MovedAway() const { return known_ && FileAt(path_) != known_; }
     // For a second Book over the same path (another thread's reader): the
     // file must be the one `file` names, or the book is refused as moved.
     void ExpectFile(const std::optional<FileId>& file);

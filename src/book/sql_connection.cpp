@@ -197,6 +197,24 @@ SqlConnection::~SqlConnection()
         db.close();
     }
     QSqlDatabase::removeDatabase(name_);
+    // A book deleted while open: SQLite keeps its side files at the path,
+    // where they would only confuse the next book made there. Ours go; a
+    // side file that is another now (a new book's) stays.
+    if (file_ && !FileAt(path_)) {
+        for (const auto& [side, id] : sides_)
+            if (FileAt(side) == id)
+                QFile::remove(side);
+    }
+}
+
+void SqlConnection::NoteSideFiles()
+{
+    sides_.clear();
+    if (!file_ || readOnly_)
+        return;
+    for (const QString& side : {path_ + QStringLiteral("-wal"), path_ + QStringLiteral("-shm")})
+        if (const std::optional<FileId> id = FileAt(side))
+            sides_.emplace_back(side, *id);
 }
 
 void SqlConnection::Raise(const QSqlQuery& query) const

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -85,6 +86,12 @@ public:
     void CheckStillThere() const;
     // The file opened; empty in memory.
     const std::optional<FileId>& file() const { return file_; }
+    // Takes note of the write-ahead log and its index now beside the book,
+    // which this connection has open once it has read the book. Should the
+    // book be gone from its path at close, SQLite leaves them there, and
+    // the connection removes them then: these files, never others put at
+    // the same names since.
+    void NoteSideFiles();
 
 private:
     [[noreturn]] void Raise(const QSqlQuery& query) const;
@@ -92,6 +99,8 @@ private:
     QString path_;
     // The file the path named when it was opened; empty in memory.
     std::optional<FileId> file_;
+    // The -wal and -shm noted, each with the file it was.
+    std::vector<std::pair<QString, FileId>> sides_;
     QString name_;  // Qt's connection name, unique in the process
     bool readOnly_ = false;
     bool mayCreate_ = true;

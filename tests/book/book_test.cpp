@@ -1523,6 +1523,47 @@ void PrintTo(const PathChange& change, std::ostream* out)
     *out << change.name;
 }
 
+// A book deleted while open and then closed (the window ended by SIGTERM
+// after an `rm`): its -wal and -shm go with it, while side files put at
+// those names by something else since stay as they are.
+TEST_F(BookTest, DeletedBookTakesItsSideFilesAtClose)
+{
+    struct Case {
+        const char* name;
+        bool othersPutThere;  // the side files replaced by others' before the close
+    };
+    const Case cases[] = {
+        {"deleted_book_left_its_wal_and_shm_at_the_path", false},
+        {"side_files_put_there_since_are_not_ours_to_remove", true},
+    };
+    for (const Case& c : cases) {
+        Seed();
+        const QString wal = path_ + QStringLiteral("-wal");
+        const QString shm = path_ + QStringLiteral("-shm");
+        ASSERT_TRUE(QFile::exists(wal) && QFile::exists(shm)) << c.name;
+        ASSERT_TRUE(QFile::remove(path_)) << c.name;
+        if (c.othersPutThere) {
+            for (const QString& side : {wal, shm}) {
+                ASSERT_TRUE(QFile::remove(side)) << c.name;
+                QFile other(side);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly)) << c.name;
+                other.write("another book's");
+            }
+        }
+        book_.reset();
+        for (const QString& side : {wal, shm}) {
+            EXPECT_EQ(QFile::exists(side), c.othersPutThere) << c.name << ": " << side.toStdString();
+            if (c.othersPutThere) {
+                QFile other(side);
+                EXPECT_TRUE(other.open(QIODevice::ReadOnly) && other.readAll() == "another book's") << c.name;
+            }
+        }
+        for (const QString& side : {wal, shm})
+            QFile::remove(side);
+        Open();
+    }
+}
+
 class BookPathChanges : public BookTest, public testing::WithParamInterface<PathChange> {};
 
 TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)

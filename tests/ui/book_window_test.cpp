@@ -386,6 +386,9 @@ private slots:
     {
         // A test that failed half-way may leave a question to close on.
         BoxAnswer dismiss([](QMessageBox* box) { box->reject(); });
+        // A window left with unsaved cells closes too, dropping them, so
+        // that the next test has a window of its own over its own book.
+        answer_ = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (qobject_cast<BookWindow*>(window))
                 window->close();
@@ -449,6 +452,101 @@ private slots:
                      qPrintable(QStringLiteral("%1 of %2").arg(Find<QWidget>(window, "arrivalChart")->height()).arg(split->height())));
         QVERIFY(split->sizes().value(0) >= Find<QWidget>(window, "resultTable")->minimumSizeHint().height());
         QVERIFY2(split->sizes().value(2) < split->sizes().value(1), "the log gives its room up first");
+    }
+
+    // Under a window manager (openbox, from the X-server test) on a
+    // 1366×768 screen, as it is and at QT_SCALE_FACTOR=2: the window was as
+    // big as the whole room and put under the title bar the manager gave it,
+    // its bottom and its status bar off the screen. Once the frame is known
+    // the whole of it is inside the room; and 成绩's table keeps rows to read.
+    void framedWindowInsideTheScreen_data()
+    {
+        QTest::addColumn<int>("rows");  // the results table's rows in sight at least
+        QTest::newRow("title_bar_pushed_the_status_bar_off_and_the_table_showed_one_row") << 2;
+    }
+    void framedWindowInsideTheScreen()
+    {
+        QFETCH(int, rows);
+        if (qEnvironmentVariable("KONGJU_TEST_WM").isEmpty())
+            QSKIP("needs a window manager: run by the X-server test under openbox");
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The manager's frame, once it has put one round the window.
+        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() != window->geometry(), 10000);
+        const QRect available = window->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(window->frameGeometry()),
+                                  qPrintable(QStringLiteral("frame %1,%2 %3×%4 in %5×%6")
+                                                 .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                                 .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                                                 .arg(available.width()).arg(available.height())),
+                                  10000);
+        Tabs(window)->setCurrentIndex(2);
+        auto* table = Find<QTableView>(window, "resultTable");
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(WaitForResults(window));
+        // The charts readable or put away, never drawn flat.
+        auto* charts = Find<QWidget>(window, "charts");
+        QTRY_VERIFY2(!charts->isVisible() || charts->height() == 0 || charts->height() >= 120,
+                     qPrintable(QString::number(charts->height())));
+        // Rows to read, under the header.
+        QTRY_VERIFY2(table->viewport()->height() >= rows * table->verticalHeader()->defaultSectionSize(),
+                     qPrintable(QStringLiteral("%1 px for the rows; the split %2 of %3")
+                                    .arg(table->viewport()->height())
+                                    .arg(QStringList([&] {
+                                             QStringList sizes;
+                                             for (int size : Find<QSplitter>(window, "resultSplit")->sizes())
+                                                 sizes << QString::number(size);
+                                             return sizes;
+                                         }()).join(u'+'))
+                                    .arg(Find<QSplitter>(window, "resultSplit")->height())));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // A fresh window maximized on a 1366×768 screen, its race with seven
+    // hand changes: the 更正记录 was a clipped header strip. Once the log
+    // has entries, its first rows are in sight, the room taken from the
+    // charts, which stay readable, and never from the table's rows.
+    void changeLogShowsRowsOnceItHasEntries_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("log_of_seven_was_a_clipped_header_strip") << 7;
+        QTest::newRow("log_of_one_shows_it") << 1;
+    }
+    void changeLogShowsRowsOnceItHasEntries()
+    {
+        QFETCH(int, changes);
+        {
+            const auto book = fixture_->Reopened();
+            book->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+            const QTimeZone zone = book->Race(QStringLiteral("五一赛")).setup.zone;
+            for (int change = 0; change < changes; ++change)
+                book->EditArrival(QStringLiteral("五一赛"), QStringLiteral("R-123"), std::nullopt,
+                                  QDateTime(QDate(2024, 5, 1), QTime(11, 15, 43 + change), zone), QStringLiteral("看错了钟"));
+        }
+        BookWindow* window = Open();
+        window->showMaximized();
+        Tabs(window)->setCurrentIndex(2);
+        auto* split = Find<QSplitter>(window, "resultSplit");
+        QTRY_VERIFY(split->isVisible());
+        QVERIFY(WaitForResults(window));
+        auto* log = Find<QTableView>(window, "changeLogTable");
+        QCOMPARE(log->model()->rowCount(), changes);
+        const int wanted = std::min(changes, 3);
+        const auto rowsInSight = [log] {
+            int rows = 0;
+            while (rows < log->model()->rowCount()
+                   && log->rowViewportPosition(rows) + log->rowHeight(rows) <= log->viewport()->height())
+                ++rows;
+            return rows;
+        };
+        QTRY_VERIFY2(log->isVisible() && rowsInSight() >= wanted,
+                     qPrintable(QStringLiteral("%1 rows of %2 in sight, the log %3 px of %4")
+                                    .arg(rowsInSight()).arg(wanted).arg(split->sizes().value(2)).arg(split->height())));
+        QVERIFY2(Find<QWidget>(window, "arrivalChart")->height() >= std::min(120, split->height() / 5),
+                 qPrintable(QString::number(Find<QWidget>(window, "arrivalChart")->height())));
+        QVERIFY(split->sizes().value(0) >= Find<QWidget>(window, "resultTable")->minimumSizeHint().height());
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     // What the window remembers goes through its settings file to the
@@ -1289,6 +1387,102 @@ private slots:
         }
         // Still there to be read, and closed without a question or a crash.
         QVERIFY(Places(window)->RowOf(QStringLiteral("王家")) >= 0);
+    }
+
+    // The book's file replaced by another (a copy moved over it) or deleted
+    // under the open window: F5 and coming back to the window read it as
+    // if nothing had happened. Now the secretary is told in one line and
+    // offered the file now at the path, or the old one kept read-only.
+    void bookMovedAwayIsToldOnF5AndOnComingBack_data()
+    {
+        QTest::addColumn<QString>("change");  // replaced | deleted
+        QTest::addColumn<bool>("byF5");       // else: by coming back to the window
+        QTest::addColumn<int>("answer");      // 0: open the file now there; 1: keep the old
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_opens_the_new") << "replaced" << true << 0;
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_kept_read_only") << "replaced" << true << 1;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_opens_the_new") << "replaced" << false << 0;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_kept_read_only") << "replaced" << false << 1;
+        QTest::newRow("deleted_book_unnoticed_on_f5") << "deleted" << true << 0;
+        QTest::newRow("deleted_book_unnoticed_on_coming_back") << "deleted" << false << 0;
+    }
+    void bookMovedAwayIsToldOnF5AndOnComingBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, byF5);
+        QFETCH(int, answer);
+        BookWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        Tabs(window)->setCurrentIndex(0);
+        const int places = Places(window)->rowCount();
+        const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+        if (change == QStringLiteral("replaced")) {
+            QVERIFY(QFile::copy(fixture_->path, aside));
+            Book(aside).AddPlace({QStringLiteral("新来的"), PlaceKind::Loft, std::nullopt});
+            QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        } else {
+            QVERIFY(QFile::remove(fixture_->path));
+        }
+        answer_ = answer;
+        asked_.clear();
+        const auto notice = [&] {
+            if (byF5) {
+                QTest::keyClick(window, Qt::Key_F5);
+                return;
+            }
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        notice();
+        QCOMPARE(asked_.size(), 1);
+        const QString said = change == QStringLiteral("replaced") ? QStringLiteral("已换成了别的文件") : QStringLiteral("已被删除");
+        QVERIFY2(asked_.value(0).contains(fixture_->path) && asked_.value(0).contains(said), qPrintable(asked_.value(0)));
+        QVERIFY(!asked_.value(0).contains(u'\n'));
+        const bool opened = change == QStringLiteral("replaced") && answer == 0;
+        QTRY_COMPARE_WITH_TIMEOUT(Places(window)->RowOf(QStringLiteral("新来的")) >= 0, opened, 5000);
+        QCOMPARE(Places(window)->rowCount(), places + (opened ? 1 : 0));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("readOnlyNote")) != nullptr, !opened);
+        QCOMPARE(window->windowTitle().contains(QStringLiteral("只读")), !opened);
+        QCOMPARE(Action(window, "addPlaceAction")->isEnabled(), opened);
+        // Told once: coming back again asks nothing more.
+        if (!opened) {
+            asked_.clear();
+            byF5 = false;
+            notice();
+            QVERIFY2(asked_.isEmpty(), qPrintable(asked_.join(u'\n')));
+        }
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+    }
+
+    // The same by the keys, with the window's own question box: F5, the
+    // old book kept (Esc); F5 again, the file now there opened.
+    void bookMovedAwayAskedInItsOwnBox()
+    {
+        BookWindow* window = OpenAsked();
+        const QString aside = fixture_->dir.filePath(QStringLiteral("aside.sqlite"));
+        QVERIFY(QFile::copy(fixture_->path, aside));
+        Book(aside).AddPlace({QStringLiteral("新来的"), PlaceKind::Loft, std::nullopt});
+        QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(fixture_->path).constData()), 0);
+        {
+            BoxAnswer keep([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+            QTest::keyClick(window, Qt::Key_F5);
+            QCOMPARE(keep.seen, 1);
+        }
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("readOnlyNote")));
+        QCOMPARE(Places(window)->RowOf(QStringLiteral("新来的")), -1);
+        ActivateAgain(window);
+        {
+            BoxAnswer open([](QMessageBox* box) { ButtonNamed(box, QStringLiteral("打开现在的文件"))->click(); });
+            QTest::keyClick(window, Qt::Key_F5);
+            QCOMPARE(open.seen, 1);
+        }
+        QTRY_VERIFY(Places(window)->RowOf(QStringLiteral("新来的")) >= 0);
+        QVERIFY(!window->findChild<QLabel*>(QStringLiteral("readOnlyNote")));
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
     void printPreviewPaintsTheSheet()

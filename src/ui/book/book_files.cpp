@@ -140,9 +140,50 @@ void BookWindow::AddSettingsMenu()
     connect(races_, &QAbstractItemModel::modelReset, this, &BookWindow::ShowPrecision);
 }
 
+bool BookWindow::BookStillThere(bool asked)
+{
+    if (!book_->MovedAway()) {
+        if (movedAway_) {
+            // Put back where it was: the book may be written again.
+            movedAway_ = false;
+            ShowBook();
+        }
+        return true;
+    }
+    if (movedAway_ && !asked)
+        return false;
+    if (!movedAway_) {
+        movedAway_ = true;
+        ShowBook();
+    }
+    const QString path = book_->path();
+    const QString keep = QStringLiteral("保留原来的（只读）");
+    if (!QFileInfo(path).isFile()) {
+        Ask(QStringLiteral("比赛记录"),
+            QStringLiteral("书库 %1 已被删除：窗口里仍是原来的内容，只读；要修改，请把书库放回原处再按 F5").arg(Shown(path)),
+            {keep});
+        return false;
+    }
+    if (Ask(QStringLiteral("比赛记录"),
+            QStringLiteral("书库 %1 已换成了别的文件：要打开现在的这个文件，还是保留窗口里原来的内容（只读）？").arg(Shown(path)),
+            {QStringLiteral("打开现在的文件"), keep})
+        != 0)
+        return false;
+    // Opened before anything is dropped: a file that is no book is refused
+    // with the old one still shown.
+    auto book = std::make_unique<Book>(path, OpenMode::AsAllowed);
+    book->CheckWhole();
+    if (!MayLeaveBook(QStringLiteral("打开现在的文件")))
+        return false;
+    movedAway_ = false;
+    UseBook(std::move(book));
+    Status(QStringLiteral("已打开书库 %1 现在的文件").arg(Shown(path)));
+    return false;
+}
+
 void BookWindow::ShowBook()
 {
-    const bool readOnly = book_->readOnly();
+    const bool readOnly = book_->readOnly() || movedAway_;
     setWindowTitle(QStringLiteral("%1 — %2").arg(readOnly ? QStringLiteral("比赛记录（只读）") : QStringLiteral("比赛记录"),
                                                  QFileInfo(book_->path()).fileName()));
     bookPlace_->setText(QStringLiteral("书库：%1").arg(Shown(book_->path())));
@@ -160,6 +201,10 @@ void BookWindow::ShowBook()
         for (QAction* action : WriteActions())
             action->setEnabled(true);
     }
+    if (readOnlyNote_)
+        readOnlyNote_->setText(movedAway_ ? QStringLiteral("只读：书库已被删除或换成了别的文件，这里是原来的内容，只能查看、导出和打印")
+                                          : QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
+                                                           "要修改，请先把它改为可写，再打开"));
     ShowBookActions();
 }
 

@@ -257,8 +257,11 @@ void BookWindow::RestoreLayout()
 {
     const WindowLayout layout = WindowSettings::Load(SettingsPath()).layout();
     PlaceWindow(this, layout.geometry);
-    if (!resultSplit_->restoreState(layout.resultSplitter))
+    // A share the user left is put back as it was.
+    if (!resultSplit_->restoreState(layout.resultSplitter)) {
         ShareResultsRoomWhenShown(resultSplit_);
+        KeepChartsReadable(resultSplit_);
+    }
     ShowCharts(layout.chartsShown);
     if (layout.tab < tabs_->count())
         tabs_->setCurrentIndex(layout.tab);
@@ -306,8 +309,6 @@ void BookWindow::ShowCounts()
 void BookWindow::ShowReadOnly()
 {
     readOnlyNote_ = new ElidedLabel(Qt::ElideRight);
-    readOnlyNote_->setText(QStringLiteral("只读：这个书库（或它所在的文件夹）不可写，只能查看、导出和打印；"
-                                          "要修改，请先把它改为可写，再打开"));
     readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
     readOnlyNote_->setStyleSheet(QStringLiteral("color: #a03020;"));
     statusBar()->addWidget(readOnlyNote_, 1);
@@ -533,6 +534,7 @@ void BookWindow::BuildTabs()
     connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
     resultSplit_->addWidget(changeLogBox_);
     resultSplit_->setCollapsible(2, true);
+    ShowLogRowsWhenFilled(resultSplit_, changeTable);
     auto* resultPage = new QWidget;
     auto* resultLayout = new QVBoxLayout(resultPage);
     // The buttons in a row of their own, the race, its summary and the
@@ -1688,6 +1690,8 @@ bool BookWindow::MayLeaveBook(const QString& leaving, bool daysOnly)
 
 void BookWindow::Reread()
 {
+    if (!BookStillThere(true))
+        return;
     if (!MayLeaveBook(QStringLiteral("刷新")))
         return;
     RefreshAll();
@@ -1704,8 +1708,8 @@ void BookWindow::changeEvent(QEvent* event)
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
         if (table->editing())
             return;
-    Guarded(report_, [this] {
-        if (book_->DataVersion() != seenVersion_)
+    Run([this] {
+        if (BookStillThere(false) && book_->DataVersion() != seenVersion_)
             RefreshAll();
     });
 }
@@ -1737,8 +1741,10 @@ BookWindow* ShowBookWindow(const QString& path, BookWindowEnvironment environmen
         open = new BookWindow(std::move(book), std::move(environment));
         open->setAttribute(Qt::WA_DeleteOnClose);
         open->show();
-        // Its frame is known once it is shown: the whole of it on the screen.
+        // Its frame is known once it is shown, or once the window manager
+        // has put one round it: the whole of it on the screen.
         KeepOnScreen(open);
+        KeepOnScreenOnceFramed(open);
     }
     open->show();
     open->raise();

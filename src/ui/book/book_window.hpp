@@ -178,6 +178,12 @@ private:
     // F5: the book read again, after the same question as closing when
     // typed text would be lost.
     void Reread();
+    // On F5 (`asked`) and on coming back to the window: false when the
+    // book's path no longer names the file shown. The secretary is told so
+    // in one line and offered the file now at the path, or the old one kept
+    // on screen read-only (told once when coming back, again on F5); true,
+    // writable again, once the path names it again (book_files.cpp).
+    bool BookStillThere(bool asked);
     // The size, splitter, charts and tab the window had when it was last
     // closed, within the screen; and keeping them.
     void RestoreLayout();
@@ -299,6 +305,7 @@ private:
     bool importing_ = false;  // an import's transaction is open
     bool handling_ = false;   // a handler runs
     bool gathering_ = false;  // the whole book is being read
+    bool movedAway_ = false;  // the book shown is no longer at its path: read-only
     QString gathered_;        // its first failure
 };
 
