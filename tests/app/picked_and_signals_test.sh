@@ -53,9 +53,10 @@ await_display
 # (刷新, 参赛登记…, 删除归巢…), is 更正归巢….
 up_to_edit="Up Up Up Up"
 
-# The hand change logged for `reason` $1 names the ring $2, within 30 s.
+# The hand change logged for `reason` $1 names the ring $2, within $3
+# seconds (30 unless told).
 logged_for() {
-  until=$(($(date +%s) + 30))
+  until=$(($(date +%s) + ${3:-30}))
   while :; do
     "$kongju" --book "$book" arrivals changes 五一赛 2>/dev/null | grep -F -- "$1" | grep -qF -- "$2" && return 0
     [ "$(date +%s)" -lt "$until" ] || return 1
@@ -103,11 +104,21 @@ await_window "比赛记录 — book.sqlite"
 keys ctrl+Tab ctrl+Tab
 
 step "rank 250 picked with the arrows and corrected"
-keys ctrl+Home
-xdotool key --clearmodifiers --delay 5 $(i=0; while [ "$i" -lt 249 ]; do printf 'Down '; i=$((i + 1)); done)
-# Half a second later: still rank 250.
-correct "2024-05-01 11:04:09.500" 看错了钟
-logged_for 看错了钟 R249 || fail "the first correction is not logged for R249"
+# The window works its sheet out after it shows, and nothing on the X side
+# says when the table is full: keys typed before land in an empty table, as
+# a person's would who did not look. So the pick is looked at, as that
+# person would look, by what the correction was logged for, and made again
+# (with the sheet surely there by then) when it took another bird. The
+# second correction, what this step is about, gets no second try.
+picked=
+for try in 1 2 3; do
+  keys ctrl+Home
+  xdotool key --clearmodifiers --delay 5 $(i=0; while [ "$i" -lt 249 ]; do printf 'Down '; i=$((i + 1)); done)
+  correct "2024-05-01 11:04:0$try.500" "看错了钟$try"
+  logged_for "看错了钟$try" " " || fail "the correction for 看错了钟$try is not logged"
+  if logged_for "看错了钟$try" R249 1; then picked=yes; break; fi
+done
+[ "$picked" = yes ] || fail "the first correction is not logged for R249"
 
 step "the next 更正归巢… is for the same bird"
 correct "2024-05-01 11:04:09.750" 再看一次
