@@ -75,6 +75,19 @@ QString ControlFault(uint c)
     return QStringLiteral("有控制字符 %1（换行、制表符之类不能用）").arg(CodePoint(c));
 }
 
+// What is wrong with the character c, the at-th of its text (from 1), or
+// nothing: one check for the UTF-8 bytes of a file and for typed text.
+QString CharacterFault(uint c, qsizetype at)
+{
+    if (IsControl(c))
+        return ControlFault(c);
+    if (IsInvisible(c))
+        return InvisibleFault(c, at);
+    if (IsOtherSpace(c))
+        return SpaceFault(c, at);
+    return {};
+}
+
 QString LengthFault(qsizetype characters, int most = kMostNameCharacters)
 {
     return QStringLiteral("有 %1 个字，最多 %2 个").arg(characters).arg(most);
@@ -111,12 +124,8 @@ QString NameFault(QByteArrayView utf8)
         uint c = length == 1 ? 0xFFFDu : byte & (0x7Fu >> length);
         for (qsizetype next = 1; next < length; ++next)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + next]) & 0x3Fu);
-        if (IsControl(c))
-            return ControlFault(c);
-        if (IsInvisible(c))
-            return InvisibleFault(c, characters + 1);
-        if (IsOtherSpace(c))
-            return SpaceFault(c, characters + 1);
+        if (const QString fault = CharacterFault(c, characters + 1); !fault.isEmpty())
+            return fault;
         i += length;
     }
     return characters > kMostNameCharacters ? LengthFault(characters) : QString();
@@ -130,12 +139,8 @@ QString TextFault(QStringView text, int most)
         return EmptyFault();
     qsizetype characters = 0;
     for (const uint c : text.toUcs4()) {
-        if (IsControl(c))
-            return ControlFault(c);
-        if (IsInvisible(c))
-            return InvisibleFault(c, characters + 1);
-        if (IsOtherSpace(c))
-            return SpaceFault(c, characters + 1);
+        if (const QString fault = CharacterFault(c, characters + 1); !fault.isEmpty())
+            return fault;
         ++characters;
     }
     return characters > most ? LengthFault(characters, most) : QString();
