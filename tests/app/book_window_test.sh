@@ -14,10 +14,7 @@ export LC_ALL=C.UTF-8
 kongju=$1
 closer=$2
 fixtures=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+. "$(dirname "$0")/x_test_work.sh"
 cp "$fixtures/places.csv" "$fixtures/arrivals.csv" "$work/"
 
 xvfb-run -a -n 300 -s "-screen 0 1280x1024x24" sh -s "$kongju" "$closer" "$work" "$(dirname "$0")" <<'INNER'

@@ -13,10 +13,7 @@ export LC_ALL=C.UTF-8
 kongju=$1
 closer=$2
 here=$(dirname "$0")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+. "$(dirname "$0")/x_test_work.sh"
 
 book=$work/book.sqlite
 cat >"$work/places.csv" <<'CSV'
