@@ -69,9 +69,20 @@ protected:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
         QProcess process;
+        QString binary = QStringLiteral(KONGJU_BINARY);
         if (asNobody && ::getuid() == 0) {
             QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                    | QFile::ReadOther | QFile::ExeOther);
+            // The build folder may lie under one only root can enter (a
+            // clone in `mktemp -d`): the ordinary user runs the program
+            // from the test's own folder, linked there, or copied.
+            binary = dir_.filePath(QStringLiteral("kongju-for-nobody"));
+            // A link keeps the program's own modes, which let anyone run it.
+            if (!QFileInfo::exists(binary) && ::link(KONGJU_BINARY, QFile::encodeName(binary).constData()) != 0) {
+                EXPECT_TRUE(QFile::copy(QStringLiteral(KONGJU_BINARY), binary)) << binary.toStdString();
+                QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther);
+            }
             process.setChildProcessModifier([] {
                 constexpr unsigned kNobody = 65534;
                 if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
@@ -82,7 +93,7 @@ protected:
         process.setWorkingDirectory(dir_.path());
         if (!stdoutFile.isEmpty())
             process.setStandardOutputFile(stdoutFile);
-        process.start(QStringLiteral(KONGJU_BINARY), arguments);
+        process.start(binary, arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
         Outcome run;
         run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
