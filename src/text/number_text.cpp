@@ -314,9 +314,17 @@ char* WriteMeasureText(char* out, long double value, char decimalSeparator)
     }
     if (*units != 0 && std::signbit(value))
         *out++ = '-';
-    // At most 10^22 units: the whole part fits in 64 bits.
-    const auto whole = static_cast<std::uint64_t>(*units / kMeasureUnit);
-    auto fraction = static_cast<unsigned>(*units % kMeasureUnit);
+    // At most 10^22 units: the whole part fits in 64 bits. A speed's units
+    // do too, and spare the 128-bit division.
+    std::uint64_t whole = 0;
+    unsigned fraction = 0;
+    if (const auto narrow = static_cast<std::uint64_t>(*units); narrow == *units) {
+        whole = narrow / kMeasureUnit;
+        fraction = static_cast<unsigned>(narrow % kMeasureUnit);
+    } else {
+        whole = static_cast<std::uint64_t>(*units / kMeasureUnit);
+        fraction = static_cast<unsigned>(*units % kMeasureUnit);
+    }
     out = std::to_chars(out, out + 20, whole).ptr;
     *out++ = decimalSeparator;
     for (int i = kMeasureDecimals - 1; i >= 0; --i) {
