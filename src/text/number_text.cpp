@@ -237,7 +237,8 @@ constexpr std::uint64_t kMeasureUnit = 10000;  // 10^kMeasureDecimals
 // binary value correctly rounded to 18 significant digits (halves to even, as
 // the C library's formatting does in the default rounding mode), then those
 // digits rounded at the fourth decimal, halves up. nullopt for what the
-// integer path does not cover (not finite, 1e18 or more, unnormal encodings).
+// integer path does not cover (not finite, 1e18 or more, encodings that
+// arithmetic never makes), which FormatDisplay writes itself.
 std::optional<Wide> MeasureUnits(long double value)
 {
     static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::radix == 2,
@@ -309,7 +310,8 @@ char* WriteMeasureText(char* out, long double value, char decimalSeparator)
 {
     const std::optional<Wide> units = MeasureUnits(value);
     if (!units) {
-        const QByteArray text = FormatGeneral(value, QChar::fromLatin1(decimalSeparator)).toLatin1();
+        const QByteArray text =
+            FormatDisplay(value, DisplayFormat::Measure, QChar::fromLatin1(decimalSeparator)).toLatin1();
         return std::copy(text.begin(), text.end(), out);
     }
     if (*units != 0 && std::signbit(value))

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -78,6 +79,19 @@ TEST(MeasureText, UsesTheGivenSeparator)
     EXPECT_EQ(Written(1e20L, ','), Today(1e20L, u','));
     EXPECT_EQ(Written(1.5e20L, ','), "1,5E20");
     EXPECT_EQ(MeasureText(2.25L, QChar(0x066B)), FormatDisplay(2.25L, DisplayFormat::Measure, QChar(0x066B)));
+}
+
+// Encodings with the explicit leading bit clear that no arithmetic makes
+// (unnormals, pseudo-denormals) still get the field's text.
+TEST(MeasureText, EncodingsWithoutTheLeadingBit)
+{
+    for (const std::uint16_t exponent : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{16383}, std::uint16_t{16400}}) {
+        long double value = 0;
+        const std::uint64_t mantissa = 0x1234'5678'9abc'def0ULL;
+        std::memcpy(&value, &mantissa, sizeof mantissa);
+        std::memcpy(reinterpret_cast<char*>(&value) + sizeof mantissa, &exponent, sizeof exponent);
+        EXPECT_EQ(Written(value), Today(value)) << "biased exponent " << exponent;
+    }
 }
 
 // Values on both sides of a point: the point itself and `steps` extended
