@@ -190,7 +190,7 @@ SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clo
     if (row.rank > 0) {
         sheet.secondsText =
             milliseconds ? SecondsWithMsText(row.effectiveMs) : QString::number(row.effectiveSeconds);
-        sheet.speedText = FormatDisplay(row.speed, DisplayFormat::Measure, u'.');
+        sheet.speedText = MeasureText(row.speed, u'.');
     } else {
         sheet.reason = shared(row.reason, context.rules);
     }

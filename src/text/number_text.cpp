@@ -1,13 +1,20 @@
 #include "text/number_text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include <locale.h>
+
+#include <QByteArray>
 
 namespace kongju {
 namespace {
@@ -202,6 +209,140 @@ QString FormatDisplay(long double value, DisplayFormat format, QChar decimalSepa
         return Plain(d, decimals, decimalSeparator);
     DropTrailingZeros(d.digits);
     return Plain(d, -1, decimalSeparator);
+}
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;  // -Wpedantic: a GCC extension
+
+template <std::size_t Count>
+constexpr std::array<std::uint64_t, Count> Powers(std::uint64_t base)
+{
+    std::array<std::uint64_t, Count> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < Count; ++i)
+        powers[i] = powers[i - 1] * base;
+    return powers;
+}
+
+// 10^0 .. 10^19, all that fit in 64 bits.
+constexpr auto kTens = Powers<20>(10);
+// 5^0 .. 5^24: scaling by 10^p is scaling by 5^p and moving the binary point.
+constexpr auto kFives = Powers<25>(5);
+
+constexpr int kMeasureDecimals = 4;
+constexpr std::uint64_t kMeasureUnit = 10000;  // 10^kMeasureDecimals
+
+// |value| in units of 10^-4 as FormatDisplay's Measure rounds it: the exact
+// binary value correctly rounded to 18 significant digits (halves to even, as
+// the C library's formatting does in the default rounding mode), then those
+// digits rounded at the fourth decimal, halves up. nullopt for what the
+// integer path does not cover (not finite, 1e18 or more, encodings that
+// arithmetic never makes), which FormatDisplay writes itself.
+std::optional<Wide> MeasureUnits(long double value)
+{
+    static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::radix == 2,
+                  "the x86 80-bit extended format: a 64-bit mantissa with an explicit leading bit");
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&mantissa, &value, sizeof mantissa);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + sizeof mantissa, sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7fff;
+    if (biased == 0)
+        return Wide{0};  // zero or subnormal: far below half a unit
+    if (biased == 0x7fff || (mantissa >> 63) == 0)
+        return std::nullopt;
+    const long double magnitude = std::fabs(value);
+    if (magnitude >= 1e18L)
+        return std::nullopt;
+    // Below 1e-6 the 18 digits round to at most 1e-6, whose fourth decimal
+    // is far from a half.
+    if (magnitude < 1e-6L)
+        return Wide{0};
+
+    const int binaryExponent = biased - 16383 - 63;  // |value| = mantissa * 2^binaryExponent
+    const int bits = binaryExponent + 64;            // 2^(bits-1) <= |value| < 2^bits
+    // Decimal exponent: 10^(exponent-1) <= |value| < 10^exponent; the
+    // estimate from the bit length is exact or one short.
+    int exponent = static_cast<int>(std::floor((bits - 1) * 0.30102999566398120)) + 1;
+    Wide scaled = 0;
+    int shift = 0;
+    std::uint64_t digits = 0;  // |value| * 10^(18-exponent), truncated
+    for (int tries = 0;; ++tries) {
+        const int power = 18 - exponent;
+        shift = -(binaryExponent + power);
+        if (tries == 3 || power < 0 || power >= static_cast<int>(kFives.size()) || shift <= 0 || shift >= 128)
+            return std::nullopt;
+        scaled = Wide{mantissa} * kFives[static_cast<std::size_t>(power)];
+        const Wide truncated = scaled >> shift;
+        if (truncated >= kTens[18])
+            ++exponent;
+        else if (truncated < kTens[17])
+            --exponent;
+        else {
+            digits = static_cast<std::uint64_t>(truncated);
+            break;
+        }
+    }
+    // 18 significant digits, halves to even.
+    const Wide rest = scaled - (Wide{digits} << shift);
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0))
+        ++digits;
+    if (digits == kTens[18]) {
+        digits = kTens[17];
+        ++exponent;
+    }
+    // digits * 10^(exponent-18), kept to the fourth decimal.
+    const int dropped = 18 - (exponent + kMeasureDecimals);
+    if (dropped <= 0)
+        return Wide{digits} * kTens[static_cast<std::size_t>(-dropped)];
+    if (dropped > 18)
+        return Wide{0};
+    const std::uint64_t divisor = kTens[static_cast<std::size_t>(dropped)];
+    const std::uint64_t kept = digits / divisor;
+    return Wide{kept + (digits % divisor >= divisor / 2 ? 1 : 0)};
+}
+
+}  // namespace
+
+char* WriteMeasureText(char* out, long double value, char decimalSeparator)
+{
+    const std::optional<Wide> units = MeasureUnits(value);
+    if (!units) {
+        const QByteArray text =
+            FormatDisplay(value, DisplayFormat::Measure, QChar::fromLatin1(decimalSeparator)).toLatin1();
+        return std::copy(text.begin(), text.end(), out);
+    }
+    if (*units != 0 && std::signbit(value))
+        *out++ = '-';
+    // At most 10^22 units: the whole part fits in 64 bits. A speed's units
+    // do too, and spare the 128-bit division.
+    std::uint64_t whole = 0;
+    unsigned fraction = 0;
+    if (const auto narrow = static_cast<std::uint64_t>(*units); narrow == *units) {
+        whole = narrow / kMeasureUnit;
+        fraction = static_cast<unsigned>(narrow % kMeasureUnit);
+    } else {
+        whole = static_cast<std::uint64_t>(*units / kMeasureUnit);
+        fraction = static_cast<unsigned>(*units % kMeasureUnit);
+    }
+    out = std::to_chars(out, out + 20, whole).ptr;
+    *out++ = decimalSeparator;
+    for (int i = kMeasureDecimals - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + kMeasureDecimals;
+}
+
+QString MeasureText(long double value, QChar decimalSeparator)
+{
+    if (decimalSeparator.unicode() >= 0x80)
+        return FormatDisplay(value, DisplayFormat::Measure, decimalSeparator);
+    char buffer[kMeasureTextSize];
+    const char* end = WriteMeasureText(buffer, value, static_cast<char>(decimalSeparator.unicode()));
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
 std::optional<long double> ParseStrictNumber(QStringView text, QChar decimalSeparator)

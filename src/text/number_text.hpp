@@ -21,6 +21,18 @@ enum class DisplayFormat {
 // rounds to zero; |value| >= 1e18 in the 15-digit general form.
 QString FormatDisplay(long double value, DisplayFormat format, QChar decimalSeparator);
 
+// Room for any text WriteMeasureText writes.
+inline constexpr int kMeasureTextSize = 32;
+
+// FormatDisplay(value, DisplayFormat::Measure, decimalSeparator) byte for byte,
+// as ASCII into `out` (kMeasureTextSize bytes at least); returns the end. A
+// results sheet writes one of these a bird, so the finite values below 1e18
+// are worked out in integers instead of through the C library's formatting.
+char* WriteMeasureText(char* out, long double value, char decimalSeparator);
+
+// The same text as a QString.
+QString MeasureText(long double value, QChar decimalSeparator);
+
 // 15 significant digits (halves up, from an 18-digit expansion), trailing
 // zeros dropped; plain for 1e-4 <= |value| < 1e15 and "0" for zero, else
 // scientific as "1E-5", "1E15".
