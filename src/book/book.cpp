@@ -5,6 +5,7 @@
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/results.hpp"
+#include "book/results_csv.hpp"
 #include "book/utf8_text.hpp"
 #include "book/whole_file.hpp"
 #include "calc/flight_time.hpp"
@@ -1708,7 +1709,7 @@ int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup&
             for (const SheetRow& row : *rows)
                 // An unranked bird's flight time is no result of its: the
                 // sheet shows none.
-                results.insert(row.ring + u'\n' + row.arrivalText,
+                results.insert(row.ring + u'\n' + ResultCellText(sheet, row, ResultColumn::Arrival),
                                row.rank > 0 ? RowResult{row.rank, row.effectiveMs, row.speed, row.prize, row.reason}
                                             : RowResult{0, 0, 0, false, row.reason});
         return results;

@@ -476,6 +476,11 @@ qint64 ZoneClock::Instant(const LocalStamp& stamp)
 
 QDateTime ZoneClock::Local(qint64 instant)
 {
+    return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, OffsetAt(instant));
+}
+
+int ZoneClock::OffsetAt(qint64 instant)
+{
     if (instant < from_ || instant >= until_) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC);
         offset_ = zone_.offsetFromUtc(at);
@@ -490,7 +495,7 @@ QDateTime ZoneClock::Local(qint64 instant)
             until_ = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
         }
     }
-    return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, offset_);
+    return offset_;
 }
 
 }  // namespace kongju

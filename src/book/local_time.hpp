@@ -143,6 +143,8 @@ public:
     // then: the same local time as QDateTime in the zone shows, without the
     // zone's weight in every value.
     QDateTime Local(qint64 instant);
+    // Seconds east of UTC the zone is at `instant`: what Local adds to it.
+    int OffsetAt(qint64 instant);
 
 private:
     // Seconds east of UTC for every local time of `date`, or nullopt when

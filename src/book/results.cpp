@@ -7,6 +7,8 @@
 #include "text/race_words.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,11 +50,6 @@ QDate LastDate(const RaceRecord& race)
     return race.lastArrivalDate.isValid() ? std::max(release, race.lastArrivalDate) : release;
 }
 
-QDateTime Local(EpochMs instant, const QTimeZone& zone)
-{
-    return QDateTime::fromMSecsSinceEpoch(instant, zone);
-}
-
 // Every date from the release to the last one needed, each with the window
 // the race layer is to count.
 QList<SheetDay> Days(const RaceRecord& race, const SunSource& computed)
@@ -79,10 +76,10 @@ QList<SheetDay> Days(const RaceRecord& race, const SunSource& computed)
         }
         if (sun) {
             const FlyingWindow window = WindowOf(*sun);
-            day.sunrise = Local(sun->sunrise, setup.zone);
-            day.sunset = Local(sun->sunset, setup.zone);
-            day.open = Local(window.open, setup.zone);
-            day.close = Local(window.close, setup.zone);
+            day.sunrise = sun->sunrise;
+            day.sunset = sun->sunset;
+            day.open = window.open;
+            day.close = window.close;
         }
         days.append(day);
     }
@@ -115,29 +112,6 @@ private:
     std::unordered_map<Unranked, QString> reasons_;
 };
 
-// Each distance written out once: a loft's birds all fly the same one.
-class MetresTexts {
-public:
-    explicit MetresTexts(DistancePrecision precision) : precision_(precision) {}
-    const QString& operator()(long double metres)
-    {
-        auto [at, added] = texts_.try_emplace(metres);
-        if (added)
-            at->second = MetresText(metres, precision_);
-        return at->second;
-    }
-
-private:
-    DistancePrecision precision_;
-    std::unordered_map<long double, QString> texts_;
-};
-
-// Milliseconds as seconds with three decimals: 25217312 is "25217.312".
-QString SecondsWithMsText(std::int64_t ms)
-{
-    return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
 // Who a row's bird belongs to: its entry's owner, else its loft's.
 class Owners {
 public:
@@ -165,35 +139,24 @@ private:
 };
 
 struct SheetContext {
-    bool milliseconds = false;
     const ClubRules& rules;
     const Owners& owners;
 };
 
-SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared,
-               MetresTexts& metresTexts)
+SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared)
 {
-    const bool milliseconds = context.milliseconds;
     SheetRow sheet;
     sheet.rank = row.rank;
     sheet.ring = QString::fromStdString(row.ring);
     sheet.loft = shared(row.loft);
     sheet.metres = row.metres;
-    sheet.arrival = clock.Local(row.arrival);
+    sheet.arrival = row.arrival;
+    sheet.arrivalOffset = clock.OffsetAt(row.arrival);
     sheet.effectiveSeconds = row.effectiveSeconds;
     sheet.effectiveMs = row.effectiveMs;
     sheet.speed = row.speed;
-    if (row.metres)
-        sheet.metresText = metresTexts(*row.metres);
-    const Fraction fraction = milliseconds ? Fraction::Always : Fraction::Never;
-    sheet.arrivalText = QString::fromLatin1(StampText(sheet.arrival.date(), sheet.arrival.time(), fraction).utf8());
-    if (row.rank > 0) {
-        sheet.secondsText =
-            milliseconds ? SecondsWithMsText(row.effectiveMs) : QString::number(row.effectiveSeconds);
-        sheet.speedText = MeasureText(row.speed, u'.');
-    } else {
+    if (row.rank == 0)
         sheet.reason = shared(row.reason, context.rules);
-    }
     sheet.owner = context.owners(row);
     sheet.prize = row.prize;
     sheet.correctionMs = row.correctionMs;
@@ -287,11 +250,10 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     sheet.unranked.reserve(static_cast<qsizetype>(rows.size()) - ranked);
     ZoneClock clock(setup.zone);
     SharedTexts shared;
-    MetresTexts metresTexts(race.precision);
     const Owners owners(race.entries, race.lofts);
-    const SheetContext context{sheet.milliseconds, facts.rules, owners};
+    const SheetContext context{facts.rules, owners};
     for (const ResultRow& row : rows)
-        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, metresTexts));
+        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared));
     return sheet;
 }
 
@@ -300,8 +262,13 @@ std::vector<FlyingWindow> DayWindows(const QList<SheetDay>& days)
     std::vector<FlyingWindow> windows;
     for (const SheetDay& day : days)
         if (day.open && day.close)
-            windows.push_back({day.open->toMSecsSinceEpoch(), day.close->toMSecsSinceEpoch()});
+            windows.push_back({*day.open, *day.close});
     return windows;
+}
+
+QDateTime SheetLocal(const ResultSheet& sheet, EpochMs instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(instant, sheet.zone);
 }
 
 QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time)
@@ -320,14 +287,36 @@ QStringList ChangeCells(const ArrivalChange& change)
             value(change.oldLoft, change.oldArrival), value(change.newLoft, change.newArrival), change.reason};
 }
 
-QString MetresText(long double metres, DistancePrecision precision)
+char* WriteMetresText(char* out, long double metres, DistancePrecision precision)
 {
+    // The race layer rounds to whole metres, or to decimetres as a count of
+    // them divided by ten: such a value below 1e15 is written from that
+    // count, digit for digit what the shortest form shows. Anything else
+    // takes the field text's own path.
+    const long double tenths = std::round(metres * 10.0L);
+    if (metres >= 0 && metres < 1e15L && tenths / 10.0L == metres
+        && (precision == DistancePrecision::Decimetre || std::fmod(tenths, 10.0L) == 0)) {
+        const auto count = static_cast<std::int64_t>(tenths);
+        out = std::to_chars(out, out + kMetresTextSize, count / 10).ptr;
+        if (precision == DistancePrecision::Decimetre) {
+            *out++ = '.';
+            *out++ = static_cast<char>('0' + count % 10);
+        }
+        return out;
+    }
     // The race layer has rounded already, so the shortest form shows exactly
     // its whole metres or decimetres; decimetres always show their digit.
     QString text = FormatDisplay(metres, DisplayFormat::Coordinate, u'.');
     if (precision == DistancePrecision::Decimetre && !text.contains(u'.') && !text.contains(u'E'))
         text += QStringLiteral(".0");
-    return text;
+    const QByteArray ascii = text.toLatin1();
+    return std::copy(ascii.begin(), ascii.end(), out);
+}
+
+QString MetresText(long double metres, DistancePrecision precision)
+{
+    char text[kMetresTextSize];
+    return QString::fromLatin1(text, WriteMetresText(text, metres, precision) - text);
 }
 
 }  // namespace kongju

@@ -1,26 +1,81 @@
 #include "book/results_csv.hpp"
 
+#include "book/local_time.hpp"
+#include "book/utf8_text.hpp"
+#include "text/number_text.hpp"
+
 #include <csv.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <string>
 
 namespace kongju {
 
 namespace {
 
-// RFC 4180: a field is quoted (and its quotes doubled) only when it holds a
-// comma, a quote or a line break.
-void AppendCsvField(QByteArray& csv, const QString& text)
+constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
+// QDate's Julian day of 1970-01-01.
+constexpr qint64 kEpochJulianDay = 2440588;
+
+char* WriteInteger(char* out, qint64 value)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') && !bytes.contains('\n')) {
-        csv += bytes;
-        return;
+    return std::to_chars(out, out + kFigureTextSize, value).ptr;
+}
+
+char* WriteLatin1(char* out, const QString& text)
+{
+    const QByteArray ascii = text.toLatin1();
+    return std::copy(ascii.begin(), ascii.end(), out);
+}
+
+// The arrival's local date and time, as the zone's offset then makes it:
+// the same fields a QDateTime at that offset shows, without making one.
+char* WriteArrivalText(char* out, const ResultSheet& sheet, const SheetRow& row)
+{
+    const qint64 local = row.arrival + qint64{row.arrivalOffset} * 1000;
+    const qint64 day = local >= 0 ? local / kMsPerDay : -((-local - 1) / kMsPerDay) - 1;
+    const QDate date = QDate::fromJulianDay(kEpochJulianDay + day);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(local - day * kMsPerDay));
+    const StampText text(date, time, sheet.milliseconds ? Fraction::Always : Fraction::Never);
+    const QByteArrayView bytes = text.utf8();
+    return std::copy(bytes.begin(), bytes.end(), out);
+}
+
+// The flight time in seconds: 25217312 ms is "25217.312" on a sheet with
+// milliseconds.
+char* WriteSecondsText(char* out, const ResultSheet& sheet, const SheetRow& row)
+{
+    if (!sheet.milliseconds)
+        return WriteInteger(out, row.effectiveSeconds);
+    const qint64 ms = row.effectiveMs;
+    if (ms < 0)  // never for a ranked row; written as it always was
+        return WriteLatin1(out, QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0')));
+    out = WriteInteger(out, ms / 1000);
+    *out++ = '.';
+    const auto thousandths = static_cast<int>(ms % 1000);
+    *out++ = static_cast<char>('0' + thousandths / 100);
+    *out++ = static_cast<char>('0' + thousandths / 10 % 10);
+    *out++ = static_cast<char>('0' + thousandths % 10);
+    return out;
+}
+
+const QString& CellString(const SheetRow& row, ResultColumn column)
+{
+    static const QString kNone;
+    switch (column) {
+    case ResultColumn::Ring:
+        return row.ring;
+    case ResultColumn::Owner:
+        return row.owner;
+    case ResultColumn::Loft:
+        return row.loft;
+    case ResultColumn::Remark:
+        return row.remark;
+    default:
+        return kNone;
     }
-    const auto size = static_cast<std::size_t>(bytes.size());
-    const qsizetype at = csv.size();
-    csv.resize(at + static_cast<qsizetype>(csv_write(nullptr, 0, bytes.constData(), size)));
-    csv_write(csv.data() + at, static_cast<std::size_t>(csv.size() - at), bytes.constData(), size);
 }
 
 // A spreadsheet takes a cell that starts with = + - or @ (or a tab or CR,
@@ -32,61 +87,117 @@ void AppendCsvField(QByteArray& csv, const QString& text)
 // the program's own and never start with a sign. Chinese input methods type
 // the full-width signs, which spreadsheets in East Asian locales may take
 // for their ASCII forms.
-QString SpreadsheetText(const QString& text)
+bool IsFormulaStart(const QString& text)
 {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20");
-    return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
+    static constexpr char16_t kFormulaStarts[] = u"=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20";
+    return !text.isEmpty() && std::char_traits<char16_t>::find(kFormulaStarts, std::size(kFormulaStarts) - 1,
+                                                                text.front().unicode()) != nullptr;
 }
 
-bool IsTextColumn(ResultColumn column)
-{
-    return column == ResultColumn::Ring || column == ResultColumn::Owner || column == ResultColumn::Loft
-           || column == ResultColumn::Remark;
-}
+// The CSV's bytes, each cell written into them as UTF-8 once.
+class CsvWriter {
+public:
+    explicit CsvWriter(QByteArray& csv) : csv_(csv) {}
+
+    // A text cell, guarded against running as a formula. RFC 4180: a field
+    // is quoted (and its quotes doubled) only when it holds a comma, a quote
+    // or a line break; the bytes are looked at once, where they were written.
+    void Text(const QString& text)
+    {
+        const qsizetype at = csv_.size();
+        csv_.resize(at + 1 + utf8_.requiredSpace(text.size()));
+        char* const begin = csv_.data() + at;
+        char* end = begin;
+        if (IsFormulaStart(text))
+            *end++ = '\'';
+        end = AppendUtf8(utf8_, end, text);
+        const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+        if (std::find_if(begin, end, special) == end) {
+            csv_.resize(end - csv_.data());
+            return;
+        }
+        const std::string field(begin, end);
+        const std::size_t quoted = csv_write(nullptr, 0, field.data(), field.size());
+        csv_.resize(at + static_cast<qsizetype>(quoted));
+        csv_write(csv_.data() + at, quoted, field.data(), field.size());
+    }
+
+    // Figures never need quoting: digits, '.', '-', ':' and a space.
+    void Figure(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
+    {
+        char text[kFigureTextSize];
+        csv_.append(text, WriteFigureText(text, sheet, row, column) - text);
+    }
+
+    void Bytes(QByteArrayView bytes) { csv_.append(bytes); }
+
+private:
+    QByteArray& csv_;
+    QStringEncoder utf8_ = Utf8Encoder();
+};
 
 }  // namespace
 
-QString ResultCellText(const SheetRow& row, ResultColumn column)
+bool IsFigureColumn(ResultColumn column)
 {
+    return column == ResultColumn::Rank || column == ResultColumn::Metres || column == ResultColumn::Arrival
+           || column == ResultColumn::Seconds || column == ResultColumn::Speed;
+}
+
+char* WriteFigureText(char* out, const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
+{
+    const bool ranked = row.rank > 0;
     switch (column) {
     case ResultColumn::Rank:
-        return row.rank > 0 ? QString::number(row.rank) : QString();
-    case ResultColumn::Ring:
-        return row.ring;
-    case ResultColumn::Owner:
-        return row.owner;
-    case ResultColumn::Loft:
-        return row.loft;
+        return ranked ? WriteInteger(out, row.rank) : out;
     case ResultColumn::Metres:
-        return row.metresText;
+        static_assert(kMetresTextSize <= kFigureTextSize);
+        return row.metres ? WriteMetresText(out, *row.metres, sheet.precision) : out;
     case ResultColumn::Arrival:
-        return row.arrivalText;
+        return WriteArrivalText(out, sheet, row);
     case ResultColumn::Seconds:
-        return row.secondsText;
+        return ranked ? WriteSecondsText(out, sheet, row) : out;
     case ResultColumn::Speed:
-        return row.speedText;
-    case ResultColumn::Prize:
-        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
-    case ResultColumn::Remark:
-        return row.remark;
+        static_assert(kMeasureTextSize <= kFigureTextSize);
+        return ranked ? WriteMeasureText(out, row.speed, '.') : out;
+    default:
+        return out;
     }
-    return {};
+}
+
+QString ResultCellText(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
+{
+    if (IsFigureColumn(column)) {
+        char text[kFigureTextSize];
+        return QString::fromLatin1(text, WriteFigureText(text, sheet, row, column) - text);
+    }
+    if (column == ResultColumn::Prize)
+        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
+    return CellString(row, column);
 }
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {
+    const QByteArray prize = QString::fromUtf16(kPrizeMark).toUtf8();
     QByteArray csv("\xEF\xBB\xBF");
+    // About what a row takes, so that the buffer seldom grows.
+    csv.reserve(128 * (sheet.ranked.size() + sheet.unranked.size() + 1));
     csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
+    CsvWriter writer(csv);
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
             for (int at = 0; at < kResultColumnCount; ++at) {
                 const auto column = static_cast<ResultColumn>(at);
-                const QString text = ResultCellText(row, column);
                 if (at > 0)
-                    csv += ',';
-                AppendCsvField(csv, IsTextColumn(column) ? SpreadsheetText(text) : text);
+                    writer.Bytes(",");
+                if (IsFigureColumn(column))
+                    writer.Figure(sheet, row, column);
+                else if (column == ResultColumn::Prize)
+                    writer.Bytes(row.prize ? QByteArrayView(prize) : QByteArrayView());
+                else
+                    writer.Text(CellString(row, column));
             }
-            csv += "\r\n";
+            writer.Bytes("\r\n");
         }
     return csv;
 }

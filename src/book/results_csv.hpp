@@ -1,9 +1,11 @@
 #pragma once
-// A results sheet written out as CSV, for spreadsheet programs.
+// A results sheet written out as CSV, for spreadsheet programs, and each
+// cell's text as every table of the results shows it.
 
 #include "book/result_sheet.hpp"
 
 #include <QByteArray>
+#include <QString>
 
 namespace kongju {
 
@@ -19,9 +21,25 @@ inline constexpr char16_t kResultsCsvHeader[] =
 // What a prize row's 入赏 cell says.
 inline constexpr char16_t kPrizeMark[] = u"入赏";
 
-// A row's cell as the tables show it: the rank empty for an unranked row,
-// 入赏 empty outside the prize places, 备注 the row's remark.
-QString ResultCellText(const SheetRow& row, ResultColumn column);
+// The columns the sheet works out (名次, the distance, the arrival, the
+// flight time and the speed), as against the texts the book holds.
+bool IsFigureColumn(ResultColumn column);
+
+// Room for any text WriteFigureText writes.
+inline constexpr int kFigureTextSize = 40;
+
+// A figure column's cell, ASCII into `out` (kFigureTextSize bytes at
+// least); returns the end, `out` itself for an empty cell. The one home of
+// these texts: 名次 empty for an unranked row; the distance as MetresText
+// writes it, empty without one; the arrival as "yyyy-MM-dd HH:mm:ss" in the
+// race's zone, ".zzz" after it on a sheet with milliseconds; the flight
+// time in whole seconds, or to three decimals on a sheet with milliseconds,
+// and the speed to four decimals, both for ranked rows only.
+char* WriteFigureText(char* out, const ResultSheet& sheet, const SheetRow& row, ResultColumn column);
+
+// A row's cell as the tables show it: the figures as WriteFigureText
+// writes them, 入赏 empty outside the prize places, 备注 the row's remark.
+QString ResultCellText(const ResultSheet& sheet, const SheetRow& row, ResultColumn column);
 
 // UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8),
 // the header, the ranked rows, then the unranked ones with an empty 名次 and

@@ -106,11 +106,11 @@ qreal WrappedHeight(const QFont& font, QPaintDevice* device, qreal width, const 
 
 // A time of one of the race's days: the clock alone on that day, with the
 // date when it falls on another; seconds only when there are some.
-QString DayTimeText(const std::optional<QDateTime>& time, QDate day)
+QString DayTimeText(const ResultSheet& sheet, const std::optional<EpochMs>& time, QDate day)
 {
     if (!time)
         return QStringLiteral("—");
-    return ClockOnDay(day, *time, DayClock::Sheet);
+    return ClockOnDay(day, SheetLocal(sheet, *time), DayClock::Sheet);
 }
 
 QString OffsetText(const QDateTime& time)
@@ -276,10 +276,10 @@ private:
                      const SheetDay& day = sheet_.days[row];
                      switch (column) {
                      case 0: return day.date.toString(Qt::ISODate);
-                     case 1: return DayTimeText(day.sunrise, day.date);
-                     case 2: return DayTimeText(day.sunset, day.date);
-                     case 3: return DayTimeText(day.open, day.date);
-                     case 4: return DayTimeText(day.close, day.date);
+                     case 1: return DayTimeText(sheet_, day.sunrise, day.date);
+                     case 2: return DayTimeText(sheet_, day.sunset, day.date);
+                     case 3: return DayTimeText(sheet_, day.open, day.date);
+                     case 4: return DayTimeText(sheet_, day.close, day.date);
                      default:
                          if (!day.open)
                              return QStringLiteral("当天没有日出日落，不计飞行时间");
@@ -338,11 +338,11 @@ private:
             case 0: return QString::number(line.rank);
             case 1: return Elided(line.ring);
             case 2: return Elided(line.loft);
-            case 3: return line.metresText;
-            case 4: return line.arrivalText;
-            case 5: return line.secondsText;
-            case 6: return line.speedText;
-            default: return ResultCellText(line, ResultColumn::Prize);
+            case 3: return ResultCellText(sheet_, line, ResultColumn::Metres);
+            case 4: return ResultCellText(sheet_, line, ResultColumn::Arrival);
+            case 5: return ResultCellText(sheet_, line, ResultColumn::Seconds);
+            case 6: return ResultCellText(sheet_, line, ResultColumn::Speed);
+            default: return ResultCellText(sheet_, line, ResultColumn::Prize);
             }
         });
 
@@ -390,8 +390,8 @@ private:
             switch (owners && column > 1 ? column - 1 : column) {
             case 0: return Elided(line.ring);
             case 1: return Elided(line.loft);
-            case 2: return line.metresText;
-            case 3: return line.arrivalText;
+            case 2: return ResultCellText(sheet_, line, ResultColumn::Metres);
+            case 3: return ResultCellText(sheet_, line, ResultColumn::Arrival);
             // The reason, and the clock's correction where there was one.
             default: return Elided(line.remark);
             }

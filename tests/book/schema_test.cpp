@@ -3,6 +3,7 @@
 
 #include "book/book.hpp"
 #include "book/book_error.hpp"
+#include "book/results_csv.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
 
@@ -117,7 +118,7 @@ TEST_F(Schema, VersionOneBookKeepsItsArrivals)
     const ResultSheet sheet = book.Results(race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("B"));
-    EXPECT_EQ(sheet.ranked[0].arrivalText, QStringLiteral("2024-05-01 07:32:46"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Arrival), QStringLiteral("2024-05-01 07:32:46"));
     QStringList unranked;
     for (const SheetRow& row : sheet.unranked)
         unranked.append(row.ring);
