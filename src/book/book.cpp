@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <iterator>
 #include <list>
+#include <numeric>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -1609,6 +1610,38 @@ void Book::SetPrecision(DistancePrecision precision)
 
 namespace {
 
+// `rows` in the order of their `order` values. The race's rows are read in
+// the order of their key, which SQLite has at hand, and put in the order
+// they came here: an ORDER BY would have SQLite sort them in a temporary
+// b-tree first.
+template <class Row>
+std::vector<Row> InImportOrder(std::vector<Row> rows, const std::vector<qint64>& order)
+{
+    std::vector<std::size_t> at(rows.size());
+    std::iota(at.begin(), at.end(), std::size_t{0});
+    std::stable_sort(at.begin(), at.end(), [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t from : at)
+        sorted.push_back(std::move(rows[from]));
+    return sorted;
+}
+
+// The places of the book that the race's arrivals name, found from the
+// arrivals already read rather than by SQLite from a DISTINCT of them.
+std::vector<Place> LoftsOf(SqlConnection& db, const std::vector<RaceArrival>& arrivals)
+{
+    std::unordered_set<std::string_view> named;
+    for (const RaceArrival& arrival : arrivals)
+        named.insert(arrival.loft);
+    std::vector<Place> lofts;
+    QSqlQuery places = db.Run(QStringLiteral("SELECT %1 FROM places").arg(kPlaceColumns));
+    while (places.next())
+        if (named.count(places.value(0).toString().toStdString()) > 0)
+            lofts.push_back(PlaceAt(places));
+    return lofts;
+}
+
 // The results of `stored` as the book holds it now, within the caller's
 // transaction.
 ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::optional<SunSource>& computed)
@@ -1627,8 +1660,10 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
     const qint64 count =
         db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {stored.id})->toLongLong();
     record.arrivals.reserve(static_cast<std::size_t>(count));
+    std::vector<qint64> order;
+    order.reserve(static_cast<std::size_t>(count));
     SqlConnection::RowStatement arrivals = db.PrepareRows(
-        QStringLiteral("SELECT ring, loft, arrival_local FROM arrivals WHERE race = ? ORDER BY import_order"));
+        QStringLiteral("SELECT ring, loft, arrival_local, import_order FROM arrivals WHERE race = ?"));
     arrivals.Bind(1, stored.id);
     ZoneClock clock(stored.setup.zone);
     const auto text = [](QByteArrayView utf8) {
@@ -1645,7 +1680,9 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
         fullWidth = fullWidth || RingFolds(arrivals.Utf8(0));
         record.arrivals.push_back(
             {text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), ArrivalInstant(clock, arrival, arrivals.Utf8(0))});
+        order.push_back(arrivals.Integer(3));
     }
+    record.arrivals = InImportOrder(std::move(record.arrivals), order);
     if (fullWidth) {
         // Each as ShownRing shows it: folded, unless the race has the folded
         // form clocked too.
@@ -1660,19 +1697,18 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
         }
     }
     SqlConnection::RowStatement entries = db.PrepareRows(QStringLiteral(
-        "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));
+        "SELECT ring, loft, owner, colour, sex, eye, import_order FROM entries WHERE race = ?"));
     entries.Bind(1, stored.id);
-    while (entries.Next())
+    order.clear();
+    while (entries.Next()) {
         record.entries.push_back({ring(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
                                   text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
+        order.push_back(entries.Integer(6));
+    }
+    record.entries = InImportOrder(std::move(record.entries), order);
     for (const LoftClockCheck& check : ClockChecksOf(db, stored.id, stored.setup.zone))
         record.clocks.push_back(RaceClock(check));
-    QSqlQuery lofts = db.Run(QStringLiteral("SELECT %1 FROM places WHERE name IN "
-                                             "(SELECT DISTINCT loft FROM arrivals WHERE race = ?)")
-                                  .arg(kPlaceColumns),
-                              {stored.id});
-    while (lofts.next())
-        record.lofts.push_back(PlaceAt(lofts));
+    record.lofts = LoftsOf(db, record.arrivals);
 
     std::vector<ArrivalChange> changes = ChangesOf(db, stored);
 
