@@ -94,46 +94,61 @@ bool IsFormulaStart(const QString& text)
                                                                 text.front().unicode()) != nullptr;
 }
 
-// The CSV's bytes, each cell written into them as UTF-8 once.
-class CsvWriter {
+// A row of the CSV, each cell written straight into the file's bytes as
+// UTF-8, once, and looked at once for quoting where it was written.
+class CsvLine {
 public:
-    explicit CsvWriter(QByteArray& csv) : csv_(csv) {}
-
-    // A text cell, guarded against running as a formula. RFC 4180: a field
-    // is quoted (and its quotes doubled) only when it holds a comma, a quote
-    // or a line break; the bytes are looked at once, where they were written.
-    void Text(const QString& text)
+    // Room for the row is made first, so that no cell grows the buffer.
+    CsvLine(QByteArray& csv, QStringEncoder& utf8, const SheetRow& row, QByteArrayView prize) : csv_(csv), utf8_(utf8)
     {
+        qsizetype room = kResultColumnCount + 1 + prize.size() + 5 * kFigureTextSize;
+        for (const ResultColumn column : kTextColumns)
+            room += TextRoom(CellString(row, column));
         const qsizetype at = csv_.size();
-        csv_.resize(at + 1 + utf8_.requiredSpace(text.size()));
-        char* const begin = csv_.data() + at;
-        char* end = begin;
-        if (IsFormulaStart(text))
-            *end++ = '\'';
-        end = AppendUtf8(utf8_, end, text);
-        const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-        if (std::find_if(begin, end, special) == end) {
-            csv_.resize(end - csv_.data());
-            return;
-        }
-        const std::string field(begin, end);
-        const std::size_t quoted = csv_write(nullptr, 0, field.data(), field.size());
-        csv_.resize(at + static_cast<qsizetype>(quoted));
-        csv_write(csv_.data() + at, quoted, field.data(), field.size());
+        csv_.resize(at + room);
+        out_ = csv_.data() + at;
     }
+
+    ~CsvLine() { csv_.resize(out_ - csv_.data()); }
+    CsvLine(const CsvLine&) = delete;
+    CsvLine& operator=(const CsvLine&) = delete;
+
+    void Byte(char c) { *out_++ = c; }
+    void Bytes(QByteArrayView bytes) { out_ = std::copy(bytes.begin(), bytes.end(), out_); }
 
     // Figures never need quoting: digits, '.', '-', ':' and a space.
     void Figure(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
     {
-        char text[kFigureTextSize];
-        csv_.append(text, WriteFigureText(text, sheet, row, column) - text);
+        out_ = WriteFigureText(out_, sheet, row, column);
     }
 
-    void Bytes(QByteArrayView bytes) { csv_.append(bytes); }
+    // A text cell, guarded against running as a formula. RFC 4180: a field
+    // is quoted (and its quotes doubled) only when it holds a comma, a quote
+    // or a line break.
+    void Text(const QString& text)
+    {
+        char* const begin = out_;
+        if (IsFormulaStart(text))
+            *out_++ = '\'';
+        out_ = AppendUtf8(utf8_, out_, text);
+        const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+        if (std::find_if(begin, out_, special) == out_)
+            return;
+        const std::string field(begin, out_);
+        out_ = begin + csv_write(begin, static_cast<std::size_t>(TextRoom(text)), field.data(), field.size());
+    }
 
 private:
+    static constexpr ResultColumn kTextColumns[] = {ResultColumn::Ring, ResultColumn::Owner, ResultColumn::Loft,
+                                                    ResultColumn::Remark};
+
+    // The most a text cell takes: its quote, its UTF-8 with every byte a
+    // doubled quote, and the quotes around it.
+    qsizetype TextRoom(const QString& text) const { return 2 * (1 + utf8_.requiredSpace(text.size())) + 2; }
+
     QByteArray& csv_;
-    QStringEncoder utf8_ = Utf8Encoder();
+    QStringEncoder& utf8_;
+    char* out_ = nullptr;
 };
 
 }  // namespace
@@ -183,21 +198,22 @@ QByteArray ResultsCsv(const ResultSheet& sheet)
     // About what a row takes, so that the buffer seldom grows.
     csv.reserve(128 * (sheet.ranked.size() + sheet.unranked.size() + 1));
     csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
-    CsvWriter writer(csv);
+    QStringEncoder utf8 = Utf8Encoder();
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
+            CsvLine line(csv, utf8, row, prize);
             for (int at = 0; at < kResultColumnCount; ++at) {
                 const auto column = static_cast<ResultColumn>(at);
                 if (at > 0)
-                    writer.Bytes(",");
+                    line.Byte(',');
                 if (IsFigureColumn(column))
-                    writer.Figure(sheet, row, column);
+                    line.Figure(sheet, row, column);
                 else if (column == ResultColumn::Prize)
-                    writer.Bytes(row.prize ? QByteArrayView(prize) : QByteArrayView());
+                    line.Bytes(row.prize ? QByteArrayView(prize) : QByteArrayView());
                 else
-                    writer.Text(CellString(row, column));
+                    line.Text(CellString(row, column));
             }
-            writer.Bytes("\r\n");
+            line.Bytes("\r\n");
         }
     return csv;
 }
