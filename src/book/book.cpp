@@ -1610,21 +1610,33 @@ void Book::SetPrecision(DistancePrecision precision)
 
 namespace {
 
-// `rows` in the order of their `order` values. The race's rows are read in
-// the order of their key, which SQLite has at hand, and put in the order
-// they came here: an ORDER BY would have SQLite sort them in a temporary
-// b-tree first.
+// Puts `rows` in the order of their `order` values. The race's rows are
+// read in the order of their key, which SQLite has at hand, and put in the
+// order they came here: an ORDER BY would have SQLite sort them in a
+// temporary b-tree first. In place, a cycle of moves at a time, so that a
+// race of a hundred thousand birds is not held twice.
 template <class Row>
-std::vector<Row> InImportOrder(std::vector<Row> rows, const std::vector<qint64>& order)
+void PutInImportOrder(std::vector<Row>& rows, const std::vector<qint64>& order)
 {
-    std::vector<std::size_t> at(rows.size());
-    std::iota(at.begin(), at.end(), std::size_t{0});
-    std::stable_sort(at.begin(), at.end(), [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (const std::size_t from : at)
-        sorted.push_back(std::move(rows[from]));
-    return sorted;
+    std::vector<std::size_t> from(rows.size());
+    std::iota(from.begin(), from.end(), std::size_t{0});
+    std::stable_sort(from.begin(), from.end(), [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    // rows[at] is to hold what is now at from[at]; a place filled is marked
+    // by from[at] == at.
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (from[start] == start)
+            continue;
+        Row first = std::move(rows[start]);
+        std::size_t at = start;
+        while (from[at] != start) {
+            const std::size_t next = from[at];
+            rows[at] = std::move(rows[next]);
+            from[at] = at;
+            at = next;
+        }
+        rows[at] = std::move(first);
+        from[at] = at;
+    }
 }
 
 // The places of the book that the race's arrivals name, found from the
@@ -1682,7 +1694,7 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
             {text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), ArrivalInstant(clock, arrival, arrivals.Utf8(0))});
         order.push_back(arrivals.Integer(3));
     }
-    record.arrivals = InImportOrder(std::move(record.arrivals), order);
+    PutInImportOrder(record.arrivals, order);
     if (fullWidth) {
         // Each as ShownRing shows it: folded, unless the race has the folded
         // form clocked too.
@@ -1705,12 +1717,15 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
                                   text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
         order.push_back(entries.Integer(6));
     }
-    record.entries = InImportOrder(std::move(record.entries), order);
+    PutInImportOrder(record.entries, order);
     for (const LoftClockCheck& check : ClockChecksOf(db, stored.id, stored.setup.zone))
         record.clocks.push_back(RaceClock(check));
     record.lofts = LoftsOf(db, record.arrivals);
 
     std::vector<ArrivalChange> changes = ChangesOf(db, stored);
+    // The pages SQLite keeps of the race's rows are not read again while
+    // the sheet is made from them; the sheet wants their room.
+    db.Run(QStringLiteral("PRAGMA shrink_memory"));
 
     const SunSource sun = computed ? *computed : ComputedSunTimes(record.reference, stored.setup.zone);
     ResultSheet sheet = AssembleResults(std::move(record), sun);

@@ -33,23 +33,21 @@ struct SheetDay {
     std::optional<EpochMs> close;
 };
 
+// Laid out so that a race of a hundred thousand birds holds no padding.
 struct SheetRow {
-    int rank = 0;  // 1.. for ranked rows, 0 for unranked
     QString ring;
     QString loft;
+    QString reason;  // why the row is unranked; empty when ranked
+    QString owner;   // the entry's owner, else the loft's; empty when not known
     std::optional<long double> metres;  // empty when there is no distance
+    long double speed = 0;              // metres per minute, unrounded
     EpochMs arrival = 0;                // the clocked time
+    qint64 effectiveSeconds = 0;        // effectiveMs / 1000, fraction dropped
+    qint64 effectiveMs = 0;             // the flight time the speed was worked out from
+    qint64 correctionMs = 0;            // the loft's clock correction added to the clocked time
+    int rank = 0;                       // 1.. for ranked rows, 0 for unranked
     int arrivalOffset = 0;              // seconds east of UTC the race's zone was at then
-    qint64 effectiveSeconds = 0;  // effectiveMs / 1000, fraction dropped
-    qint64 effectiveMs = 0;       // the flight time the speed was worked out from
-    long double speed = 0;  // metres per minute, unrounded
-    QString reason;         // why the row is unranked; empty when ranked
-    QString owner;          // the entry's owner, else the loft's; empty when not known
-    bool prize = false;     // a ranked row within the prize places (入赏)
-    qint64 correctionMs = 0;  // the loft's clock correction added to the clocked time
-    // The sheet's 备注: the reason a row is unranked and the clock
-    // correction, as "时钟修正 −1.400 秒", joined by "；".
-    QString remark;
+    bool prize = false;                 // a ranked row within the prize places (入赏)
 };
 
 // One arrival added, corrected or removed by hand, as the book logs it.
@@ -95,6 +93,10 @@ QDateTime SheetLocal(const ResultSheet& sheet, EpochMs instant);
 // A time of the race as the sheet's columns show it: with ".zzz" on a sheet
 // with milliseconds, to the second otherwise.
 QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time);
+
+// The sheet's 备注 of a row: the reason it is unranked and its clock
+// correction, as "时钟修正 −1.400 秒", joined by "；".
+QString RemarkText(const SheetRow& row);
 
 // The cells of a hand change's row under the sheet's 更正记录, in the
 // order of ChangeLogHeaders: when (local time of this computer, to the

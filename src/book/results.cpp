@@ -160,12 +160,6 @@ SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clo
     sheet.owner = context.owners(row);
     sheet.prize = row.prize;
     sheet.correctionMs = row.correctionMs;
-    sheet.remark = sheet.reason;
-    if (row.correctionMs != 0) {
-        if (!sheet.remark.isEmpty())
-            sheet.remark += QStringLiteral("；");
-        sheet.remark += ClockCorrectionWords(row.correctionMs);
-    }
     return sheet;
 }
 
@@ -274,6 +268,16 @@ QDateTime SheetLocal(const ResultSheet& sheet, EpochMs instant)
 QString SheetTimeText(const ResultSheet& sheet, const QDateTime& time)
 {
     return LocalDateTimeText(time, sheet.milliseconds ? Fraction::Always : Fraction::Never);
+}
+
+QString RemarkText(const SheetRow& row)
+{
+    if (row.correctionMs == 0)
+        return row.reason;
+    QString remark = row.reason;
+    if (!remark.isEmpty())
+        remark += QStringLiteral("；");
+    return remark + ClockCorrectionWords(row.correctionMs);
 }
 
 QStringList ChangeCells(const ArrivalChange& change)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace kongju {
@@ -61,23 +62,6 @@ char* WriteSecondsText(char* out, const ResultSheet& sheet, const SheetRow& row)
     return out;
 }
 
-const QString& CellString(const SheetRow& row, ResultColumn column)
-{
-    static const QString kNone;
-    switch (column) {
-    case ResultColumn::Ring:
-        return row.ring;
-    case ResultColumn::Owner:
-        return row.owner;
-    case ResultColumn::Loft:
-        return row.loft;
-    case ResultColumn::Remark:
-        return row.remark;
-    default:
-        return kNone;
-    }
-}
-
 // A spreadsheet takes a cell that starts with = + - or @ (or a tab or CR,
 // which it may drop first) for a formula: a ring or a loft typed or
 // imported as "=HYPERLINK(...)" would run on the machine of whoever opens
@@ -99,11 +83,12 @@ bool IsFormulaStart(const QString& text)
 class CsvLine {
 public:
     // Room for the row is made first, so that no cell grows the buffer.
-    CsvLine(QByteArray& csv, QStringEncoder& utf8, const SheetRow& row, QByteArrayView prize) : csv_(csv), utf8_(utf8)
+    CsvLine(QByteArray& csv, QStringEncoder& utf8, std::initializer_list<const QString*> texts, QByteArrayView prize)
+        : csv_(csv), utf8_(utf8)
     {
         qsizetype room = kResultColumnCount + 1 + prize.size() + 5 * kFigureTextSize;
-        for (const ResultColumn column : kTextColumns)
-            room += TextRoom(CellString(row, column));
+        for (const QString* text : texts)
+            room += TextRoom(*text);
         const qsizetype at = csv_.size();
         csv_.resize(at + room);
         out_ = csv_.data() + at;
@@ -139,9 +124,6 @@ public:
     }
 
 private:
-    static constexpr ResultColumn kTextColumns[] = {ResultColumn::Ring, ResultColumn::Owner, ResultColumn::Loft,
-                                                    ResultColumn::Remark};
-
     // The most a text cell takes: its quote, its UTF-8 with every byte a
     // doubled quote, and the quotes around it.
     qsizetype TextRoom(const QString& text) const { return 2 * (1 + utf8_.requiredSpace(text.size())) + 2; }
@@ -182,13 +164,22 @@ char* WriteFigureText(char* out, const ResultSheet& sheet, const SheetRow& row, 
 
 QString ResultCellText(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
 {
-    if (IsFigureColumn(column)) {
+    switch (column) {
+    case ResultColumn::Ring:
+        return row.ring;
+    case ResultColumn::Owner:
+        return row.owner;
+    case ResultColumn::Loft:
+        return row.loft;
+    case ResultColumn::Prize:
+        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
+    case ResultColumn::Remark:
+        return RemarkText(row);
+    default: {
         char text[kFigureTextSize];
         return QString::fromLatin1(text, WriteFigureText(text, sheet, row, column) - text);
     }
-    if (column == ResultColumn::Prize)
-        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
-    return CellString(row, column);
+    }
 }
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
@@ -201,17 +192,31 @@ QByteArray ResultsCsv(const ResultSheet& sheet)
     QStringEncoder utf8 = Utf8Encoder();
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
-            CsvLine line(csv, utf8, row, prize);
+            const QString remark = RemarkText(row);
+            CsvLine line(csv, utf8, {&row.ring, &row.owner, &row.loft, &remark}, prize);
             for (int at = 0; at < kResultColumnCount; ++at) {
                 const auto column = static_cast<ResultColumn>(at);
                 if (at > 0)
                     line.Byte(',');
-                if (IsFigureColumn(column))
-                    line.Figure(sheet, row, column);
-                else if (column == ResultColumn::Prize)
+                switch (column) {
+                case ResultColumn::Ring:
+                    line.Text(row.ring);
+                    break;
+                case ResultColumn::Owner:
+                    line.Text(row.owner);
+                    break;
+                case ResultColumn::Loft:
+                    line.Text(row.loft);
+                    break;
+                case ResultColumn::Prize:
                     line.Bytes(row.prize ? QByteArrayView(prize) : QByteArrayView());
-                else
-                    line.Text(CellString(row, column));
+                    break;
+                case ResultColumn::Remark:
+                    line.Text(remark);
+                    break;
+                default:
+                    line.Figure(sheet, row, column);
+                }
             }
             line.Bytes("\r\n");
         }

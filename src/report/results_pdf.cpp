@@ -348,7 +348,7 @@ private:
 
         std::vector<const SheetRow*> remarked;
         for (const SheetRow& row : sheet_.ranked)
-            if (!row.remark.isEmpty())
+            if (!row.reason.isEmpty() || row.correctionMs != 0)
                 remarked.push_back(&row);
         if (remarked.empty())
             return;
@@ -363,7 +363,7 @@ private:
                      case 0: return QString::number(line.rank);
                      case 1: return Elided(line.ring);
                      case 2: return Elided(line.loft);
-                     default: return Elided(line.remark);
+                     default: return Elided(RemarkText(line));
                      }
                  });
     }
@@ -393,7 +393,7 @@ private:
             case 2: return ResultCellText(sheet_, line, ResultColumn::Metres);
             case 3: return ResultCellText(sheet_, line, ResultColumn::Arrival);
             // The reason, and the clock's correction where there was one.
-            default: return Elided(line.remark);
+            default: return Elided(RemarkText(line));
             }
         });
     }

@@ -280,6 +280,26 @@ TEST_F(Results, BirdsClockedTogetherKeepTheOrderTheyCameIn)
     EXPECT_EQ(sheet.unranked[2].ring, QStringLiteral("B"));
 }
 
+// Many birds, their rings' order far from the file's: the rows are put back
+// in file order whatever cycles the two orders make.
+TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
+{
+    NewRace(kShanghai, Shanghai(1, 6, 0), false);
+    QByteArray file;
+    QStringList rings;
+    for (int i = 0; i < 97; ++i) {
+        const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
+        rings.append(ring);
+        file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
+    }
+    Arrivals(file.constData());
+    const ResultSheet sheet = Sheet(kShanghai);
+    QStringList shown;
+    for (const SheetRow& row : sheet.unranked)
+        shown.append(row.ring);
+    EXPECT_EQ(shown, rings);
+}
+
 TEST_F(Results, ComputedSunTimesNeedTheReferencePlaceUnlessEnteredForEveryDay)
 {
     book_.AddPlace({QStringLiteral("无坐标参照"), PlaceKind::Release, std::nullopt});
@@ -335,7 +355,7 @@ std::vector<std::string> Lines(const ResultSheet& sheet)
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
             QStringList cells{row.rank > 0 ? QString::number(row.rank) : QStringLiteral("—"), row.ring,
-                              ResultCellText(sheet, row, ResultColumn::Prize), row.remark};
+                              ResultCellText(sheet, row, ResultColumn::Prize), RemarkText(row)};
             cells.removeAll(QString());
             lines.push_back(cells.join(u' ').toStdString());
         }
@@ -469,14 +489,13 @@ TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)
     SheetRow first = FirstBird(QStringLiteral("CHN-1"), QStringLiteral("张,李合舍"));
     first.owner = QStringLiteral("王,五");
     first.prize = true;
-    first.remark = QStringLiteral("时钟修正 \u22121.400 秒");
+    first.correctionMs = -1400;
     SheetRow late;
     late.ring = QStringLiteral("CHN-\"2\"");
     late.loft = QStringLiteral("甲舍");
     late.arrival = Shanghai(3, 8, 0).toMSecsSinceEpoch();
     late.arrivalOffset = kShanghaiOffset;
     late.reason = QStringLiteral("超过比赛截止时间");
-    late.remark = late.reason;
     sheet.ranked.append(first);
     sheet.unranked.append(late);
     EXPECT_EQ(ResultsCsv(sheet), QByteArray("\xEF\xBB\xBF"

@@ -77,7 +77,6 @@ ResultSheet Sheet(int ranked)
     lost.arrival = Shanghai(1, 11, 2, 3).toMSecsSinceEpoch();
     lost.arrivalOffset = kShanghaiOffset;
     lost.reason = QStringLiteral("鸽舍没有坐标");
-    lost.remark = lost.reason;  // as the book makes it for a loft whose clock was right
     sheet.unranked.append(lost);
     return sheet;
 }
@@ -200,8 +199,7 @@ TEST(ResultsPdf, PrizeRowsAreMarkedAndRemarksShowTheClockCorrection)
     sheet.summary.prizeRows = 1;
     sheet.ranked[0].prize = true;
     sheet.ranked[1].correctionMs = -1400;
-    sheet.ranked[1].remark = QStringLiteral("时钟修正 −1.400 秒");
-    sheet.unranked[0].remark = QStringLiteral("鸽舍没有坐标；时钟修正 +0.250 秒");
+    sheet.unranked[0].correctionMs = 250;
     const QString page = PdfPages(ResultsPdf(sheet)).join(u'\f');
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("入赏 +入赏 1 羽（20 %）")))) << page.toStdString();
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("分速\\(米/分\\) +入赏"))));
