@@ -3,6 +3,7 @@
 #include "book/whole_file.hpp"
 #include "cli/cli11_words.hpp"
 #include "cli/command_session.hpp"
+#include "text/std_text.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -245,10 +246,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString read = utf8(QByteArrayView(argument.data(), static_cast<qsizetype>(argument.size())));
         if (utf8.hasError()) {
-            PrintError(err, QStringLiteral("参数“%1”不是 UTF-8 文字：kongju 的名称和文件名都按 UTF-8 读，"
-                                           "请把文件改成 UTF-8 的名字再用")
-                                .arg(read)
-                                .toStdString());
+            PrintError(err, ToStd(QStringLiteral("参数“%1”不是 UTF-8 文字：kongju 的名称和文件名都按 UTF-8 读，"
+                                                 "请把文件改成 UTF-8 的名字再用")
+                                      .arg(read)));
             return kExitUsage;
         }
     }
@@ -270,7 +270,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         ->check(CLI::Validator(
             // An empty name would quietly mean the default book.
             [](std::string& value) {
-                return Text(value).trimmed().isEmpty() ? std::string("--book 后面的书库文件名是空的：写出文件名，"
+                return FromStd(value).trimmed().isEmpty() ? std::string("--book 后面的书库文件名是空的：写出文件名，"
                                                                      "或去掉 --book 用默认书库")
                                                        : std::string();
             },
@@ -340,7 +340,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                                                                    : SystemReason(error);
         // Exit 1 must not read as "nothing was done" when the book changed.
         const QString done = session.changesBook() ? QStringLiteral("（命令已经做完，改动已存入书库）") : QString();
-        PrintError(err, QStringLiteral("写不了输出：%1%2").arg(reason, done).toStdString());
+        PrintError(err, ToStd(QStringLiteral("写不了输出：%1%2").arg(reason, done)));
         return kExitData;
     }
     return code;
