@@ -9,6 +9,7 @@
 #include "book/whole_file.hpp"
 #include "calc/flight_time.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 
 #include <QDir>
 #include <QFileInfo>
@@ -289,7 +290,7 @@ std::vector<LoftClockCheck> ClockChecksOf(SqlConnection& db, qint64 race, const 
 // The race layer's check of a loft's clock.
 ClockCheck RaceClock(const LoftClockCheck& check)
 {
-    return {check.loft.toStdString(), check.set.toMSecsSinceEpoch(), check.checked.toMSecsSinceEpoch(),
+    return {ToStd(check.loft), check.set.toMSecsSinceEpoch(), check.checked.toMSecsSinceEpoch(),
             check.fastMs};
 }
 
@@ -366,7 +367,7 @@ EpochMs ArrivalInstant(ZoneClock& clock, const LocalStamp& time, QByteArrayView 
     try {
         return clock.Instant(time);
     } catch (const BookError& error) {
-        throw BookError(QStringLiteral("环号“%1”的归巢时间 %2").arg(Utf8String(ring), QString::fromUtf8(error.what())));
+        throw BookError(QStringLiteral("环号“%1”的归巢时间 %2").arg(Utf8String(ring), FromStd(error.what())));
     }
 }
 
@@ -377,7 +378,7 @@ void CheckLocalTime(const QString& what, QDate date, QTime time, const QTimeZone
     try {
         LocalDateTime(date, time, zone);
     } catch (const BookError& error) {
-        throw BookError(what + QString::fromUtf8(error.what()));
+        throw BookError(what + FromStd(error.what()));
     }
 }
 
@@ -477,7 +478,7 @@ public:
     LoftChecks(SqlConnection& db, const StoredRace& race)
     {
         for (const LoftClockCheck& check : ClockChecksOf(db, race.id, race.setup.zone))
-            byLoft_.emplace(check.loft.toStdString(), RaceClock(check));
+            byLoft_.emplace(ToStd(check.loft), RaceClock(check));
     }
 
     bool empty() const { return byLoft_.empty(); }
@@ -683,7 +684,7 @@ ImportSummary Book::PutPlaces(std::span<const PlaceRow> rows, const ImportProgre
         try {
             place = KeptPlace(row.place);
         } catch (const BookError& error) {
-            refuse(QString::fromUtf8(error.what()));
+            refuse(FromStd(error.what()));
         }
         QSqlQuery& found = find.Run({place.name});
         if (found.next()) {
@@ -1268,8 +1269,8 @@ void Book::SetClockCheck(const QString& race, const LoftClockCheck& typed)
         while (clocked.next()) {
             const EpochMs at = clock.Instant(ReadLocalStamp(clocked.value(1).toString().toUtf8()));
             if (at < facts.clocks.front().set || at > facts.clocks.front().checked)
-                throw RaceRuleError(RuleFault::ClockedOutsideCheck, check.loft.toStdString(),
-                                    clocked.value(0).toString().toStdString());
+                throw RaceRuleError(RuleFault::ClockedOutsideCheck, ToStd(check.loft),
+                                    ToStd(clocked.value(0).toString()));
         }
     } catch (const RaceRuleError& error) {
         throw BookError(RuleFaultWords(error));
@@ -1383,8 +1384,8 @@ void CheckHandArrival(SqlConnection& db, const StoredRace& race, const QString& 
         throw BookError(QStringLiteral("归巢时间 %1 早于比赛“%2”的司放时间 %3；请检查归巢时间")
                             .arg(Utf8String(time.text.utf8()), race.setup.name, LocalDateTimeText(race.setup.release)));
     const LoftChecks checks(db, race);
-    if (const ClockCheck* check = checks.Find(loft.toStdString()))
-        if (const QString fault = LoftChecks::Outside(*check, ring.toStdString(), at); !fault.isEmpty())
+    if (const ClockCheck* check = checks.Find(ToStd(loft)))
+        if (const QString fault = LoftChecks::Outside(*check, ToStd(ring), at); !fault.isEmpty())
             throw BookError(fault);
 }
 

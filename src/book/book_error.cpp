@@ -1,5 +1,7 @@
 #include "book/book_error.hpp"
 
+#include "text/std_text.hpp"
+
 #include <utility>
 
 namespace kongju {
@@ -20,7 +22,7 @@ QString Where(int line, const QString& column)
 
 }  // namespace
 
-BookError::BookError(const QString& message) : std::runtime_error(message.toStdString()) {}
+BookError::BookError(const QString& message) : std::runtime_error(ToStd(message)) {}
 
 ImportCancelled::ImportCancelled() : BookError(QStringLiteral("导入已取消，书库没有改动")) {}
 

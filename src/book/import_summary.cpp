@@ -1,5 +1,7 @@
 #include "book/import_summary.hpp"
 
+#include "text/std_text.hpp"
+
 #include <QFileInfo>
 
 namespace kongju {
@@ -50,7 +52,7 @@ QString UnknownLoftNote(const QString& loft)
 
 BookError ImportErrorIn(const QString& path, const ImportError& error)
 {
-    return BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), QString::fromUtf8(error.what())));
+    return BookError(QStringLiteral("%1：%2").arg(QFileInfo(path).fileName(), FromStd(error.what())));
 }
 
 }  // namespace kongju

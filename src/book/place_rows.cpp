@@ -5,6 +5,7 @@
 #include "book/local_time.hpp"
 #include "book/name_text.hpp"
 #include "book/utf8_text.hpp"
+#include "text/std_text.hpp"
 
 #include <QHash>
 
@@ -55,7 +56,7 @@ auto InField(const CsvTable& table, const CsvRow& row, int column, const Field& 
     } catch (const ImportError&) {
         throw;
     } catch (const std::exception& error) {
-        throw ImportError(row.line, table.header(column), QString::fromUtf8(error.what()));
+        throw ImportError(row.line, table.header(column), FromStd(error.what()));
     }
 }
 

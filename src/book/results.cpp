@@ -5,6 +5,7 @@
 #include "calc/air_distance.hpp"
 #include "text/number_text.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -97,7 +98,7 @@ public:
     {
         auto [at, added] = texts_.try_emplace(text);
         if (added)
-            at->second = QString::fromStdString(text);
+            at->second = FromStd(text);
         return at->second;
     }
 
@@ -145,10 +146,10 @@ public:
     {
         for (const RaceEntry& entry : entries)
             if (!entry.owner.empty())
-                byRing_.try_emplace(entry.ring, QString::fromStdString(entry.owner));
+                byRing_.try_emplace(entry.ring, FromStd(entry.owner));
         for (const Place& loft : lofts)
             if (!loft.owner.isEmpty())
-                byLoft_.try_emplace(loft.name.toStdString(), loft.owner);
+                byLoft_.try_emplace(ToStd(loft.name), loft.owner);
     }
 
     QString operator()(const ResultRow& row) const
@@ -176,7 +177,7 @@ SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clo
     const bool milliseconds = context.milliseconds;
     SheetRow sheet;
     sheet.rank = row.rank;
-    sheet.ring = QString::fromStdString(row.ring);
+    sheet.ring = FromStd(row.ring);
     sheet.loft = shared(row.loft);
     sheet.metres = row.metres;
     sheet.arrival = clock.Local(row.arrival);
@@ -268,7 +269,7 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
         std::optional<TGeoPoint> point;
         if (loft.coordinates)
             point = PointOf(loft);
-        lofts.push_back({loft.name.toStdString(), point, loft.kind == PlaceKind::Release});
+        lofts.push_back({ToStd(loft.name), point, loft.kind == PlaceKind::Release});
     }
     std::vector<ResultRow> rows;
     try {

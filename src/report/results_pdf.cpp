@@ -10,6 +10,7 @@
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,7 +32,7 @@
 
 namespace kongju {
 
-ReportError::ReportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+ReportError::ReportError(const QString& message) : std::runtime_error(ToStd(message)) {}
 
 QFont SheetFont(qreal points, bool bold)
 {
@@ -596,7 +597,7 @@ void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer)
         PaintResultsSheet(sheet, writer);
     } catch (const ReportError& error) {
         // The cause is what the user can act on; "no PDF" alone is not.
-        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(QString::fromUtf8(error.what())));
+        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(FromStd(error.what())));
     }
 }
 
@@ -626,7 +627,7 @@ void WriteResultsPdf(const ResultSheet& sheet, const QString& path, const QStrin
         CheckOutputFile(path, bookPath);
         WriteOutputFile(path, ResultsPdf(sheet), bookPath);
     } catch (const BookError& error) {
-        throw ReportError(QString::fromUtf8(error.what()));
+        throw ReportError(FromStd(error.what()));
     }
 }
 

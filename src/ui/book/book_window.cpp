@@ -1,5 +1,6 @@
 #include "ui/book/book_window.hpp"
 
+#include "text/std_text.hpp"
 #include "ui/book/encoding_dialog.hpp"
 
 #include "book/book_error.hpp"
@@ -1109,7 +1110,7 @@ std::optional<ImportSummary> BookWindow::Import(
                 tabs_->setCurrentIndex(tab);
             });
     } catch (const ImportCancelled& cancelled) {
-        Status(QString::fromUtf8(cancelled.what()));
+        Status(FromStd(cancelled.what()));
     } catch (const ImportError& error) {
         throw ImportErrorIn(file.path, error);
     }

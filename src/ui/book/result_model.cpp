@@ -3,6 +3,7 @@
 #include "book/local_time.hpp"
 #include "book/results_csv.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 #include "ui/book/day_model.hpp"
 
 #include <QBrush>
@@ -129,7 +130,7 @@ void ResultModel::Refresh()
             outcome.sheet = book().Results(wanted_);
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
-            outcome.note = QString::fromUtf8(error.what());
+            outcome.note = FromStd(error.what());
         }
         Show(std::move(outcome));
         return;
@@ -172,7 +173,7 @@ void ResultModel::Start()
             // work for this thread too, not for the window's.
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
-            outcome.note = QString::fromUtf8(error.what());
+            outcome.note = FromStd(error.what());
         } catch (...) {
             outcome.note = QStringLiteral("成绩没有算出来：请按 F5 再试一次");
         }

@@ -1,6 +1,7 @@
 #include "ui/book/undo_commands.hpp"
 
 #include "book/book_error.hpp"
+#include "text/std_text.hpp"
 
 #include <QStringList>
 
@@ -394,7 +395,7 @@ void BookCommand::Do(const std::function<void(Book&)>& change)
     try {
         change(book_());
     } catch (const std::exception& error) {
-        failure_ = QString::fromUtf8(error.what());
+        failure_ = FromStd(error.what());
     }
 }
 
