@@ -36,6 +36,9 @@ public:
     // the same glyphs at the same places.
     void Draw(QPainter& painter, qreal left, qreal baseline, const QString& text);
 
+    // How many texts are kept shaped (figures are not among them).
+    qsizetype KeptTexts() const { return shaped_.size(); }
+
 private:
     // A text's glyphs on a baseline at y = 0, from x = 0.
     struct Shaped {
