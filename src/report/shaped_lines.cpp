@@ -9,10 +9,14 @@ namespace kongju {
 
 namespace {
 
-// What the figures of a results table are written with. Letters stay out:
-// a font may join them three at a time (Nimbus Sans makes "Nr." one glyph,
-// №), which no check of pairs would see.
+// What the figures of a results table are written with, checked in pairs
+// and threes.
 constexpr char16_t kFigures[] = u"0123456789-.: ";
+// The capitals of a ring ("CHN2024-09-0000002"), checked in pairs: a pair
+// the font kerns (AV) is shaped with its text. Small letters stay out: a
+// font joins them three at a time (ffi; Nimbus Sans makes "Nr." one glyph,
+// №), which no check of pairs would see.
+constexpr char16_t kCapitals[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Where Qt puts a text drawn at `at`: on its 1/64 grid, cut towards zero.
 qreal OnGlyphGrid(qreal at)
@@ -51,9 +55,10 @@ ShapedLines::Shaped ShapedLines::ShapeNow(const QString& text)
 
 void ShapedLines::LearnFigures()
 {
-    for (const char16_t c : kFigures) {
-        if (c == 0)
-            break;
+    const QString figures = QString::fromUtf16(kFigures);
+    const QString characters = figures + QString::fromUtf16(kCapitals);
+    for (const QChar character : characters) {
+        const char16_t c = character.unicode();
         const Shaped alone = ShapeNow(QString(QChar(c)));
         if (alone.runs.size() != 1 || alone.runs[0].glyphIndexes().size() != 1 ||
             alone.runs[0].positions().value(0) != QPointF(0, 0))
@@ -64,38 +69,52 @@ void ShapedLines::LearnFigures()
             continue;
         figures_[c] = {true, alone.runs[0].glyphIndexes()[0], alone.width};
     }
-    // Every two and three of them shape as their characters alone, or the
-    // characters involved are shaped with their text every time.
-    QString known;
-    for (const char16_t c : kFigures)
-        if (c != 0 && figures_[c].known)
-            known += QChar(c);
-    std::array<bool, 128> fails{};
-    const auto check = [&](const QString& text) {
-        const Shaped shaped = ShapeNow(text);
-        const QGlyphRun figures = FigureRun(text);
-        if (shaped.runs.size() != 1 || shaped.runs[0].rawFont() != figureFont_ ||
-            shaped.runs[0].glyphIndexes() != figures.glyphIndexes() ||
-            shaped.runs[0].positions() != figures.positions() || shaped.width != Width(text))
-            for (const QChar c : text)
-                fails[c.unicode()] = true;
+    const auto known = [this](const QString& of) {
+        QString known;
+        for (const QChar c : of)
+            if (figures_[c.unicode()].known)
+                known += c;
+        return known;
     };
-    for (const QChar a : known)
-        for (const QChar b : known) {
-            check(QString(a) + b);
-            for (const QChar c : known)
-                check(QString(a) + b + c);
-        }
-    for (const QChar c : known)
+    const auto shapesAlone = [this](const QString& text) {
+        const Shaped shaped = ShapeNow(text);
+        const QGlyphRun assembled = FigureRun(text);
+        return shaped.runs.size() == 1 && shaped.runs[0].rawFont() == figureFont_ &&
+               shaped.runs[0].glyphIndexes() == assembled.glyphIndexes() &&
+               shaped.runs[0].positions() == assembled.positions() && shaped.width == Advances(text);
+    };
+    // A pair shaped otherwise than its characters alone is shaped with its
+    // text every time.
+    const QString all = known(characters);
+    for (const QChar a : all)
+        for (const QChar b : all)
+            if (!shapesAlone(QString(a) + b))
+                otherPairs_[Pair(a, b)] = true;
+    // A three of figures shaped otherwise takes its characters out.
+    const QString threes = known(figures);
+    std::array<bool, 128> fails{};
+    for (const QChar a : threes)
+        for (const QChar b : threes)
+            for (const QChar c : threes)
+                if (!otherPairs_[Pair(a, b)] && !otherPairs_[Pair(b, c)] && !shapesAlone(QString(a) + b + c))
+                    fails[a.unicode()] = fails[b.unicode()] = fails[c.unicode()] = true;
+    for (const QChar c : threes)
         if (fails[c.unicode()])
             figures_[c.unicode()].known = false;
 }
 
+std::size_t ShapedLines::Pair(QChar first, QChar second)
+{
+    return std::size_t{first.unicode()} * 128 + second.unicode();
+}
+
 bool ShapedLines::AllFigures(const QString& text) const
 {
-    for (const QChar c : text)
-        if (c.unicode() >= figures_.size() || !figures_[c.unicode()].known)
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= figures_.size() || !figures_[c].known || (at > 0 && otherPairs_[Pair(text[at - 1], text[at])]))
             return false;
+    }
     return true;
 }
 
@@ -107,14 +126,17 @@ const ShapedLines::Shaped& ShapedLines::ShapedText(const QString& text)
     return *found;
 }
 
-qreal ShapedLines::Width(const QString& text)
+qreal ShapedLines::Advances(const QString& text) const
 {
-    if (!AllFigures(text))
-        return ShapedText(text).width;
     qreal width = 0;
     for (const QChar c : text)
         width += figures_[c.unicode()].advance;
     return width;
+}
+
+qreal ShapedLines::Width(const QString& text)
+{
+    return AllFigures(text) ? Advances(text) : ShapedText(text).width;
 }
 
 QGlyphRun ShapedLines::FigureRun(const QString& text) const

@@ -6,8 +6,8 @@
 // and its glyphs are kept: the same loft name on a thousand rows is shaped
 // once, and figures (ranks, rings, distances, times, speeds) are put
 // together from the glyphs of their characters, which the font shapes alone
-// the same as among one another (checked for every two and three of them
-// when the font is taken).
+// the same as among one another (checked when the font is taken: every two
+// and three figures, every two of them and a ring's capitals).
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -19,6 +19,8 @@
 #include <QTextLayout>
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -55,8 +57,12 @@ private:
 
     const Shaped& ShapedText(const QString& text);
     Shaped ShapeNow(const QString& text);
-    // Whether every character of `text` is a figure.
+    // Whether `text` is put together from its characters' glyphs: all of
+    // them figures (or capitals), no two side by side that shape otherwise.
     bool AllFigures(const QString& text) const;
+    static std::size_t Pair(QChar first, QChar second);
+    // The advances of a text's characters alone, added up.
+    qreal Advances(const QString& text) const;
     // The glyphs of a text of figures, put together from theirs alone.
     QGlyphRun FigureRun(const QString& text) const;
     void LearnFigures();
@@ -65,6 +71,7 @@ private:
     QTextLayout layout_;  // one layout shapes every text, rather than one made and freed each time
     QRawFont figureFont_;
     std::array<Figure, 128> figures_{};
+    std::vector<bool> otherPairs_ = std::vector<bool>(128 * 128);  // by Pair()
     QHash<QString, Shaped> shaped_;
 };
 

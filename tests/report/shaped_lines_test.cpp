@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <vector>
 
 namespace kongju {
 namespace {
@@ -34,6 +36,7 @@ const Case kCases[] = {
     {"LoftOfIdeographsAndFigures", QStringLiteral("鸽舍1032")},
     {"LatinAndChineseMixed", QStringLiteral("鸽舍 10 Loft-10 (Müller & Søn) 飞翔")},
     {"KernedPairs", QStringLiteral("AV To Wa LT")},
+    {"KernedCapitalsAmongFigures", QStringLiteral("AVATAR-2024 LTW 1:1 WAVY")},
     {"JoinedLetters", QStringLiteral("ffi fl office Nr. 12")},
     {"Fraction", QStringLiteral("1/2 3/4")},
     {"ArabicDigits", QStringLiteral("١٢٣ 123")},
@@ -42,10 +45,22 @@ const Case kCases[] = {
     {"Empty", QString()},
 };
 
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 using Drawing = std::function<void(QPainter& painter, const QFont& font, QPaintDevice* device)>;
 
-// A PDF of one page in the sheet's body type, its date left out.
-QByteArray Pdf(const Drawing& draw)
+// The sheet's body type, and a type that kerns capitals (AV, To), as
+// Nimbus Sans does not under Qt: a fallback where the sheet's is missing.
+std::vector<QFont> Fonts()
+{
+    return {SheetFont(8.5), QFont(QStringLiteral("DejaVu Sans"), 9)};
+}
+
+// A PDF of one page in `font`, its date left out.
+QByteArray Pdf(const QFont& font, const Drawing& draw)
 {
     QByteArray pdf;
     {
@@ -53,7 +68,6 @@ QByteArray Pdf(const Drawing& draw)
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         QPainter painter(&writer);
-        const QFont font = SheetFont(8.5);
         painter.setFont(font);
         draw(painter, font, &writer);
     }
@@ -76,31 +90,34 @@ TEST_P(ShapedLinesTest, WidthIsTheFontMetricsAdvance)
 {
     PdfDevice device;
     QPdfWriter& writer = device.writer;
-    const QFont font = SheetFont(8.5);
-    ShapedLines lines(font, &writer);
-    const QString& text = GetParam().text;
-    // Asked twice: shaped the first time, then from what was kept.
-    EXPECT_EQ(lines.Width(text), QFontMetricsF(font, &writer).horizontalAdvance(text));
-    EXPECT_EQ(lines.Width(text), QFontMetricsF(font, &writer).horizontalAdvance(text));
+    for (const QFont& font : Fonts()) {
+        ShapedLines lines(font, &writer);
+        const QString& text = GetParam().text;
+        // Asked twice: shaped the first time, then from what was kept.
+        EXPECT_EQ(lines.Width(text), QFontMetricsF(font, &writer).horizontalAdvance(text)) << font.family().toStdString();
+        EXPECT_EQ(lines.Width(text), QFontMetricsF(font, &writer).horizontalAdvance(text)) << font.family().toStdString();
+    }
 }
 
 TEST_P(ShapedLinesTest, PaintsThePdfDrawTextDoes)
 {
     const QString& text = GetParam().text;
-    const QByteArray drawn = Pdf([&](QPainter& painter, const QFont&, QPaintDevice*) {
-        for (const QPointF& at : kAt)
-            painter.drawText(at, text);
-    });
-    const QByteArray shaped = Pdf([&](QPainter& painter, const QFont& font, QPaintDevice* device) {
-        ShapedLines lines(font, device);
-        for (const QPointF& at : kAt)
-            lines.Draw(painter, at.x(), at.y(), text);
-    });
-    EXPECT_EQ(shaped, drawn);
+    for (const QFont& font : Fonts()) {
+        const QByteArray drawn = Pdf(font, [&](QPainter& painter, const QFont&, QPaintDevice*) {
+            for (const QPointF& at : kAt)
+                painter.drawText(at, text);
+        });
+        const QByteArray shaped = Pdf(font, [&](QPainter& painter, const QFont& type, QPaintDevice* device) {
+            ShapedLines lines(type, device);
+            for (const QPointF& at : kAt)
+                lines.Draw(painter, at.x(), at.y(), text);
+        });
+        EXPECT_EQ(shaped, drawn) << font.family().toStdString();
+    }
 }
 
-// Figures are put together from their characters, not kept one by one: a
-// big race's ranks, rings, times and speeds would otherwise be shaped
+// Figures and rings are put together from their characters, not kept one by
+// one: a big race's ranks, rings, times and speeds would otherwise be shaped
 // whole and held in memory, every one of them different.
 TEST(ShapedLines, KeepsTheTextsItShapesAndNoFigures)
 {
@@ -110,8 +127,10 @@ TEST(ShapedLines, KeepsTheTextsItShapesAndNoFigures)
     const QFontMetricsF metrics(font, &writer);
     ShapedLines lines(font, &writer);
     for (int i = 0; i < 200; ++i) {
-        const QString figures = QStringLiteral("2024-05-18 13:%1:%2.%3").arg(i / 60).arg(i % 60).arg(i);
-        EXPECT_EQ(lines.Width(figures), metrics.horizontalAdvance(figures)) << figures.toStdString();
+        const QString time = QStringLiteral("2024-05-18 13:%1:%2.%3").arg(i / 60).arg(i % 60).arg(i);
+        const QString ring = QStringLiteral("CHN2024-09-%1").arg(i, 7, 10, QLatin1Char('0'));
+        for (const QString& figures : {time, ring})
+            EXPECT_EQ(lines.Width(figures), metrics.horizontalAdvance(figures)) << figures.toStdString();
     }
     EXPECT_EQ(lines.KeptTexts(), 0);
     for (int i = 0; i < 200; ++i)
