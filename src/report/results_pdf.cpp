@@ -9,6 +9,7 @@
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
+#include "report/shaped_lines.hpp"
 #include "text/race_words.hpp"
 #include "text/std_text.hpp"
 
@@ -160,7 +161,12 @@ using Painting = std::function<void(QPainter& painter, const QRectF& rect)>;
 class SheetLayout {
 public:
     SheetLayout(const ResultSheet& sheet, QPaintDevice& device, qreal width)
-        : sheet_(sheet), device_(device), width_(width), body_(fonts_.body, &device), bold_(fonts_.bold, &device)
+        : sheet_(sheet),
+          device_(device),
+          width_(width),
+          body_(fonts_.body, &device),
+          bold_(fonts_.bold, &device),
+          cells_(fonts_.body, &device)
     {
         for (const QString& family : fonts_.body.families()) {
             QFont face = fonts_.body;
@@ -477,7 +483,7 @@ private:
         std::vector<qreal> widest(count, 0);
         for (int row = 0; row < rows; ++row)
             for (std::size_t column = 0; column < count; ++column)
-                widest[column] = std::max(widest[column], body_.horizontalAdvance(cell(row, static_cast<int>(column))));
+                widest[column] = std::max(widest[column], cells_.Width(cell(row, static_cast<int>(column))));
         std::vector<qreal> natural(count), least(count);
         for (std::size_t column = 0; column < count; ++column) {
             natural[column] = std::max(widest[column], bold_.horizontalAdvance(columns[column].title)) + 2 * pad;
@@ -513,7 +519,7 @@ private:
                 const qreal room = table->widths[column] - 2 * pad;
                 if (table->columns[column].wraps) {
                     const QString text = cell(row, static_cast<int>(column));
-                    if (body_.horizontalAdvance(text) > room)
+                    if (cells_.Width(text) > room)
                         height = std::max(height, WrappedHeight(fonts_.body, &device_, room, text));
                 }
             }
@@ -525,13 +531,13 @@ private:
                 painter.setPen(kInk);
                 table->ForEachCell(rect, [&](std::size_t column, const Column& info, const QRectF& box) {
                     const QString text = cell(row, static_cast<int>(column));
-                    const qreal advance = body_.horizontalAdvance(text);
+                    const qreal advance = cells_.Width(text);
                     if (advance > box.width()) {
                         painter.drawText(box, text, Wrapping(info.alignment | Qt::AlignTop));
                     } else {
                         // One baseline across the row, whichever face a cell's characters come from.
                         const qreal left = info.alignment & Qt::AlignRight ? box.right() - advance : box.left();
-                        painter.drawText(QPointF(left, box.top() + ascent_), text);
+                        cells_.Draw(painter, left, box.top() + ascent_, text);
                     }
                 });
             });
@@ -544,6 +550,8 @@ private:
     Fonts fonts_;
     QFontMetricsF body_;
     QFontMetricsF bold_;
+    // The table cells' text, shaped once for their widths and their painting.
+    mutable ShapedLines cells_;
     qreal ascent_ = 0;  // of the body's tallest face
     qreal line_ = 0;
     std::vector<FlowBlock> flow_;
