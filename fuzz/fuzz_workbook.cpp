@@ -5,7 +5,7 @@
 
 #include "property.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/workbook.hpp"
 
 #include <QByteArray>

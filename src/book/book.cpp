@@ -1,11 +1,11 @@
 #include "book/book.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/import_summary.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "book/results.hpp"
-#include "book/utf8_text.hpp"
+#include "club/utf8_text.hpp"
 #include "book/whole_file.hpp"
 #include "calc/flight_time.hpp"
 #include "text/race_words.hpp"
@@ -367,17 +367,6 @@ EpochMs ArrivalInstant(ZoneClock& clock, const LocalStamp& time, QByteArrayView 
         return clock.Instant(time);
     } catch (const BookError& error) {
         throw BookError(QStringLiteral("环号“%1”的归巢时间 %2").arg(Utf8String(ring), QString::fromUtf8(error.what())));
-    }
-}
-
-// `what`'s local `time` on `date` in `zone`, named in the refusal when the
-// zone skips it.
-void CheckLocalTime(const QString& what, QDate date, QTime time, const QTimeZone& zone)
-{
-    try {
-        LocalDateTime(date, time, zone);
-    } catch (const BookError& error) {
-        throw BookError(what + QString::fromUtf8(error.what()));
     }
 }
 
@@ -832,17 +821,6 @@ std::vector<Place> Book::Places()
     while (query.next())
         places.push_back(PlaceAt(query));
     return places;
-}
-
-void SetRaceZone(RaceSetup& race, const QTimeZone& zone)
-{
-    CheckLocalTime(QStringLiteral("司放时间 "), race.release.date(), race.release.time(), zone);
-    if (race.closing)
-        CheckLocalTime(QStringLiteral("截止时间 "), race.closing->date(), race.closing->time(), zone);
-    race.zone = zone;
-    race.release = LocalDateTime(race.release.date(), race.release.time(), zone);
-    if (race.closing)
-        race.closing = LocalDateTime(race.closing->date(), race.closing->time(), zone);
 }
 
 void Book::NewRace(const RaceSetup& typed)

@@ -4,9 +4,10 @@
 // public operation is one transaction: it is done whole or not at all.
 
 #include "book/book_settings.hpp"
-#include "book/local_time.hpp"
 #include "book/place_rows.hpp"
 #include "book/result_sheet.hpp"
+#include "club/local_time.hpp"
+#include "club/race_setup.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
 #include "race/race.hpp"
@@ -29,60 +30,6 @@
 
 namespace kongju {
 
-struct RaceSetup {
-    QString name;
-    QString releasePlace;
-    QTimeZone zone{QByteArray(kDefaultZone)};
-    QDateTime release;  // local, in `zone`
-    bool multiDay = false;
-    QString referencePlace;            // empty: the release point
-    std::optional<QDateTime> closing;  // local, in `zone`
-    // The club's rules for the race (see ClubRules): prize places, the
-    // slowest speed ranked (whole metres per minute), how equal speeds are
-    // ordered, and a closing that follows the first ranked bird (ms).
-    PrizeRule prizes;
-    std::optional<int> slowestSpeed;
-    TieBreak tieBreak = TieBreak::EarlierArrival;
-    std::optional<qint64> closesAfterFirstMs;
-};
-
-// `race` flown in `zone`: its release and closing keep their wall-clock
-// times, as the arrivals, clock checks and sun times the book keeps as local
-// text do. Throws as LocalDateTime does for a time the new zone skips.
-void SetRaceZone(RaceSetup& race, const QTimeZone& zone);
-
-// A loft's clock as checked after the race: set right at `set`, found
-// `fastMs` milliseconds fast at `checked` (negative: slow). Both local, in
-// the race's zone.
-struct LoftClockCheck {
-    QString loft;
-    QDateTime set;
-    QDateTime checked;
-    qint64 fastMs = 0;
-};
-
-struct OfficialSunTimes {
-    QDate date;
-    QTime sunrise;
-    QTime sunset;
-};
-
-struct RaceInfo {
-    RaceSetup setup;
-    std::vector<OfficialSunTimes> sunTimes;  // by date
-    int arrivals = 0;
-    int entries = 0;                      // birds entered; 0: the race has no entries
-    std::vector<LoftClockCheck> clocks = {};  // by loft
-};
-
-// What a change to a place's coordinates reaches: the races whose results
-// it changes (released from the place, timed by its sun as a multi-day
-// race's reference, or with birds clocked at it) and their arrivals.
-struct PlaceUse {
-    int races = 0;
-    int arrivals = 0;
-};
-
 // A race as RemoveRace took it out, with every row of the book that was the
 // race's (its sun times, clock checks, entries and arrivals), so that it can
 // be put back exactly as it was.
@@ -96,14 +43,6 @@ struct RemovedRace {
     QStringList columns;  // of the race's own row, without its id
     QVariantList race;
     std::vector<Rows> kept;
-};
-
-struct ImportSummary {
-    int added = 0;
-    int updated = 0;       // places that were there and took the file's values
-    int removed = 0;       // arrivals (entries) dropped first when replacing
-    int unknownLofts = 0;  // arrivals (entries) whose loft is not in the book
-    QString encodingNote;  // how the file's text was read, when the user should hear it (EncodingNote)
 };
 
 // How far an import has got: `done` of its `total` rows written (first

@@ -1,7 +1,7 @@
 #include "book/csv_table.hpp"
 
-#include "book/book_error.hpp"
-#include "book/utf8_text.hpp"
+#include "club/book_error.hpp"
+#include "club/utf8_text.hpp"
 #include "book/whole_file.hpp"
 #include "book/workbook.hpp"
 

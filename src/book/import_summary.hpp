@@ -5,8 +5,8 @@
 // plain digits for the command line and files, the user's locale (with its
 // thousands separator) in the window.
 
-#include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
+#include "club/race_setup.hpp"
 
 #include <QLocale>
 #include <QString>

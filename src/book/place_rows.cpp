@@ -1,10 +1,10 @@
 #include "book/place_rows.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/csv_table.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
-#include "book/utf8_text.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "club/utf8_text.hpp"
 
 #include <QHash>
 
@@ -322,36 +322,6 @@ std::vector<ArrivalRow> ReadArrivalRows(const QByteArray& csv, const QTimeZone& 
         rows.push_back({row.line, Utf8String(row.ring), Utf8String(row.loft),
                         LocalDateTime(row.arrival.date, row.arrival.time, zone)});
     return rows;
-}
-
-QString KindKey(PlaceKind kind)
-{
-    return kind == PlaceKind::Loft ? QStringLiteral("loft") : QStringLiteral("release");
-}
-
-QString KindWords(PlaceKind kind)
-{
-    return kind == PlaceKind::Loft ? QStringLiteral("鸽舍") : QStringLiteral("司放地");
-}
-
-std::optional<PlaceKind> ReadKind(QStringView text)
-{
-    // Simplified and traditional (a Big5 table from Taiwan or Hong Kong).
-    static const std::array<std::pair<QString, PlaceKind>, 8> kNames{{
-        {QStringLiteral("loft"), PlaceKind::Loft},
-        {QStringLiteral("鸽舍"), PlaceKind::Loft},
-        {QStringLiteral("鴿舍"), PlaceKind::Loft},
-        {QStringLiteral("司放點"), PlaceKind::Release},
-        {QStringLiteral("release"), PlaceKind::Release},
-        {QStringLiteral("release point"), PlaceKind::Release},
-        {QStringLiteral("司放地"), PlaceKind::Release},
-        {QStringLiteral("司放点"), PlaceKind::Release},
-    }};
-    const QStringView trimmed = text.trimmed();
-    for (const auto& [name, kind] : kNames)
-        if (trimmed.compare(name, Qt::CaseInsensitive) == 0)
-            return kind;
-    return std::nullopt;
 }
 
 }  // namespace kongju

@@ -3,8 +3,8 @@
 // before anything is written.
 
 #include "book/csv_table.hpp"
-#include "book/local_time.hpp"
-#include "text/coordinate_text.hpp"
+#include "club/local_time.hpp"
+#include "club/place.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,22 +19,6 @@
 
 namespace kongju {
 
-enum class PlaceKind { Loft, Release };
-
-struct PlaceCoordinates {
-    CoordinateText longitude;
-    CoordinateText latitude;
-};
-
-struct Place {
-    QString name;
-    PlaceKind kind = PlaceKind::Loft;
-    std::optional<PlaceCoordinates> coordinates;  // empty: not known
-    // The club's own texts for a loft: its owner (鸽主) and its number in
-    // the club (棚号). Empty: not known.
-    QString owner = {};
-    QString number = {};
-};
 
 struct PlaceRow {
     int line = 0;  // of the file it came from; 0 when it was typed
@@ -117,17 +101,6 @@ private:
     std::vector<const Row*> byRing_;
 };
 
-// A bird entered (集鸽) for a race: its ring, registered to a loft, and
-// what the club noted of it. The optional texts are empty when not known.
-struct Entry {
-    QString ring;
-    QString loft;
-    QString owner = {};
-    QString colour = {};
-    QString sex = {};
-    QString eye = {};
-};
-
 struct EntryRow {
     int line = 0;
     Entry entry;
@@ -142,11 +115,5 @@ struct EntryRow {
 std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& entered = {},
                                     CsvEncoding encoding = CsvEncoding::Guess);
 
-// "loft" / "release", as the book stores a kind.
-QString KindKey(PlaceKind kind);
-// "鸽舍" / "司放地", as people read it.
-QString KindWords(PlaceKind kind);
-// Either spelling of either language; nullopt for anything else.
-std::optional<PlaceKind> ReadKind(QStringView text);
 
 }  // namespace kongju

@@ -3,7 +3,8 @@
 // the figures already written out so that the CSV, the terminal and a
 // printed sheet all show the same digits.
 
-#include "book/place_rows.hpp"
+#include "club/arrival_change.hpp"
+#include "club/place.hpp"
 #include "race/race.hpp"
 
 #include <QByteArray>
@@ -50,17 +51,6 @@ struct SheetRow {
     QString arrivalText;  // yyyy-MM-dd HH:mm:ss, ".zzz" after it when the sheet has milliseconds
     QString secondsText;  // ranked rows only; three decimals when the sheet has milliseconds
     QString speedText;    // ranked rows only, 4 decimals
-};
-
-// One arrival added, corrected or removed by hand, as the book logs it.
-// An edit keeps both the loft and the time before and after, whichever it
-// changed.
-struct ArrivalChange {
-    QDateTime changed;  // when, in UTC, to the millisecond
-    QString ring;
-    std::optional<QString> oldLoft, newLoft;          // empty old: added; empty new: removed
-    std::optional<QDateTime> oldArrival, newArrival;  // local, in the race's zone, to the ms
-    QString reason;
 };
 
 struct ResultSheet {

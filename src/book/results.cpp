@@ -1,7 +1,7 @@
 #include "book/results.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
 #include "calc/air_distance.hpp"
 #include "text/number_text.hpp"
 #include "text/race_words.hpp"

@@ -3,25 +3,15 @@
 // it for the results and writes them out in local time. The race rules
 // themselves live in src/race.
 
-#include "book/book.hpp"
 #include "book/result_sheet.hpp"
+#include "club/race_record.hpp"
+#include "sun/sun_times.hpp"
+
+#include <QTimeZone>
 
 #include <vector>
 
 namespace kongju {
-
-struct RaceRecord {
-    RaceSetup setup;
-    Place release;
-    Place reference;  // the release point unless another was named
-    std::vector<OfficialSunTimes> sunTimes;
-    std::vector<Place> lofts;          // the places the arrivals name that are in the book
-    std::vector<RaceArrival> arrivals;  // in the order they came
-    std::vector<RaceEntry> entries;     // in the order they came; empty: the race has none
-    std::vector<ClockCheck> clocks;     // the lofts whose clocks were checked
-    QDate lastArrivalDate;              // the latest local date of an arrival; invalid without any
-    DistancePrecision precision = DistancePrecision::Metre;
-};
 
 // A multi-day race may span at most this many local dates, so that a
 // mistyped year in a closing or arrival time is reported, not computed over.

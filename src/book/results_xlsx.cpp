@@ -1,6 +1,6 @@
 #include "book/results_xlsx.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/results_csv.hpp"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "book/saved_origin.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "text/locale_formats.hpp"
 #include "text/number_text.hpp"
 

@@ -1,6 +1,6 @@
 #include "book/sql_connection.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/schema.hpp"
 
 #include <QDir>

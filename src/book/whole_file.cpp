@@ -1,6 +1,6 @@
 #include "book/whole_file.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <QDir>
 #include <QFile>

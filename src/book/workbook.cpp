@@ -1,6 +1,6 @@
 #include "book/workbook.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/compound_file.hpp"
 #include "calc/flight_time.hpp"
 

@@ -1,7 +1,7 @@
 // kongju clock
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "text/rule_text.hpp"
 

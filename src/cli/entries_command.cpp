@@ -1,7 +1,7 @@
 // kongju entries import|list|clear
 
 #include "book/import_summary.hpp"
-#include "book/name_text.hpp"
+#include "club/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 

@@ -1,7 +1,7 @@
 // kongju places import|import-origin|add|list|remove
 
 #include "book/import_summary.hpp"
-#include "book/name_text.hpp"
+#include "club/name_text.hpp"
 #include "book/saved_origin.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"

@@ -1,7 +1,7 @@
 // kongju race new|set|list|show
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/race_words.hpp"

@@ -1,7 +1,7 @@
 // kongju results RACE [--csv FILE] [--xlsx FILE] [--pdf FILE]
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
 #include "book/results_csv.hpp"
 #include "book/results_xlsx.hpp"
 #include "book/whole_file.hpp"

@@ -1,8 +1,8 @@
 #include "report/results_pdf.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "book/place_rows.hpp"
 #include "book/results_csv.hpp"
 #include "book/whole_file.hpp"

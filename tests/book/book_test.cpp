@@ -1,5 +1,5 @@
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/import_summary.hpp"
 #include "book/whole_file.hpp"
 #include "text/race_words.hpp"

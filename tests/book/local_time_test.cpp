@@ -1,5 +1,5 @@
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
 
 #include <gtest/gtest.h>
 

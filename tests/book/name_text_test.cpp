@@ -1,5 +1,5 @@
-#include "book/book_error.hpp"
-#include "book/name_text.hpp"
+#include "club/book_error.hpp"
+#include "club/name_text.hpp"
 
 #include <gtest/gtest.h>
 

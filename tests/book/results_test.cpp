@@ -6,7 +6,7 @@
 // single 111.32001495361328 km, so 111320 m.
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/result_sheet.hpp"
 #include "book/results_csv.hpp"
 #include "book/results_xlsx.hpp"

@@ -2,7 +2,7 @@
 // to N + 1 runs once, all together or not at all.
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
 

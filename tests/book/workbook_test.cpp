@@ -1,6 +1,6 @@
 #include "book/workbook.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/csv_table.hpp"
 #include "book/place_rows.hpp"
 

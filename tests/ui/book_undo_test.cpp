@@ -6,7 +6,7 @@
 #include "book_fixture.hpp"
 #include "book/import_summary.hpp"
 #include "window_parts.hpp"
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"

@@ -4,7 +4,7 @@
 
 #include "book_fixture.hpp"
 #include "window_parts.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/results_csv.hpp"
 #include "book/sql_connection.hpp"
 #include "ui/book/arrival_dialog.hpp"

@@ -4,7 +4,7 @@
 #include "ui/unit1.hpp"
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "calc/air_distance.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/window_settings.hpp"

@@ -2,7 +2,7 @@
 
 #include "ui/book/encoding_dialog.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "book/place_rows.hpp"
 #include "book/import_summary.hpp"
 #include "book/results_csv.hpp"

@@ -1,6 +1,6 @@
 #include "ui/book/place_model.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "calc/air_distance.hpp"
 
 #include <QBrush>

@@ -1,6 +1,6 @@
 #include "ui/book/race_model.hpp"
 
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 #include "text/rule_text.hpp"
 #include "text/race_words.hpp"
 

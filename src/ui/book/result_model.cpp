@@ -1,6 +1,6 @@
 #include "ui/book/result_model.hpp"
 
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 #include "book/results_csv.hpp"
 #include "text/race_words.hpp"
 #include "ui/book/day_model.hpp"

@@ -1,6 +1,6 @@
 #include "ui/book/undo_commands.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "book/name_text.hpp"
+#include "club/name_text.hpp"
 
-#include "book/book_error.hpp"
-#include "book/utf8_text.hpp"
+#include "club/book_error.hpp"
+#include "club/utf8_text.hpp"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 
-#include "book/book_error.hpp"
-#include "book/name_text.hpp"
-#include "book/utf8_text.hpp"
+#include "club/book_error.hpp"
+#include "club/name_text.hpp"
+#include "club/utf8_text.hpp"
 #include "calc/flight_time.hpp"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <utility>
 
