@@ -6,8 +6,8 @@
 
 #include "book/book.hpp"
 #include "club/book_error.hpp"
-#include "book/csv_table.hpp"
-#include "book/workbook.hpp"
+#include "imports/table_file.hpp"
+#include "imports/workbook.hpp"
 
 #include <QByteArray>
 #include <QHash>

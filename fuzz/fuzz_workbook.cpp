@@ -6,7 +6,7 @@
 #include "property.hpp"
 
 #include "club/book_error.hpp"
-#include "book/workbook.hpp"
+#include "imports/workbook.hpp"
 
 #include <QByteArray>
 

@@ -1,12 +1,12 @@
 #include "book/book.hpp"
 
 #include "club/book_error.hpp"
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "book/results.hpp"
 #include "club/utf8_text.hpp"
-#include "book/whole_file.hpp"
+#include "imports/whole_file.hpp"
 #include "calc/flight_time.hpp"
 #include "text/race_words.hpp"
 

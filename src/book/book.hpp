@@ -4,7 +4,7 @@
 // public operation is one transaction: it is done whole or not at all.
 
 #include "book/book_settings.hpp"
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 #include "book/result_sheet.hpp"
 #include "club/local_time.hpp"
 #include "club/race_setup.hpp"

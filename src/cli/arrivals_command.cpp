@@ -1,6 +1,6 @@
 // kongju arrivals import|add|edit|remove|changes
 
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "cli/command_session.hpp"

@@ -1,6 +1,6 @@
 #include "cli/command_line.hpp"
 
-#include "book/whole_file.hpp"
+#include "imports/whole_file.hpp"
 #include "cli/command_session.hpp"
 
 #include <CLI/CLI.hpp>

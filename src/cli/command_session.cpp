@@ -1,9 +1,9 @@
 #include "cli/command_session.hpp"
 
 #include "club/book_error.hpp"
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
-#include "book/whole_file.hpp"
+#include "imports/whole_file.hpp"
 
 #include "text/coordinate_text.hpp"
 

@@ -1,6 +1,6 @@
 // kongju entries import|list|clear
 
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "club/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"

@@ -1,8 +1,8 @@
 // kongju places import|import-origin|add|list|remove
 
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "club/name_text.hpp"
-#include "book/saved_origin.hpp"
+#include "imports/saved_origin.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/coordinate_text.hpp"

@@ -4,7 +4,7 @@
 #include "club/local_time.hpp"
 #include "book/results_csv.hpp"
 #include "book/results_xlsx.hpp"
-#include "book/whole_file.hpp"
+#include "imports/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
 #include "text/race_words.hpp"

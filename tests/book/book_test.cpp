@@ -1,7 +1,7 @@
 #include "book/book.hpp"
 #include "club/book_error.hpp"
-#include "book/import_summary.hpp"
-#include "book/whole_file.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/whole_file.hpp"
 #include "text/race_words.hpp"
 #include "import_faults.hpp"
 

@@ -4,7 +4,7 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 #include "window_parts.hpp"
 #include "club/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"

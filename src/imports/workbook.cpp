@@ -1,7 +1,7 @@
-#include "book/workbook.hpp"
+#include "imports/workbook.hpp"
 
 #include "club/book_error.hpp"
-#include "book/compound_file.hpp"
+#include "imports/compound_file.hpp"
 #include "calc/flight_time.hpp"
 
 #include <QDate>

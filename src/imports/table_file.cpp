@@ -1,9 +1,9 @@
-#include "book/csv_table.hpp"
+#include "imports/table_file.hpp"
 
 #include "club/book_error.hpp"
 #include "club/utf8_text.hpp"
-#include "book/whole_file.hpp"
-#include "book/workbook.hpp"
+#include "imports/whole_file.hpp"
+#include "imports/workbook.hpp"
 
 #include <QFileInfo>
 
@@ -543,19 +543,19 @@ QByteArrayView TrimmedUtf8(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-CsvTable::CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns, CsvEncoding encoding)
-    : CsvTable(WorkbookFormatOf(bytes) != WorkbookFormat::None ? FieldsOf(ReadWorkbookRecords(bytes))
+TableFile::TableFile(const QByteArray& bytes, std::span<const CsvColumn> columns, CsvEncoding encoding)
+    : TableFile(WorkbookFormatOf(bytes) != WorkbookFormat::None ? FieldsOf(ReadWorkbookRecords(bytes))
                                                                 : ReadFields(bytes, encoding),
                columns)
 {
 }
 
-CsvTable::CsvTable(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns)
-    : CsvTable(FieldsOf(records), columns)
+TableFile::TableFile(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns)
+    : TableFile(FieldsOf(records), columns)
 {
 }
 
-CsvTable::CsvTable(CsvFields fields, std::span<const CsvColumn> columns)
+TableFile::TableFile(CsvFields fields, std::span<const CsvColumn> columns)
     : columns_(columns.begin(), columns.end()), index_(columns.size(), -1)
 {
     const std::vector<CsvRow>& records = fields.records;
@@ -600,7 +600,7 @@ CsvTable::CsvTable(CsvFields fields, std::span<const CsvColumn> columns)
     fields_ = std::move(fields.spans);
 }
 
-QByteArrayView CsvTable::utf8(const CsvRow& row, int column) const
+QByteArrayView TableFile::utf8(const CsvRow& row, int column) const
 {
     const int at = index_[static_cast<std::size_t>(column)];
     if (at < 0 || at >= row.count)
@@ -609,12 +609,12 @@ QByteArrayView CsvTable::utf8(const CsvRow& row, int column) const
     return FieldUtf8(QByteArrayView(text_.constData() + start, size));
 }
 
-QString CsvTable::field(const CsvRow& row, int column) const
+QString TableFile::field(const CsvRow& row, int column) const
 {
     return Utf8String(utf8(row, column));
 }
 
-QString CsvTable::header(int column) const
+QString TableFile::header(int column) const
 {
     const int at = index_[static_cast<std::size_t>(column)];
     return at < 0 ? columns_[static_cast<std::size_t>(column)].names.front() : headers_[at];

@@ -82,10 +82,11 @@ struct CsvRow {
 
 struct CsvFields;
 
-// A header line and the records under it. Columns the import does not know
+// A table an import reads, from CSV text or an Excel workbook alike: a
+// header line and the records under it. Columns the import does not know
 // are passed over. The fields stay in one block of UTF-8, so that a file of
 // a hundred thousand records costs no string of its own per field.
-class CsvTable {
+class TableFile {
 public:
     // Throws ImportError for an empty file, a required column that is
     // missing, a column named twice, or a record with more fields than the
@@ -93,11 +94,11 @@ public:
     // that are an Excel workbook (by their content, see WorkbookFormatOf)
     // are its first visible worksheet, read by ReadWorkbookRecords;
     // `encoding` is then not needed.
-    CsvTable(const QByteArray& bytes, std::span<const CsvColumn> columns,
+    TableFile(const QByteArray& bytes, std::span<const CsvColumn> columns,
              CsvEncoding encoding = CsvEncoding::Guess);
     // The same from records already read, such as a workbook's: their
     // lines name the faults.
-    CsvTable(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns);
+    TableFile(const std::vector<CsvRecord>& records, std::span<const CsvColumn> columns);
 
     // The records under the header, those with every field blank left out.
     const std::vector<CsvRow>& rows() const { return rows_; }
@@ -113,7 +114,7 @@ public:
     QString header(int column) const;
 
 private:
-    CsvTable(CsvFields fields, std::span<const CsvColumn> columns);
+    TableFile(CsvFields fields, std::span<const CsvColumn> columns);
 
     std::vector<CsvColumn> columns_;
     QStringList headers_;

@@ -1,7 +1,7 @@
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 
 #include "club/book_error.hpp"
-#include "book/csv_table.hpp"
+#include "imports/table_file.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "club/utf8_text.hpp"
@@ -48,7 +48,7 @@ const std::array<CsvColumn, 6> kEntryColumns{{
 // Runs `read` on one field, turning whatever it throws into an ImportError
 // that names the line and the column.
 template <typename Field, typename Read>
-auto InField(const CsvTable& table, const CsvRow& row, int column, const Field& field, Read&& read)
+auto InField(const TableFile& table, const CsvRow& row, int column, const Field& field, Read&& read)
 {
     try {
         return read(field);
@@ -60,12 +60,12 @@ auto InField(const CsvTable& table, const CsvRow& row, int column, const Field& 
 }
 
 template <typename Read>
-auto InField(const CsvTable& table, const CsvRow& row, int column, Read&& read)
+auto InField(const TableFile& table, const CsvRow& row, int column, Read&& read)
 {
     return InField(table, row, column, table.field(row, column), std::forward<Read>(read));
 }
 
-QByteArrayView RequiredUtf8(const CsvTable& table, const CsvRow& row, int column)
+QByteArrayView RequiredUtf8(const TableFile& table, const CsvRow& row, int column)
 {
     const QByteArrayView text = table.utf8(row, column);
     if (text.isEmpty())
@@ -74,7 +74,7 @@ QByteArrayView RequiredUtf8(const CsvTable& table, const CsvRow& row, int column
 }
 
 // A name or ring, refused as NameFault refuses it.
-QByteArrayView NameUtf8(const CsvTable& table, const CsvRow& row, int column)
+QByteArrayView NameUtf8(const TableFile& table, const CsvRow& row, int column)
 {
     const QByteArrayView text = table.utf8(row, column);
     if (const QString fault = NameFault(text); !fault.isEmpty())
@@ -85,7 +85,7 @@ QByteArrayView NameUtf8(const CsvTable& table, const CsvRow& row, int column)
 // An optional text kept by the name rule: blank is "not known", anything
 // else is refused as NameFault refuses a name (a line break in an owner
 // would break every table it is shown in).
-QString OptionalName(const CsvTable& table, const CsvRow& row, int column)
+QString OptionalName(const TableFile& table, const CsvRow& row, int column)
 {
     const QByteArrayView text = table.utf8(row, column);
     if (text.isEmpty())
@@ -98,7 +98,7 @@ QString OptionalName(const CsvTable& table, const CsvRow& row, int column)
 // A ring as RingKey keeps it, refused as NameFault refuses it once folded
 // (a no-break space in it is a space, not a fault); `folded` holds the
 // folded ring when it is not the field itself.
-QByteArrayView RingUtf8Field(const CsvTable& table, const CsvRow& row, int column, QByteArray& folded)
+QByteArrayView RingUtf8Field(const TableFile& table, const CsvRow& row, int column, QByteArray& folded)
 {
     QByteArrayView text = table.utf8(row, column);
     if (RingFolds(text)) {
@@ -110,13 +110,13 @@ QByteArrayView RingUtf8Field(const CsvTable& table, const CsvRow& row, int colum
     return text;
 }
 
-ImportError GivenTwice(const CsvTable& table, int line, int column, const QString& key, int first)
+ImportError GivenTwice(const TableFile& table, int line, int column, const QString& key, int first)
 {
     return ImportError(line, table.header(column), QStringLiteral("“%1”在第 %2 行已经有了").arg(key).arg(first));
 }
 
 // The line a key was first seen on; throws when it was seen before.
-void Once(QHash<QString, int>& seen, const QString& key, const CsvTable& table, const CsvRow& row, int column)
+void Once(QHash<QString, int>& seen, const QString& key, const TableFile& table, const CsvRow& row, int column)
 {
     int& first = seen[key];  // 0 when new: lines count from 1
     if (first != 0)
@@ -124,7 +124,7 @@ void Once(QHash<QString, int>& seen, const QString& key, const CsvTable& table, 
     first = row.line;
 }
 
-std::optional<PlaceCoordinates> Coordinates(const CsvTable& table, const CsvRow& row)
+std::optional<PlaceCoordinates> Coordinates(const TableFile& table, const CsvRow& row)
 {
     const QString longitude = table.field(row, kLongitude);
     const QString latitude = table.field(row, kLatitude);
@@ -142,13 +142,13 @@ std::optional<PlaceCoordinates> Coordinates(const CsvTable& table, const CsvRow&
     };
 }
 
-std::vector<PlaceRow> PlaceRowsOf(const CsvTable& table);
+std::vector<PlaceRow> PlaceRowsOf(const TableFile& table);
 
 }  // namespace
 
 std::vector<PlaceRow> ReadPlaceRows(const QByteArray& csv, CsvEncoding encoding)
 {
-    return PlaceRowsOf(CsvTable(csv, kPlaceColumns, encoding));
+    return PlaceRowsOf(TableFile(csv, kPlaceColumns, encoding));
 }
 
 std::vector<PlaceRow> ReadPastedPlaceRows(const QString& text)
@@ -179,12 +179,12 @@ std::vector<PlaceRow> ReadPastedPlaceRows(const QString& text)
             header.fields.append(kPlaceColumns[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])].names.front());
         records.insert(records.begin(), std::move(header));
     }
-    return PlaceRowsOf(CsvTable(records, kPlaceColumns));
+    return PlaceRowsOf(TableFile(records, kPlaceColumns));
 }
 
 namespace {
 
-std::vector<PlaceRow> PlaceRowsOf(const CsvTable& table)
+std::vector<PlaceRow> PlaceRowsOf(const TableFile& table)
 {
     std::vector<PlaceRow> rows;
     rows.reserve(table.rows().size());
@@ -215,7 +215,7 @@ std::vector<PlaceRow> PlaceRowsOf(const CsvTable& table)
 
 std::vector<EntryRow> ReadEntryRows(const QByteArray& csv, const ClockedRing& entered, CsvEncoding encoding)
 {
-    const CsvTable table(csv, kEntryColumns, encoding);
+    const TableFile table(csv, kEntryColumns, encoding);
     std::vector<EntryRow> rows;
     rows.reserve(table.rows().size());
     QHash<QString, int> rings;

@@ -1,8 +1,8 @@
-#include "book/workbook.hpp"
+#include "imports/workbook.hpp"
 
 #include "club/book_error.hpp"
-#include "book/csv_table.hpp"
-#include "book/place_rows.hpp"
+#include "imports/table_file.hpp"
+#include "imports/place_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "book/import_summary.hpp"
+#include "imports/import_summary.hpp"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #include "club/book_error.hpp"
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 #include "import_faults.hpp"
 
 #include <QStringEncoder>

@@ -1,4 +1,4 @@
-#include "book/saved_origin.hpp"
+#include "imports/saved_origin.hpp"
 
 #include "club/book_error.hpp"
 #include "text/locale_formats.hpp"

@@ -1,4 +1,4 @@
-#include "book/whole_file.hpp"
+#include "imports/whole_file.hpp"
 
 #include "club/book_error.hpp"
 

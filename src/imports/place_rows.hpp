@@ -2,7 +2,7 @@
 // The rows of an imported CSV file as the book takes them, read and checked
 // before anything is written.
 
-#include "book/csv_table.hpp"
+#include "imports/table_file.hpp"
 #include "club/local_time.hpp"
 #include "club/place.hpp"
 
@@ -93,7 +93,7 @@ public:
     QString arrivalHeader() const;
 
 private:
-    CsvTable table_;  // holds the text the rows point into
+    TableFile table_;  // holds the text the rows point into
     // The rings RingKey changes, as it keeps them: the rows of those point
     // here. Few or none in a file from a club's clocks.
     std::list<QByteArray> folded_;

@@ -1,4 +1,4 @@
-#include "book/compound_file.hpp"
+#include "imports/compound_file.hpp"
 
 // Only the parts of libgsf that read: its gio headers clash with Qt's
 // keywords.

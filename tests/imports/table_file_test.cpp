@@ -1,5 +1,5 @@
 #include "club/book_error.hpp"
-#include "book/csv_table.hpp"
+#include "imports/table_file.hpp"
 #include "import_faults.hpp"
 
 #include <QStringEncoder>
@@ -156,16 +156,16 @@ const std::array<CsvColumn, 3> kColumns{{
     {{QStringLiteral("备注"), QStringLiteral("note")}, false},
 }};
 
-TEST(CsvTable, FindsColumnsByChineseOrEnglishHeaderInAnyOrder)
+TEST(TableFile, FindsColumnsByChineseOrEnglishHeaderInAnyOrder)
 {
-    const CsvTable chinese(Utf8("其他,经度,名称\nx,117,甲\n"), kColumns);
+    const TableFile chinese(Utf8("其他,经度,名称\nx,117,甲\n"), kColumns);
     ASSERT_EQ(chinese.rows().size(), 1u);
     EXPECT_EQ(chinese.field(chinese.rows()[0], kName), QStringLiteral("甲"));
     EXPECT_EQ(chinese.field(chinese.rows()[0], kLongitude), QStringLiteral("117"));
     EXPECT_FALSE(chinese.has(kNote));
     EXPECT_EQ(chinese.field(chinese.rows()[0], kNote), QString());
 
-    const CsvTable english(Utf8(" LONGITUDE ,Name, note\n\" 118 \",乙\n"), kColumns);
+    const TableFile english(Utf8(" LONGITUDE ,Name, note\n\" 118 \",乙\n"), kColumns);
     EXPECT_EQ(english.field(english.rows()[0], kName), QStringLiteral("乙"));
     EXPECT_EQ(english.field(english.rows()[0], kLongitude), QStringLiteral("118"));
     EXPECT_EQ(english.header(kLongitude), QStringLiteral("LONGITUDE"));
@@ -191,9 +191,9 @@ TEST(TrimmedUtf8, TakesOffWhatQStringTrimmedDoes)
 
 // A U+FEFF at the very start of a field is dropped, as QString::fromUtf8
 // drops it; one after a blank is text, and stays when the blank is trimmed.
-TEST(CsvTable, ReadsAMarkInAFieldAsQStringDoes)
+TEST(TableFile, ReadsAMarkInAFieldAsQStringDoes)
 {
-    const CsvTable table(Utf8("名称,经度\n\xEF\xBB\xBF甲,\xC2\xA0\xEF\xBB\xBF"
+    const TableFile table(Utf8("名称,经度\n\xEF\xBB\xBF甲,\xC2\xA0\xEF\xBB\xBF"
                               "1\n\xEF\xBB\xBF,\n"),
                          kColumns);
     ASSERT_EQ(table.rows().size(), 1u);
@@ -202,14 +202,14 @@ TEST(CsvTable, ReadsAMarkInAFieldAsQStringDoes)
     EXPECT_EQ(table.utf8(table.rows()[0], kLongitude), QByteArrayView("\xEF\xBB\xBF" "1"));
 }
 
-TEST(CsvTable, LeavesOutBlankRecords)
+TEST(TableFile, LeavesOutBlankRecords)
 {
-    const CsvTable table(Utf8("\n名称,经度\n,\n甲,1\n , \n\u3000,\u00A0\n"), kColumns);
+    const TableFile table(Utf8("\n名称,经度\n,\n甲,1\n , \n\u3000,\u00A0\n"), kColumns);
     ASSERT_EQ(table.rows().size(), 1u);
     EXPECT_EQ(table.rows()[0].line, 4);
 }
 
-TEST(CsvTable, RefusesHeadersAndRecordsThatDoNotFit)
+TEST(TableFile, RefusesHeadersAndRecordsThatDoNotFit)
 {
     const ImportFault cases[] = {
         {"empty_file", "", 1, "", "空"},
@@ -218,7 +218,7 @@ TEST(CsvTable, RefusesHeadersAndRecordsThatDoNotFit)
         // An unquoted comma in a name shifts the row; refused, not misread.
         {"more_fields_than_header", "名称,经度\n张,李,117\n", 2, "", "3 个字段"},
     };
-    ExpectImportFaults(cases, [](const QByteArray& csv) { CsvTable(csv, kColumns); });
+    ExpectImportFaults(cases, [](const QByteArray& csv) { TableFile(csv, kColumns); });
 }
 
 // A file in an encoding the user names, and the note a guess leaves.

@@ -2,7 +2,7 @@
 // The origin the calculator window saved ("保存始发地坐标", set.ini) taken
 // into the book as a loft: the fancier's own loft, typed once.
 
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 #include "store/settings_file.hpp"
 
 #include <QString>
