@@ -4,7 +4,6 @@
 #include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
-#include "book/results.hpp"
 #include "club/utf8_text.hpp"
 #include "imports/whole_file.hpp"
 #include "calc/flight_time.hpp"
@@ -837,12 +836,13 @@ void Book::NewRace(const RaceSetup& typed)
 
 namespace {
 
-int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after);
+int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after, const ResultsReach& reach);
 
 // The stored race `stored` takes the setup `race`, within the caller's
 // transaction. A new zone is refused when it skips a time the race keeps;
 // taken, it gives how many arrivals' results it changes.
-std::optional<int> WriteRace(SqlConnection& db, const StoredRace& stored, const QString& name, const RaceSetup& race)
+std::optional<int> WriteRace(SqlConnection& db, const StoredRace& stored, const QString& name, const RaceSetup& race,
+                             const ResultsReach& reach)
 {
     if (race.name != name && db.Value(QStringLiteral("SELECT 1 FROM races WHERE name = ?"), {race.name}))
         throw BookError(QStringLiteral("比赛“%1”已经有了").arg(race.name));
@@ -850,7 +850,7 @@ std::optional<int> WriteRace(SqlConnection& db, const StoredRace& stored, const 
     std::optional<int> changed;
     if (race.zone.id() != stored.setup.zone.id()) {
         CheckStoredTimesIn(db, stored.id, race.zone);
-        changed = ChangedResults(db, stored, race);
+        changed = ChangedResults(db, stored, race, reach);
     }
     db.Run(QStringLiteral("UPDATE races SET %1 WHERE id = ?").arg(Assignments(kRaceColumnList)),
            values + QVariantList{stored.id});
@@ -859,23 +859,24 @@ std::optional<int> WriteRace(SqlConnection& db, const StoredRace& stored, const 
 
 }  // namespace
 
-std::optional<int> Book::UpdateRace(const QString& name, const RaceSetup& typed)
+std::optional<int> Book::UpdateRace(const QString& name, const RaceSetup& typed, const ResultsReach& reach)
 {
     const RaceSetup race = KeptRace(typed);
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
-    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, race);
+    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, race, reach);
     transaction.Commit();
     return changed;
 }
 
-std::optional<int> Book::ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change)
+std::optional<int> Book::ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change,
+                                     const ResultsReach& reach)
 {
     Transaction transaction(db(), Transaction::Kind::Write);
     const StoredRace stored = RaceNamed(db(), name);
     RaceSetup race = stored.setup;
     change(race);
-    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, KeptRace(race));
+    const std::optional<int> changed = WriteRace(db(), stored, stored.setup.name, KeptRace(race), reach);
     transaction.Commit();
     return changed;
 }
@@ -1586,9 +1587,10 @@ void Book::SetPrecision(DistancePrecision precision)
 
 namespace {
 
-// The results of `stored` as the book holds it now, within the caller's
-// transaction.
-ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::optional<SunSource>& computed)
+// The record of `stored` as the book holds it now, within the caller's
+// transaction; its hand changes only when `withChanges`, as only a sheet
+// shows them.
+RaceRecord RecordOf(SqlConnection& db, const StoredRace& stored, bool withChanges)
 {
     CheckRaceZone(stored.setup);
     RaceRecord record;
@@ -1598,7 +1600,6 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
                                                              : ExistingPlace(db, stored.setup.referencePlace);
     record.sunTimes = SunTimesOf(db, stored.id);
     record.precision = StoredPrecision(db);
-
     // Read through SQLite's own interface: Qt would make a QVariant and a
     // QString of every text, only for them to become UTF-8 again.
     const qint64 count =
@@ -1651,81 +1652,40 @@ ResultSheet SheetOf(SqlConnection& db, const StoredRace& stored, const std::opti
     while (lofts.next())
         record.lofts.push_back(PlaceAt(lofts));
 
-    std::vector<ArrivalChange> changes = ChangesOf(db, stored);
-
-    const SunSource sun = computed ? *computed : ComputedSunTimes(record.reference, stored.setup.zone);
-    ResultSheet sheet = AssembleResults(std::move(record), sun);
-    sheet.changes = QList<ArrivalChange>(std::make_move_iterator(changes.begin()),
-                                         std::make_move_iterator(changes.end()));
-    return sheet;
+    if (withChanges)
+        record.changes = ChangesOf(db, stored);
+    return record;
 }
 
-// What of a row's result a change of the race can move: what the sheet
-// shows of it besides the bird and its clocked time.
-struct RowResult {
-    int rank = 0;
-    qint64 effectiveMs = 0;
-    long double speed = 0;
-    bool prize = false;
-    QString reason;
-    bool operator==(const RowResult&) const = default;
-};
-
-// How many arrivals' results (rank, flight time, speed, prize, the reason a
-// bird is unranked) differ between the race `before` as stored and the same
-// race set up as `after`, compared bird by bird. A race whose results could
-// not be worked out before has every result of `after` new; when `after`'s
-// cannot be worked out either, every arrival is counted, as nothing says
-// which stay.
-int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after)
+// How many arrivals' results `reach` finds differ between the race `before`
+// as stored and the same race set up as `after`; every arrival when the
+// results under `after` cannot be worked out.
+int ChangedResults(SqlConnection& db, const StoredRace& before, const RaceSetup& after, const ResultsReach& reach)
 {
-    const auto byBird = [&db](const StoredRace& race) {
-        const ResultSheet sheet = SheetOf(db, race, std::nullopt);
-        QHash<QString, RowResult> results;
-        for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
-            for (const SheetRow& row : *rows)
-                // An unranked bird's flight time is no result of its: the
-                // sheet shows none.
-                results.insert(row.ring + u'\n' + row.arrivalText,
-                               row.rank > 0 ? RowResult{row.rank, row.effectiveMs, row.speed, row.prize, row.reason}
-                                            : RowResult{0, 0, 0, false, row.reason});
-        return results;
+    const RecordUnder record = [&db, &before](const RaceSetup& setup) {
+        return RecordOf(db, {before.id, setup}, false);
     };
-    QHash<QString, RowResult> old;
-    try {
-        old = byBird(before);
-    } catch (const BookError&) {
-        // No results before: every one after is a change.
-    }
-    QHash<QString, RowResult> now;
-    try {
-        now = byBird({before.id, after});
-    } catch (const BookError&) {
-        return db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {before.id})->toInt();
-    }
-    int changed = 0;
-    for (auto row = now.cbegin(); row != now.cend(); ++row)
-        if (const auto was = old.constFind(row.key()); was == old.cend() || *was != row.value())
-            ++changed;
-    return changed;
+    if (const std::optional<int> changed = reach(record, before.setup, after))
+        return *changed;
+    return db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {before.id})->toInt();
 }
 
 }  // namespace
 
-ResultSheet Book::Results(const QString& race, const std::optional<SunSource>& computed)
+RaceRecord Book::Record(const QString& race)
 {
     Transaction transaction(db(), Transaction::Kind::Read);
-    return SheetOf(db(), RaceNamed(db(), race), computed);
+    return RecordOf(db(), RaceNamed(db(), race), true);
 }
 
-int Book::ZoneReach(const QString& race, const QTimeZone& zone)
+int Book::ZoneReach(const QString& race, const QTimeZone& zone, const ResultsReach& reach)
 {
     Transaction transaction(db(), Transaction::Kind::Read);
     const StoredRace stored = RaceNamed(db(), race);
     RaceSetup after = stored.setup;
     SetRaceZone(after, zone);
     CheckStoredTimesIn(db(), stored.id, zone);
-    return ChangedResults(db(), stored, after);
+    return ChangedResults(db(), stored, after, reach);
 }
 
 qint64 Book::DataVersion()

@@ -5,8 +5,8 @@
 
 #include "book/book_settings.hpp"
 #include "imports/place_rows.hpp"
-#include "book/result_sheet.hpp"
 #include "club/local_time.hpp"
+#include "club/race_record.hpp"
 #include "club/race_setup.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
@@ -125,17 +125,20 @@ public:
     // NewRace checks. Arrivals and official sun times stay with the race.
     // A new zone is refused when it skips a local time the race keeps (an
     // arrival's, a clock check's, a sun time's), naming it; taken, the
-    // result is ZoneReach's count. Empty when the zone stays.
-    std::optional<int> UpdateRace(const QString& name, const RaceSetup& race);
+    // result is ZoneReach's count, worked out by `reach` (the results'
+    // ChangedResults). Empty when the zone stays.
+    std::optional<int> UpdateRace(const QString& name, const RaceSetup& race, const ResultsReach& reach);
     // UpdateRace with what `change` makes of the race as it is stored, read
     // and written in one transaction: a change to some of its settings
     // leaves the others as they are, whatever another program wrote before.
-    std::optional<int> ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
+    std::optional<int> ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change,
+                                  const ResultsReach& reach);
     // How many of the race's arrivals would have another result (rank,
     // flight time, speed, prize or the reason it is unranked) were it flown
-    // in `zone`, its sheet before and after compared bird by bird; refused
-    // as UpdateRace refuses the zone. What the window asks before a change.
-    int ZoneReach(const QString& race, const QTimeZone& zone);
+    // in `zone`, as `reach` compares them; refused as UpdateRace refuses the
+    // zone. What the window asks before a change (through the results'
+    // ZoneReach).
+    int ZoneReach(const QString& race, const QTimeZone& zone, const ResultsReach& reach);
     // The race with its arrivals and official sun times.
     void RemoveRace(const QString& name);
     // RemoveRace, keeping what it removed.
@@ -218,10 +221,9 @@ public:
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);
 
-    // The results as they stand. `computed` gives the sun times of dates the
-    // club entered none for; by default they are computed at the reference
-    // place in the race's zone.
-    ResultSheet Results(const QString& race, const std::optional<SunSource>& computed = std::nullopt);
+    // Everything the race's results are worked out from, as it stands, read
+    // in one transaction (the results' ResultsOf makes the sheet of it).
+    RaceRecord Record(const QString& race);
 
     // Changes whenever another connection (another kongju, the command line)
     // has committed to the file since the last call; this object's own

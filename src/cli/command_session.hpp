@@ -8,7 +8,7 @@
 #include "book/book.hpp"
 #include "imports/table_file.hpp"
 #include "imports/place_rows.hpp"
-#include "book/result_sheet.hpp"
+#include "results/result_sheet.hpp"
 #include "cli/command_line.hpp"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "imports/place_rows.hpp"
-#include "book/results_csv.hpp"
+#include "results/results_csv.hpp"
 #include "imports/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"

@@ -1,12 +1,13 @@
 #include "ui/book/book_window.hpp"
 
+#include "results/book_results.hpp"
 #include "ui/book/encoding_dialog.hpp"
 
 #include "club/book_error.hpp"
 #include "imports/place_rows.hpp"
 #include "imports/import_summary.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
+#include "results/results_csv.hpp"
+#include "results/results_xlsx.hpp"
 #include "imports/saved_origin.hpp"
 #include "imports/whole_file.hpp"
 #include "report/charts.hpp"
@@ -939,7 +940,7 @@ ResultSheet BookWindow::CurrentSheet()
     if (currentRace_.isEmpty())
         throw WindowRefusal(QStringLiteral("没有选中比赛，没有成绩"));
     // The book as it is now, not as the table was last drawn.
-    return book_->Results(currentRace_);
+    return ResultsOf(*book_, currentRace_);
 }
 
 void BookWindow::RefreshAll()

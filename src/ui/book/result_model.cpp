@@ -1,7 +1,8 @@
 #include "ui/book/result_model.hpp"
 
 #include "club/local_time.hpp"
-#include "book/results_csv.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
 #include "text/race_words.hpp"
 #include "ui/book/day_model.hpp"
 
@@ -35,7 +36,7 @@ const QColor kPrizeText(0x1E, 0x6B, 0x2A);
 }  // namespace
 
 ResultModel::ResultModel(Book& book, ErrorReporter report, QObject* parent)
-    : BookTableModel(book, std::move(report), QString::fromUtf16(kResultsCsvHeader).split(u','), parent),
+    : BookTableModel(book, std::move(report), SheetHeaders(), parent),
       watcher_(new QFutureWatcher<Outcome>(this))
 {
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &ResultModel::Arrived);
@@ -126,7 +127,7 @@ void ResultModel::Refresh()
         again_ = false;
         Outcome outcome{generation_, wanted_, {}, {}, {}};
         try {
-            outcome.sheet = book().Results(wanted_);
+            outcome.sheet = ResultsOf(book(), wanted_);
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
             outcome.note = QString::fromUtf8(error.what());
@@ -167,7 +168,7 @@ void ResultModel::Start()
             Book book(path, OpenMode::Read);
             // The window's book, not another file put at its path since.
             book.ExpectFile(file);
-            outcome.sheet = book.Results(race);
+            outcome.sheet = ResultsOf(book, race);
             // Sorting a million arrivals and speeds for the pictures is
             // work for this thread too, not for the window's.
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));

@@ -2,7 +2,7 @@
 // A results sheet written out as an Excel workbook, for clubs that pass
 // their results around as .xlsx.
 
-#include "book/result_sheet.hpp"
+#include "results/result_sheet.hpp"
 
 #include <QByteArray>
 #include <QString>

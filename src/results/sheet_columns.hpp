@@ -1,14 +1,16 @@
 #pragma once
-// A results sheet written out as CSV, for spreadsheet programs.
+// The results sheet's columns: the one list the CSV, the workbook, the PDF,
+// the terminal and the window show a sheet's rows by.
 
-#include "book/result_sheet.hpp"
+#include "results/result_sheet.hpp"
 
-#include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 namespace kongju {
 
 // The columns of every table of the results (the CSV, the workbook, the
-// terminal, the window), in order; kResultsCsvHeader names them.
+// PDF, the terminal, the window), in order; kResultsCsvHeader names them.
 enum class ResultColumn { Rank, Ring, Owner, Loft, Metres, Arrival, Seconds, Speed, Prize, Remark };
 inline constexpr int kResultColumnCount = static_cast<int>(ResultColumn::Remark) + 1;
 
@@ -16,18 +18,14 @@ inline constexpr int kResultColumnCount = static_cast<int>(ResultColumn::Remark)
 inline constexpr char16_t kResultsCsvHeader[] =
     u"名次,环号,鸽主,鸽舍,空距(米),归巢时间,有效飞行时间(秒),分速(米/分),入赏,备注";
 
+// The columns' headers, in ResultColumn's order.
+QStringList SheetHeaders();
+
 // What a prize row's 入赏 cell says.
 inline constexpr char16_t kPrizeMark[] = u"入赏";
 
 // A row's cell as the tables show it: the rank empty for an unranked row,
 // 入赏 empty outside the prize places, 备注 the row's remark.
 QString ResultCellText(const SheetRow& row, ResultColumn column);
-
-// UTF-8 with a byte-order mark (so spreadsheet programs take it as UTF-8),
-// the header, the ranked rows, then the unranked ones with an empty 名次 and
-// the reason in 备注; RFC 4180 quoting and line ends. A ring, loft or reason
-// that a spreadsheet would take for a formula (it starts with = + - @, a tab
-// or a CR) is written with a leading ' so that it stays text.
-QByteArray ResultsCsv(const ResultSheet& sheet);
 
 }  // namespace kongju

@@ -1,4 +1,4 @@
-#include "book/results.hpp"
+#include "results/results.hpp"
 
 #include "club/book_error.hpp"
 #include "club/local_time.hpp"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -292,6 +293,8 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     const SheetContext context{sheet.milliseconds, facts.rules, owners};
     for (const ResultRow& row : rows)
         (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, metresTexts));
+    sheet.changes = QList<ArrivalChange>(std::make_move_iterator(race.changes.begin()),
+                                         std::make_move_iterator(race.changes.end()));
     return sheet;
 }
 

@@ -1,7 +1,7 @@
-#include "book/results_xlsx.hpp"
+#include "results/results_xlsx.hpp"
 
 #include "club/book_error.hpp"
-#include "book/results_csv.hpp"
+#include "results/results_csv.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +143,7 @@ QByteArray ResultsXlsx(const ResultSheet& sheet)
     lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheetName.constData());
     Formats formats(workbook, sheet);
 
-    const QStringList header = QString::fromUtf16(kResultsCsvHeader).split(u',');
+    const QStringList header = SheetHeaders();
     std::vector<int> widths(static_cast<std::size_t>(header.size()), 0);
     const auto widen = [&widths](qsizetype column, const QString& text) {
         int& width = widths[static_cast<std::size_t>(column)];

@@ -1,4 +1,4 @@
-#include "book/results_csv.hpp"
+#include "results/results_csv.hpp"
 
 #include <csv.h>
 
@@ -45,33 +45,6 @@ bool IsTextColumn(ResultColumn column)
 }
 
 }  // namespace
-
-QString ResultCellText(const SheetRow& row, ResultColumn column)
-{
-    switch (column) {
-    case ResultColumn::Rank:
-        return row.rank > 0 ? QString::number(row.rank) : QString();
-    case ResultColumn::Ring:
-        return row.ring;
-    case ResultColumn::Owner:
-        return row.owner;
-    case ResultColumn::Loft:
-        return row.loft;
-    case ResultColumn::Metres:
-        return row.metresText;
-    case ResultColumn::Arrival:
-        return row.arrivalText;
-    case ResultColumn::Seconds:
-        return row.secondsText;
-    case ResultColumn::Speed:
-        return row.speedText;
-    case ResultColumn::Prize:
-        return row.prize ? QString::fromUtf16(kPrizeMark) : QString();
-    case ResultColumn::Remark:
-        return row.remark;
-    }
-    return {};
-}
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {

@@ -3,7 +3,7 @@
 // it for the results and writes them out in local time. The race rules
 // themselves live in src/race.
 
-#include "book/result_sheet.hpp"
+#include "results/result_sheet.hpp"
 #include "club/race_record.hpp"
 #include "sun/sun_times.hpp"
 

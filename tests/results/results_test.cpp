@@ -7,9 +7,10 @@
 
 #include "book/book.hpp"
 #include "club/book_error.hpp"
-#include "book/result_sheet.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
+#include "results/book_results.hpp"
+#include "results/result_sheet.hpp"
+#include "results/results_csv.hpp"
+#include "results/results_xlsx.hpp"
 #include "text/race_words.hpp"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ protected:
     ResultSheet Sheet(const QTimeZone& zone, QTime sunrise = {5, 0}, QTime sunset = {19, 0},
                       std::set<QDate> dark = {})
     {
-        return book_.Results(QStringLiteral("赛"), SunSource(FixedSun{zone, sunrise, sunset, dark, &asked_}));
+        return ResultsOf(book_, QStringLiteral("赛"), SunSource(FixedSun{zone, sunrise, sunset, dark, &asked_}));
     }
 
     Book book_{QStringLiteral(":memory:")};
@@ -164,7 +165,7 @@ TEST_F(Results, WindowsSpanEveryDateTheRaceNeeds)
         book.NewRace(race);
         book.ImportArrivals(race.name, QByteArray("ring,loft,arrival\n") + c.arrivals, false);
         std::set<QDate> asked;
-        const ResultSheet sheet = book.Results(race.name, SunSource(FixedSun{kShanghai, {5, 0}, {19, 0}, {}, &asked}));
+        const ResultSheet sheet = ResultsOf(book, race.name, SunSource(FixedSun{kShanghai, {5, 0}, {19, 0}, {}, &asked}));
         ASSERT_EQ(sheet.days.size(), c.days) << c.name;
         EXPECT_EQ(asked.size(), static_cast<std::size_t>(c.days)) << c.name;
         for (int i = 0; i < c.days; ++i)
@@ -280,10 +281,10 @@ TEST_F(Results, ComputedSunTimesNeedTheReferencePlaceUnlessEnteredForEveryDay)
     RaceSetup race = Race(kShanghai, Shanghai(1, 6, 0), true, Shanghai(2, 12, 0));
     race.referencePlace = QStringLiteral("无坐标参照");
     book_.NewRace(race);
-    EXPECT_THROW(book_.Results(race.name), BookError);
+    EXPECT_THROW(ResultsOf(book_, race.name), BookError);
     book_.SetSunTimes(race.name, QDate(2024, 5, 1), QTime(5, 10), QTime(19, 0));
     book_.SetSunTimes(race.name, QDate(2024, 5, 2), QTime(5, 9), QTime(19, 1));
-    const ResultSheet sheet = book_.Results(race.name);
+    const ResultSheet sheet = ResultsOf(book_, race.name);
     ASSERT_EQ(sheet.days.size(), 2);
     EXPECT_TRUE(sheet.days[0].official && sheet.days[1].official);
 }
@@ -296,7 +297,7 @@ TEST_F(Results, DefaultSunTimesAreComputedInTheRaceZone)
     RaceSetup race = Race(kShanghai, Shanghai(1, 6, 0), true);
     race.releasePlace = QStringLiteral("济南");
     book_.NewRace(race);
-    const ResultSheet sheet = book_.Results(race.name);
+    const ResultSheet sheet = ResultsOf(book_, race.name);
     ASSERT_EQ(sheet.days.size(), 1);
     ASSERT_TRUE(sheet.days[0].sunrise);
     EXPECT_EQ(sheet.days[0].sunrise->date(), QDate(2024, 5, 1));
