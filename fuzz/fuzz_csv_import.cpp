@@ -3,12 +3,12 @@
 // has, or its rows go into the book and read back as they were read.
 
 #include "property.hpp"
-#include "results/book_results.hpp"
 
 #include "book/book.hpp"
 #include "club/book_error.hpp"
 #include "imports/table_file.hpp"
 #include "imports/workbook.hpp"
+#include "results/book_results.hpp"
 
 #include <QByteArray>
 #include <QHash>

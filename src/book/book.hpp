@@ -4,12 +4,12 @@
 // public operation is one transaction: it is done whole or not at all.
 
 #include "book/book_settings.hpp"
-#include "imports/place_rows.hpp"
+#include "book/schema.hpp"
+#include "book/sql_connection.hpp"
 #include "club/local_time.hpp"
 #include "club/race_record.hpp"
 #include "club/race_setup.hpp"
-#include "book/schema.hpp"
-#include "book/sql_connection.hpp"
+#include "imports/place_rows.hpp"
 #include "race/race.hpp"
 #include "sun/sun_times.hpp"
 

@@ -2,12 +2,12 @@
 
 #include "book/book_rows.hpp"
 
+#include "calc/flight_time.hpp"
 #include "club/book_error.hpp"
-#include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "club/utf8_text.hpp"
-#include "calc/flight_time.hpp"
+#include "imports/import_summary.hpp"
 
 #include <QSqlQuery>
 

@@ -3,10 +3,10 @@
 
 #include "book/book_rows.hpp"
 
+#include "calc/flight_time.hpp"
 #include "club/book_error.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
-#include "calc/flight_time.hpp"
 #include "text/race_words.hpp"
 
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "cli/command_line.hpp"
 
-#include "imports/whole_file.hpp"
 #include "cli/command_session.hpp"
+#include "imports/whole_file.hpp"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 #include "cli/command_session.hpp"
 
 #include "club/book_error.hpp"
-#include "imports/import_summary.hpp"
 #include "club/local_time.hpp"
+#include "imports/import_summary.hpp"
 #include "imports/whole_file.hpp"
 
 #include "text/coordinate_text.hpp"

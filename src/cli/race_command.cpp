@@ -1,9 +1,9 @@
 // kongju race new|set|list|show
 
-#include "club/local_time.hpp"
-#include "club/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "results/book_results.hpp"
 #include "text/race_words.hpp"
 #include "text/rule_text.hpp"

@@ -1,13 +1,13 @@
 // kongju results RACE [--csv FILE] [--xlsx FILE] [--pdf FILE]
 
+#include "cli/command_session.hpp"
+#include "cli/text_table.hpp"
 #include "club/book_error.hpp"
 #include "club/local_time.hpp"
+#include "imports/whole_file.hpp"
 #include "results/book_results.hpp"
 #include "results/results_csv.hpp"
 #include "results/results_xlsx.hpp"
-#include "imports/whole_file.hpp"
-#include "cli/command_session.hpp"
-#include "cli/text_table.hpp"
 #include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>

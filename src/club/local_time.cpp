@@ -1,9 +1,9 @@
 #include "club/local_time.hpp"
 
+#include "calc/flight_time.hpp"
 #include "club/book_error.hpp"
 #include "club/name_text.hpp"
 #include "club/utf8_text.hpp"
-#include "calc/flight_time.hpp"
 
 #include <QFile>
 #include <QSet>

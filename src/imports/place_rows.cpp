@@ -1,10 +1,10 @@
 #include "imports/place_rows.hpp"
 
 #include "club/book_error.hpp"
-#include "imports/table_file.hpp"
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "club/utf8_text.hpp"
+#include "imports/table_file.hpp"
 
 #include <QHash>
 

@@ -2,9 +2,9 @@
 // The rows of an imported CSV file as the book takes them, read and checked
 // before anything is written.
 
-#include "imports/table_file.hpp"
 #include "club/local_time.hpp"
 #include "club/place.hpp"
+#include "imports/table_file.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #include "imports/workbook.hpp"
 
+#include "calc/flight_time.hpp"
 #include "club/book_error.hpp"
 #include "imports/compound_file.hpp"
-#include "calc/flight_time.hpp"
 
 #include <QDate>
 #include <QDir>

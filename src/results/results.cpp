@@ -1,8 +1,8 @@
 #include "results/results.hpp"
 
+#include "calc/air_distance.hpp"
 #include "club/book_error.hpp"
 #include "club/local_time.hpp"
-#include "calc/air_distance.hpp"
 #include "text/number_text.hpp"
 #include "text/race_words.hpp"
 

@@ -3,8 +3,8 @@
 // it for the results and writes them out in local time. The race rules
 // themselves live in src/race.
 
-#include "results/result_sheet.hpp"
 #include "club/race_record.hpp"
+#include "results/result_sheet.hpp"
 #include "sun/sun_times.hpp"
 
 #include <QTimeZone>

@@ -2,9 +2,9 @@
 // to N + 1 runs once, all together or not at all.
 
 #include "book/book.hpp"
-#include "club/book_error.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
+#include "club/book_error.hpp"
 #include "results/book_results.hpp"
 
 #include <QDir>

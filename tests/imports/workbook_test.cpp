@@ -1,8 +1,8 @@
 #include "imports/workbook.hpp"
 
 #include "club/book_error.hpp"
-#include "imports/table_file.hpp"
 #include "imports/place_rows.hpp"
+#include "imports/table_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The book window's tables over a real book in a temporary folder: sorting
 // and filtering as shown, edits that reach the book whole or not at all.
 
-#include "book_fixture.hpp"
 #include "results/book_results.hpp"
-#include "window_parts.hpp"
+#include "text/race_words.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "text/race_words.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QBrush>
 #include <QLineEdit>

@@ -3,20 +3,20 @@
 // the 编辑 menu inside the running event loop, and from the keyboard; a step
 // the book has moved on from refused with nothing changed.
 
-#include "book_fixture.hpp"
+#include "club/local_time.hpp"
 #include "imports/import_summary.hpp"
 #include "results/book_results.hpp"
-#include "window_parts.hpp"
-#include "club/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAction>

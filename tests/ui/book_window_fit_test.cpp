@@ -5,9 +5,7 @@
 // shortcuts of their own; the status bar's messages keep clear of its
 // counts; a refused cell's reason is told beyond the mouse's tooltip.
 
-#include "book_fixture.hpp"
 #include "results/book_results.hpp"
-#include "window_parts.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
@@ -16,6 +14,8 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,27 +2,27 @@
 // book: one window at a time, nothing half-written when it closes mid-edit,
 // imports that write all or (cancelled) nothing, the results export.
 
-#include "book_fixture.hpp"
-#include "results/book_results.hpp"
-#include "window_parts.hpp"
-#include "club/book_error.hpp"
-#include "results/results_csv.hpp"
 #include "book/sql_connection.hpp"
+#include "club/book_error.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
+#include "text/race_words.hpp"
 #include "ui/book/arrival_dialog.hpp"
+#include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/entries_dialog.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "ui/book/book_counts.hpp"
 #include "ui/book/window_layout.hpp"
 #include "ui/book/window_settings.hpp"
-#include "text/race_words.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <xlsxwriter.h>
 

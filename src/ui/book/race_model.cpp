@@ -2,8 +2,8 @@
 
 #include "club/local_time.hpp"
 #include "results/book_results.hpp"
-#include "text/rule_text.hpp"
 #include "text/race_words.hpp"
+#include "text/rule_text.hpp"
 
 #include <QBrush>
 #include <QColor>
