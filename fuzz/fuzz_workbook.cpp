@@ -5,8 +5,8 @@
 
 #include "property.hpp"
 
-#include "book/book_error.hpp"
-#include "book/workbook.hpp"
+#include "club/book_error.hpp"
+#include "imports/workbook.hpp"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
 // kongju arrivals import|add|edit|remove|changes
 
-#include "book/import_summary.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
 #include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>

@@ -1,8 +1,8 @@
 #include "cli/command_line.hpp"
 
-#include "book/whole_file.hpp"
 #include "cli/cli11_words.hpp"
 #include "cli/command_session.hpp"
+#include "imports/whole_file.hpp"
 #include "text/std_text.hpp"
 
 #include <CLI/CLI.hpp>

@@ -6,10 +6,10 @@
 // struct per command the parser fills in, and a run function that does it.
 
 #include "book/book.hpp"
-#include "book/csv_table.hpp"
-#include "book/place_rows.hpp"
-#include "book/result_sheet.hpp"
 #include "cli/command_line.hpp"
+#include "imports/place_rows.hpp"
+#include "imports/table_file.hpp"
+#include "results/result_sheet.hpp"
 #include "text/std_text.hpp"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // kongju entries import|list|clear
 
-#include "book/import_summary.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
 
 #include <CLI/CLI.hpp>
 

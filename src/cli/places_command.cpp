@@ -1,10 +1,10 @@
 // kongju places import|import-origin|add|list|remove
 
-#include "book/import_summary.hpp"
-#include "book/name_text.hpp"
-#include "book/saved_origin.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/saved_origin.hpp"
 #include "text/coordinate_text.hpp"
 
 #include <CLI/CLI.hpp>

@@ -1,9 +1,10 @@
 // kongju race new|set|list|show
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "results/book_results.hpp"
 #include "text/race_words.hpp"
 #include "text/rule_text.hpp"
 
@@ -153,7 +154,7 @@ void RunRaceSet(Session& session, const RaceSetOptions& options)
         ApplyRules(options.rules, setup);
         name = setup.name;
     };
-    const std::optional<int> changed = session.book().ChangeRace(FromStd(options.name), change);
+    const std::optional<int> changed = session.book().ChangeRace(FromStd(options.name), change, ChangedResults);
     // Every arrival's time is read in the new zone: what that reaches (the
     // results that move, counted as the window counts them) is said.
     if (changed) {
@@ -211,7 +212,7 @@ void RunRaceShow(Session& session, const RaceShowOptions& options)
     // results cannot be worked out yet still shows everything above.
     if (info.entries > 0 && info.arrivals > 0) {
         try {
-            Print(out, HomedWords(book.Results(race.name).summary));
+            Print(out, HomedWords(ResultsOf(book, race.name).summary));
         } catch (const std::exception& error) {
             Print(out, QStringLiteral("归巢率：算不出（%1）").arg(FromStd(error.what())));
         }

@@ -1,12 +1,13 @@
 // kongju results RACE [--csv FILE] [--xlsx FILE] [--pdf FILE]
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
-#include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "imports/whole_file.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
+#include "results/results_xlsx.hpp"
 #include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
@@ -48,7 +49,7 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
         if (!counts.isEmpty())
             Print(out, counts);
     Print(out, QString());
-    QList<QStringList> rows{QString::fromUtf16(kResultsCsvHeader).split(u',')};
+    QList<QStringList> rows{SheetHeaders()};
     for (const QList<SheetRow>* list : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *list) {
             QStringList cells;
@@ -86,7 +87,7 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
                 throw BookError(QStringLiteral("%1 和 %2 都写到 %3：后写的会盖掉先写的，请给不同的文件名")
                                     .arg(QString::fromLatin1(outputs[a].first), QString::fromLatin1(outputs[b].first),
                                          FromStd(**outputs[b].second)));
-    const ResultSheet sheet = book.Results(FromStd(options.race));
+    const ResultSheet sheet = ResultsOf(book, FromStd(options.race));
     std::ostream& out = session.out();
     if (!options.csv && !options.xlsx && !options.pdf) {
         PrintResults(out, sheet);

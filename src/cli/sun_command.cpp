@@ -1,8 +1,8 @@
 // kongju sun set
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 
 #include <CLI/CLI.hpp>
 

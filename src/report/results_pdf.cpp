@@ -1,15 +1,15 @@
 #include "report/results_pdf.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
-#include "book/place_rows.hpp"
-#include "book/results_csv.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "imports/place_rows.hpp"
+#include "imports/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
 #include "report/shaped_lines.hpp"
+#include "results/sheet_columns.hpp"
 #include "text/race_words.hpp"
 #include "text/std_text.hpp"
 
@@ -132,6 +132,45 @@ struct Column {
     // a short name's width), so that a time inside it stays on one line.
     QString narrowest = QStringLiteral("鸽舍名称");
 };
+
+// The sheet's column `column`, headed as every table of the results heads
+// it (sheet_columns): its words wrap, its figures and times never do.
+Column SheetColumn(ResultColumn column)
+{
+    const QString title = SheetHeaders().at(static_cast<int>(column));
+    switch (column) {
+    case ResultColumn::Ring:
+    case ResultColumn::Owner:
+    case ResultColumn::Loft:
+    case ResultColumn::Remark:
+        return {title, Qt::AlignLeft, true};
+    case ResultColumn::Rank:
+    case ResultColumn::Metres:
+    case ResultColumn::Seconds:
+    case ResultColumn::Speed:
+        return {title, Qt::AlignRight};
+    case ResultColumn::Arrival:
+    case ResultColumn::Prize:
+        break;
+    }
+    return {title};
+}
+
+std::vector<Column> SheetColumns(const std::vector<ResultColumn>& shown)
+{
+    std::vector<Column> columns;
+    for (const ResultColumn column : shown)
+        columns.push_back(SheetColumn(column));
+    return columns;
+}
+
+// A row's cell as every table of the results shows it, a name too long for
+// the page cut short.
+QString SheetCell(const SheetRow& row, ResultColumn column)
+{
+    const QString text = ResultCellText(row, column);
+    return SheetColumn(column).wraps ? Elided(text) : text;
+}
 
 // A table's columns and their widths on the page.
 struct TableShape {
@@ -323,34 +362,17 @@ private:
         // every name of the page into two lines; the corrections follow the
         // table instead, by rank.
         const bool prizes = sheet_.prizes.kind != PrizeRule::Kind::None;
-        std::vector<Column> columns{{QStringLiteral("名次"), Qt::AlignRight},
-                                    {QStringLiteral("环号"), Qt::AlignLeft, true},
-                                    {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                                    {QStringLiteral("空距(米)"), Qt::AlignRight},
-                                    {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                                    {QStringLiteral("有效飞行时间(秒)"), Qt::AlignRight},
-                                    {QStringLiteral("分速(米/分)"), Qt::AlignRight}};
-        const bool owners = HasOwners();
-        if (owners)
-            columns.insert(columns.begin() + 2, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
+        // The owner sits between the ring and the loft, as in every other
+        // table of the results.
+        std::vector<ResultColumn> shown{ResultColumn::Rank,    ResultColumn::Ring,    ResultColumn::Loft,
+                                        ResultColumn::Metres,  ResultColumn::Arrival, ResultColumn::Seconds,
+                                        ResultColumn::Speed};
+        if (HasOwners())
+            shown.insert(shown.begin() + 2, ResultColumn::Owner);
         if (prizes)
-            columns.push_back({QStringLiteral("入赏")});
-        AddTable(std::move(columns), static_cast<int>(sheet_.ranked.size()), [this, owners](int row, int column) {
-            const SheetRow& line = sheet_.ranked[row];
-            // The owner sits between the ring and the loft, as in every
-            // other table of the results.
-            if (owners && column == 2)
-                return Elided(line.owner);
-            switch (owners && column > 2 ? column - 1 : column) {
-            case 0: return QString::number(line.rank);
-            case 1: return Elided(line.ring);
-            case 2: return Elided(line.loft);
-            case 3: return line.metresText;
-            case 4: return line.arrivalText;
-            case 5: return line.secondsText;
-            case 6: return line.speedText;
-            default: return ResultCellText(line, ResultColumn::Prize);
-            }
+            shown.push_back(ResultColumn::Prize);
+        AddTable(SheetColumns(shown), static_cast<int>(sheet_.ranked.size()), [this, shown](int row, int column) {
+            return SheetCell(sheet_.ranked[row], shown[static_cast<std::size_t>(column)]);
         });
 
         std::vector<const SheetRow*> remarked;
@@ -360,19 +382,11 @@ private:
         if (remarked.empty())
             return;
         AddHeading(QStringLiteral("名次表备注（%1 羽）").arg(remarked.size()));
-        AddTable({{QStringLiteral("名次"), Qt::AlignRight},
-                  {QStringLiteral("环号"), Qt::AlignLeft, true},
-                  {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                  {QStringLiteral("备注"), Qt::AlignLeft, true}},
-                 static_cast<int>(remarked.size()), [this, remarked](int row, int column) {
-                     const SheetRow& line = *remarked[row];
-                     switch (column) {
-                     case 0: return QString::number(line.rank);
-                     case 1: return Elided(line.ring);
-                     case 2: return Elided(line.loft);
-                     default: return Elided(line.remark);
-                     }
-                 });
+        const std::vector<ResultColumn> remarks{ResultColumn::Rank, ResultColumn::Ring, ResultColumn::Loft,
+                                                ResultColumn::Remark};
+        AddTable(SheetColumns(remarks), static_cast<int>(remarked.size()), [remarked, remarks](int row, int column) {
+            return SheetCell(*remarked[static_cast<std::size_t>(row)], remarks[static_cast<std::size_t>(column)]);
+        });
     }
 
     void AddUnranked()
@@ -382,26 +396,13 @@ private:
             AddNote(QStringLiteral("没有不计名次的鸽子"));
             return;
         }
-        std::vector<Column> columns{{QStringLiteral("环号"), Qt::AlignLeft, true},
-                                    {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                                    {QStringLiteral("空距(米)"), Qt::AlignRight},
-                                    {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                                    {QStringLiteral("备注"), Qt::AlignLeft, true}};
-        const bool owners = HasOwners();
-        if (owners)
-            columns.insert(columns.begin() + 1, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
-        AddTable(std::move(columns), static_cast<int>(sheet_.unranked.size()), [this, owners](int row, int column) {
-            const SheetRow& line = sheet_.unranked[row];
-            if (owners && column == 1)
-                return Elided(line.owner);
-            switch (owners && column > 1 ? column - 1 : column) {
-            case 0: return Elided(line.ring);
-            case 1: return Elided(line.loft);
-            case 2: return line.metresText;
-            case 3: return line.arrivalText;
-            // The reason, and the clock's correction where there was one.
-            default: return Elided(line.remark);
-            }
+        // 备注: the reason, and the clock's correction where there was one.
+        std::vector<ResultColumn> shown{ResultColumn::Ring, ResultColumn::Loft, ResultColumn::Metres,
+                                        ResultColumn::Arrival, ResultColumn::Remark};
+        if (HasOwners())
+            shown.insert(shown.begin() + 1, ResultColumn::Owner);
+        AddTable(SheetColumns(shown), static_cast<int>(sheet_.unranked.size()), [this, shown](int row, int column) {
+            return SheetCell(sheet_.unranked[row], shown[static_cast<std::size_t>(column)]);
         });
     }
 

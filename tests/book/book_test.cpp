@@ -1,7 +1,8 @@
 #include "book/book.hpp"
-#include "book/book_error.hpp"
-#include "book/import_summary.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/whole_file.hpp"
+#include "results/book_results.hpp"
 #include "text/race_words.hpp"
 #include "import_faults.hpp"
 #include "refusals.hpp"
@@ -305,7 +306,7 @@ TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
                           "X9,甲舍,2024-05-01 07:10:00\n"
                           "A3,乙舍,2024-05-01 07:20:00\n",
                           false);
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
     // The entry's owner beats the loft's; without one the loft's stands.
@@ -321,8 +322,8 @@ TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
 
     // Without entries every bird counts again.
     book_->RemoveEntries(race);
-    EXPECT_EQ(book_->Results(race).ranked.size(), 4);
-    EXPECT_TRUE(HomedWords(book_->Results(race).summary).isEmpty());
+    EXPECT_EQ(ResultsOf(*book_, race).ranked.size(), 4);
+    EXPECT_TRUE(HomedWords(ResultsOf(*book_, race).summary).isEmpty());
 }
 
 struct OwnerImport {
@@ -436,7 +437,7 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
         const QString race = QString::fromUtf8(c.race);
         AddRace(race, Local(1, 15, 0), true);
         book_->ImportArrivals(race, "ring,loft,arrival\nA0,甲舍,2024-05-02 08:00:00\n", false);
-        const long double speed = book_->Results(race).ranked.at(0).speed;
+        const long double speed = ResultsOf(*book_, race).ranked.at(0).speed;
         const QByteArray quotedRace = QByteArray(c.race).replace("'", "''");
         ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = '" + QByteArray(c.stored) + "' WHERE name = '"
                                           + quotedRace + "'"),
@@ -447,19 +448,19 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
         const QString refusal =
             QStringLiteral("比赛“%1”的时区“%2”不是时区库里的名称，按它算的时间会差几个小时：请用 %3（或在比赛页改时区）")
                 .arg(race, QString::fromUtf8(c.shown), QString::fromUtf8(c.command));
-        ExpectRefused(std::string(c.name) + "_results", [&] { book_->Results(race); }, refusal);
+        ExpectRefused(std::string(c.name) + "_results", [&] { ResultsOf(*book_, race); }, refusal);
         ExpectRefused(
             std::string(c.name) + "_changed",
-            [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }, refusal);
+            [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults); }, refusal);
         EXPECT_EQ(OtherProgram(path_, "SELECT time_zone FROM races WHERE name = '" + quotedRace + "'").toUtf8(),
                   QByteArray(c.stored))
             << c.name;
         EXPECT_FALSE(book_->Race(race).setup.slowestSpeed) << c.name;
 
-        book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); });
+        book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }, ChangedResults);
         EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
         EXPECT_EQ(book_->Race(race).setup.release, Local(1, 15, 0)) << c.name;
-        EXPECT_EQ(book_->Results(race).ranked.at(0).speed, speed) << c.name;
+        EXPECT_EQ(ResultsOf(*book_, race).ranked.at(0).speed, speed) << c.name;
     }
     // Nothing but the list's zones is stored, however the setup was made.
     RaceSetup made;
@@ -509,7 +510,7 @@ TEST_F(BookTest, EveryChangeToARaceInAZoneThatIsNoneIsRefused)
         {"clock_check_removed", [&] { book_->RemoveClockCheck(race, QStringLiteral("甲舍")); }},
         {"sun_times_set", [&] { book_->SetSunTimes(race, QDate(2024, 5, 2), QTime(5, 0), QTime(19, 0)); }},
         {"sun_times_removed", [&] { book_->RemoveSunTimes(race, QDate(2024, 5, 1)); }},
-        {"rule_changed", [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }},
+        {"rule_changed", [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults); }},
     };
     for (const Write& write : writes)
         ExpectRefused(write.name, write.write,
@@ -520,11 +521,11 @@ TEST_F(BookTest, EveryChangeToARaceInAZoneThatIsNoneIsRefused)
     // The ways on: its zone put right, or the race removed.
     const RemovedRace removed = book_->TakeRace(race);
     book_->RestoreRace(removed);
-    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }),
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }, ChangedResults),
               std::optional(1));
     book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 9, 30), QStringLiteral("漏记"));
-    EXPECT_EQ(book_->Results(race).ranked.size(), 1);
-    EXPECT_EQ(book_->Results(race).unranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).unranked.size(), 1);
 }
 
 // A zone that skips a local time the race keeps as text would leave its
@@ -567,7 +568,7 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
          "更正记录里环号“H1”的时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在"},
         {"closing_in_the_gap",
          [&](const QString& race) {
-             book_->ChangeRace(race, [&](RaceSetup& changed) { changed.closing = at(31, 2, 30); });
+             book_->ChangeRace(race, [&](RaceSetup& changed) { changed.closing = at(31, 2, 30); }, ChangedResults);
          },
          "截止时间 2024-03-31 02:30:00 在时区 Europe/Berlin 里不存在"},
     };
@@ -579,8 +580,8 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
         const QString refusal = QString::fromUtf8(c.named) + QStringLiteral("（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间");
         ExpectRefused(
             std::string(c.name) + "_changed",
-            [&] { book_->ChangeRace(race, [&](RaceSetup& changed) { SetRaceZone(changed, berlin); }); }, refusal);
-        ExpectRefused(std::string(c.name) + "_reach", [&] { book_->ZoneReach(race, berlin); }, refusal);
+            [&] { book_->ChangeRace(race, [&](RaceSetup& changed) { SetRaceZone(changed, berlin); }, ChangedResults); }, refusal);
+        ExpectRefused(std::string(c.name) + "_reach", [&] { ZoneReach(*book_, race, berlin); }, refusal);
         EXPECT_EQ(OtherProgram(path_, ".dump"), before) << c.name;
         EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
     }
@@ -591,7 +592,7 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
                                   "WHERE name = 'arrival_in_the_gap_taken'"),
               QString());
     ExpectRefused(
-        "results_worked_out", [this] { book_->Results(QStringLiteral("arrival_in_the_gap_taken")); },
+        "results_worked_out", [this] { ResultsOf(*book_, QStringLiteral("arrival_in_the_gap_taken")); },
         QStringLiteral("环号“B2”的归巢时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间"));
 }
 
@@ -610,7 +611,7 @@ TEST_F(BookTest, ZoneChangeCountsTheArrivalsWhoseResultsMove)
     const auto zoneIs = [&](const char* zone) {
         return book_->ChangeRace(race, [zone](RaceSetup& changed) {
             SetRaceZone(changed, ReadTimeZone(QString::fromUtf8(zone)));
-        });
+        }, ChangedResults);
     };
     struct Step {
         const char* name;
@@ -623,12 +624,12 @@ TEST_F(BookTest, ZoneChangeCountsTheArrivalsWhoseResultsMove)
         {"back_over_the_change", "Asia/Shanghai", 1},
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(book_->ZoneReach(race, ReadTimeZone(QString::fromUtf8(step.zone))), step.changed) << step.name;
+        EXPECT_EQ(ZoneReach(*book_, race, ReadTimeZone(QString::fromUtf8(step.zone))), step.changed) << step.name;
         EXPECT_EQ(zoneIs(step.zone), std::optional(step.changed)) << step.name;
     }
     // The zone it has already: nothing to count.
     EXPECT_EQ(zoneIs("Asia/Shanghai"), std::nullopt);
-    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }), std::nullopt);
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults), std::nullopt);
 }
 
 TEST_F(BookTest, RacesKeepTheirSetup)
@@ -779,15 +780,15 @@ TEST_F(BookTest, RaceRulesAreKeptAndChangedOneAtATime)
     }
 
     const QString all = QStringLiteral("all");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.slowestSpeed.reset(); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.slowestSpeed.reset(); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 1:2000 speed - ties distance after 7200000");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.prizes = PrizeRule::Count(3); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.prizes = PrizeRule::Count(3); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties distance after 7200000");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.tieBreak = TieBreak::EarlierArrival; });
-    book_->ChangeRace(all, [](RaceSetup& r) { r.closesAfterFirstMs.reset(); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.tieBreak = TieBreak::EarlierArrival; }, ChangedResults);
+    book_->ChangeRace(all, [](RaceSetup& r) { r.closesAfterFirstMs.reset(); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties arrival after -");
     EXPECT_EQ(book_->Race(all).setup.release, Local(1, 6, 0)) << "change_touched_the_release";
-    EXPECT_THROW(book_->ChangeRace(QStringLiteral("没有这场"), [](RaceSetup&) {}), BookError);
+    EXPECT_THROW(book_->ChangeRace(QStringLiteral("没有这场"), [](RaceSetup&) {}, ChangedResults), BookError);
 }
 
 // Rules no race can have are refused in the race layer's words, and neither
@@ -820,7 +821,7 @@ TEST_F(BookTest, ImpossibleRulesLeaveTheBookByteIdentical)
         race.release = Local(1, 6, 0);
         c.set(race);
         ExpectRefused("new_race", [&] { book_->NewRace(race); }, QString::fromUtf8(c.words));
-        ExpectRefused("change", [&] { book_->ChangeRace(QStringLiteral("春季赛"), c.set); }, QString::fromUtf8(c.words));
+        ExpectRefused("change", [&] { book_->ChangeRace(QStringLiteral("春季赛"), c.set, ChangedResults); }, QString::fromUtf8(c.words));
     }
 }
 
@@ -901,7 +902,7 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
             QStringLiteral("第 3 行“arrival”列：鸽舍“甲舍”的 A3 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"), 3);
     }
     book_->ImportArrivals(race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\n", false);
-    EXPECT_NO_THROW(book_->Results(race));
+    EXPECT_NO_THROW(ResultsOf(*book_, race));
 
     // A renamed loft keeps its clock's correction.
     book_->UpdatePlace(loft, Loft("甲家鸽舍", "101", "0"));
@@ -912,12 +913,12 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
                                 return check.loft == QStringLiteral("甲家鸽舍") && check.fastMs == -250;
                             }))
         << "rename_dropped_the_clock_check";
-    ASSERT_EQ(book_->Results(race).ranked.size(), 1);
-    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 250);
+    ASSERT_EQ(ResultsOf(*book_, race).ranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked[0].correctionMs, 250);
 
     EXPECT_TRUE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
     EXPECT_FALSE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
-    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 0);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked[0].correctionMs, 0);
     ASSERT_EQ(book_->Race(race).clocks.size(), 1u);
     // Removing the race takes its checks along.
     book_->RemoveRace(race);
@@ -947,7 +948,7 @@ TEST_F(BookTest, PrizeShareCountsTheEntries)
                                   "SELECT count(*) FROM entries"),
               QStringLiteral("10"));
     Open();
-    const ResultSheet sheet = book_->Results(race.name);
+    const ResultSheet sheet = ResultsOf(*book_, race.name);
     ASSERT_EQ(sheet.ranked.size(), 3);
     EXPECT_TRUE(sheet.ranked[0].prize);
     EXPECT_TRUE(sheet.ranked[1].prize);
@@ -1019,7 +1020,7 @@ TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
         if (c.race.name != QStringLiteral("春季赛")) {
             RaceSetup changed = c.race;
             changed.name = QStringLiteral("春季赛");
-            EXPECT_THROW(book_->UpdateRace(QStringLiteral("春季赛"), changed), BookError) << c.name;
+            EXPECT_THROW(book_->UpdateRace(QStringLiteral("春季赛"), changed, ChangedResults), BookError) << c.name;
         }
     }
     EXPECT_EQ(book_->Races().size(), 1u);
@@ -1118,10 +1119,10 @@ TEST_F(BookTest, CoordinateUseCountsTheRacesAndArrivalsAPlacesCoordinatesMove)
     // A reference place times a multi-day race only.
     RaceSetup race = book_->Race(QStringLiteral("秋季赛")).setup;
     race.referencePlace = QStringLiteral("乙舍");
-    book_->UpdateRace(race.name, race);
+    book_->UpdateRace(race.name, race, ChangedResults);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 1);
     race.multiDay = true;
-    book_->UpdateRace(race.name, race);
+    book_->UpdateRace(race.name, race, ChangedResults);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 2);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).arrivals, 2);
     EXPECT_THROW(book_->CoordinateUse(QStringLiteral("火星")), BookError);
@@ -1143,7 +1144,7 @@ TEST_F(BookTest, RenamedLoftKeepsItsBirdsInTheResults)
     // for a loft it was not entered for.
     ASSERT_EQ(book_->Entries(race).size(), 1u);
     EXPECT_EQ(book_->Entries(race)[0].loft, QStringLiteral("甲家鸽舍"));
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("甲家鸽舍"));
     bool found = false;
@@ -1240,7 +1241,7 @@ TEST_F(BookTest, TypedNamesAndPlacesFollowTheImportsRules)
     book_->NewRace(race);
     EXPECT_EQ(book_->Race(QStringLiteral("秋季赛")).setup.releasePlace, QStringLiteral("司放地"));
     book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nA1,王家,2024-05-01 07:00:00\n", false);
-    const ResultSheet sheet = book_->Results(QStringLiteral("秋季赛"));
+    const ResultSheet sheet = ResultsOf(*book_, QStringLiteral("秋季赛"));
     ASSERT_EQ(sheet.ranked.size(), 1) << "loft_typed_with_a_blank_was_not_in_the_book";
     EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("王家"));
     // 64 characters fit, whatever their bytes.
@@ -1267,7 +1268,7 @@ TEST_F(BookTest, TypedNamesAndPlacesFollowTheImportsRules)
         {"added_name_of_65_characters", [&] { book_->AddPlace({QString(65, u'x'), PlaceKind::Loft, std::nullopt}); },
          "地点名称有 65 个字，最多 64 个"},
         {"race_name_of_65_characters", [&] { book_->NewRace(longName); }, "比赛名称有 65 个字，最多 64 个"},
-        {"race_name_with_escape_sequence", [&] { book_->UpdateRace(QStringLiteral("秋季赛"), escName); },
+        {"race_name_with_escape_sequence", [&] { book_->UpdateRace(QStringLiteral("秋季赛"), escName, ChangedResults); },
          "比赛名称有控制字符 U+001B（换行、制表符之类不能用）"},
     };
     for (const Case& c : cases)
@@ -1328,7 +1329,7 @@ TEST_F(BookTest, StoredCoordinatesThatNoLongerReadStopTheResults)
                   QString());
         ASSERT_EQ(OtherProgram(path_, c.sql), QString());
         Open();
-        ExpectRefused(c.name, [this] { book_->Results(QStringLiteral("春季赛")); }, QString::fromUtf8(c.message));
+        ExpectRefused(c.name, [this] { ResultsOf(*book_, QStringLiteral("春季赛")); }, QString::fromUtf8(c.message));
         book_.reset();
     }
 }
@@ -1346,7 +1347,7 @@ TEST_F(BookTest, RaceUpdatesKeepArrivalsAndSunTimesAndAreCheckedAsNewRaces)
     changed.name = QStringLiteral("春季多日赛");
     changed.multiDay = true;
     changed.closing = Local(3, 18, 0);
-    book_->UpdateRace(race, changed);
+    book_->UpdateRace(race, changed, ChangedResults);
     const RaceInfo info = book_->Race(changed.name);
     EXPECT_TRUE(info.setup.multiDay);
     EXPECT_EQ(info.setup.closing, changed.closing);
@@ -1356,10 +1357,10 @@ TEST_F(BookTest, RaceUpdatesKeepArrivalsAndSunTimesAndAreCheckedAsNewRaces)
 
     RaceSetup taken = changed;
     taken.name = QStringLiteral("秋季赛");
-    EXPECT_THROW(book_->UpdateRace(changed.name, taken), BookError);
+    EXPECT_THROW(book_->UpdateRace(changed.name, taken, ChangedResults), BookError);
     RaceSetup early = changed;
     early.closing = Local(1, 5, 0);
-    EXPECT_THROW(book_->UpdateRace(changed.name, early), BookError);
+    EXPECT_THROW(book_->UpdateRace(changed.name, early, ChangedResults), BookError);
     EXPECT_EQ(book_->Race(changed.name).setup.closing, changed.closing);
 
     book_->RemoveSunTimes(changed.name, QDate(2024, 5, 1));
@@ -1648,7 +1649,7 @@ TEST_F(BookTest, AnotherProgramsImportBlocksNoReader)
         try {
             Book reader(path_, OpenMode::Read);
             seen << QString::number(reader.Places().size());
-            seen << QString::number(reader.Results(QStringLiteral("春季赛")).unranked.size());
+            seen << QString::number(ResultsOf(reader, QStringLiteral("春季赛")).unranked.size());
             Book window(path_, OpenMode::AsAllowed);
             seen << QString::number(window.Races().size());
         } catch (const BookError& error) {
@@ -1724,7 +1725,7 @@ TEST_P(HandChanges, ShowInTheResultsAndTheLog)
     // What another kongju reads from the file.
     book_.reset();
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     std::optional<SheetRow> found;
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows)
@@ -1852,7 +1853,7 @@ TEST_F(BookTest, ArrivalChangesGrowInTheOrderMadeAndGoWithTheirRace)
     // A bird added by hand comes after the imported ones, as a later file's would.
     book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nZ9,外来舍,2024-05-01 07:00:00\n", false);
     book_->AddArrival(QStringLiteral("秋季赛"), QStringLiteral("Y8"), QStringLiteral("外来舍"), Local(1, 7, 0), why);
-    const ResultSheet autumn = book_->Results(QStringLiteral("秋季赛"));
+    const ResultSheet autumn = ResultsOf(*book_, QStringLiteral("秋季赛"));
     ASSERT_EQ(autumn.unranked.size(), 2);
     EXPECT_EQ(autumn.unranked[0].ring, QStringLiteral("Z9"));
     EXPECT_EQ(autumn.unranked[1].ring, QStringLiteral("Y8"));
@@ -2045,8 +2046,8 @@ TEST_F(BookTest, CopyIsAWholeBookOrNothing)
     };
     {
         Book copied(copy, OpenMode::Read);
-        EXPECT_EQ(texts(copied.Results(race)), texts(book_->Results(race)));
-        EXPECT_EQ(copied.Results(race).ranked.size(), 2);
+        EXPECT_EQ(texts(ResultsOf(copied, race)), texts(ResultsOf(*book_, race)));
+        EXPECT_EQ(ResultsOf(copied, race).ranked.size(), 2);
     }
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
@@ -2103,7 +2104,7 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
         csv += "CHN2024-01-" + QByteArray::number(100000 + i) + ",某个很远的鸽舍,2024-05-01 09:00:00\n";
     book_->ImportArrivals(QStringLiteral("大赛"), csv, false);
     book_->RemoveRace(QStringLiteral("大赛"));
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     book_.reset();
     const qint64 removed = ClosedBookBytes(path_).size();
     Open();
@@ -2112,7 +2113,7 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
     const qint64 compacted = ClosedBookBytes(path_).size();
     EXPECT_LT(compacted * 2, removed) << compacted << " of " << removed;
     Open();
-    const ResultSheet after = book_->Results(race);
+    const ResultSheet after = ResultsOf(*book_, race);
     ASSERT_EQ(after.ranked.size(), sheet.ranked.size());
     EXPECT_EQ(after.ranked[1].arrivalText, sheet.ranked[1].arrivalText);
     EXPECT_EQ(after.changes.size(), 1);
@@ -2340,7 +2341,7 @@ TEST_P(ClockChangeNight, TakesTheFirstComingAndRefusesSkippedTimes)
         book_->ImportArrivals(race.name, file.toUtf8(), false);
     else if (c.where == TwiceTime::Where::Hand)
         book_->AddArrival(race.name, QStringLiteral("A1"), QStringLiteral("甲舍"), typed, QStringLiteral("漏记"));
-    const ResultSheet sheet = book_->Results(race.name);
+    const ResultSheet sheet = ResultsOf(*book_, race.name);
     const qint64 expected = QDateTime::fromString(QString::fromUtf8(c.utc), Qt::ISODate).toMSecsSinceEpoch();
     switch (c.where) {
     case TwiceTime::Where::Release:
@@ -2460,7 +2461,7 @@ TEST_F(BookTest, TakenRaceComesBackWholeOrNotAtAll)
     book_->AddArrival(race, QStringLiteral("A3"), QStringLiteral("甲舍"), Local(1, 8, 20, 30).addMSecs(500), QStringLiteral("漏记"));
     const auto shown = [&] {
         const RaceInfo info = book_->Race(race);
-        const ResultSheet sheet = book_->Results(race);
+        const ResultSheet sheet = ResultsOf(*book_, race);
         QStringList lines{info.setup.releasePlace, info.setup.release.toString(Qt::ISODateWithMs),
                           QString::number(info.arrivals), QString::number(info.entries),
                           QString::number(info.sunTimes.size()), QString::number(info.clocks.size()),
@@ -2523,7 +2524,7 @@ TEST_F(BookTest, FullWidthRingIsTheBirdItsAsciiEntryNames)
     book_->AddArrival(race, QStringLiteral("\uFF22\uFF12"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
     // Case as typed: a full-width c is c, not C.
     book_->AddArrival(race, QStringLiteral("\uFF43\uFF13"), QStringLiteral("甲舍"), Local(1, 7, 2), QStringLiteral("漏记"));
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     struct Case {
         const char* name;
         const char* ring;
@@ -2563,7 +2564,7 @@ TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
                                   "UPDATE entries SET ring = 'Ｃ３' WHERE ring = 'C3'; SELECT changes()"),
               QStringLiteral("1"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     EXPECT_EQ(sheet.ranked.size(), 2) << "full_width_ring_of_an_older_book_was_not_entered";
     struct Case {
         const char* name;
@@ -2612,7 +2613,7 @@ TEST_F(BookTest, NoBreakSpacesAnOlderBookKeptAreFoundAndCorrected)
                                   "SELECT total_changes()"),
               QStringLiteral("2"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 1) << "no_break_space_ring_of_an_older_book_was_not_entered";
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A 1"));
     ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("A 1"))) << "stored_no_break_space_ring_not_found_by_a_space";
@@ -2647,7 +2648,7 @@ TEST_F(BookTest, BothFormsAnOlderBookClockedStayApart)
     ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'Ａ1' WHERE ring = 'B2'; SELECT changes()"),
               QStringLiteral("1"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
     EXPECT_EQ(sheet.ranked[1].ring, QStringLiteral("Ａ1")) << "two_rows_merged_into_one_ring";
@@ -2674,7 +2675,7 @@ TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
     };
     const Case cases[] = {
         {"race_show_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Race(padded); }},
-        {"results_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Results(padded); }},
+        {"results_of_a_padded_name_said_no_such_race", [&](Book& book) { ResultsOf(book, padded); }},
         {"entries_list_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Entries(padded); }},
         {"entries_import_into_a_padded_name",
          [&](Book& book) { book.ImportEntries(padded, "ring,loft\nA1,甲舍\n", false); }},
@@ -2689,8 +2690,8 @@ TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
         {"clock_check_removed_by_a_padded_loft",
          [&](Book& book) { EXPECT_TRUE(book.RemoveClockCheck(padded, QStringLiteral("甲舍 "))); }},
         {"race_set_of_a_padded_name_said_it_was_there_already",
-         [&](Book& book) { book.UpdateRace(padded, setup); }},
-        {"race_change_of_a_padded_name", [&](Book& book) { book.ChangeRace(padded, [](RaceSetup&) {}); }},
+         [&](Book& book) { book.UpdateRace(padded, setup, ChangedResults); }},
+        {"race_change_of_a_padded_name", [&](Book& book) { book.ChangeRace(padded, [](RaceSetup&) {}, ChangedResults); }},
         {"coordinate_use_of_a_padded_place",
          [&](Book& book) { EXPECT_EQ(book.CoordinateUse(QStringLiteral(" 甲舍 ")).arrivals, 1); }},
         {"place_update_of_a_padded_name",

@@ -3,7 +3,7 @@
 // exactly why, in one message, and leaves the book byte for byte as it was.
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <gtest/gtest.h>
 

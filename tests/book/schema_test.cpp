@@ -2,9 +2,10 @@
 // to N + 1 runs once, all together or not at all.
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
+#include "club/book_error.hpp"
+#include "results/book_results.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,7 @@ TEST_F(Schema, VersionOneBookKeepsItsArrivals)
     EXPECT_THROW(book.ImportArrivals(race, "ring,loft,arrival\nA,甲舍,2024-05-01 08:00:00\n", false), ImportError);
     book.ImportArrivals(race, "ring,loft,arrival\nD,外来舍,2024-05-01 07:00:00\n", false);
 
-    const ResultSheet sheet = book.Results(race);
+    const ResultSheet sheet = ResultsOf(book, race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("B"));
     EXPECT_EQ(sheet.ranked[0].arrivalText, QStringLiteral("2024-05-01 07:32:46"));
@@ -156,7 +157,7 @@ TEST_F(Schema, VersionThreeBookKeepsEverythingAndStartsAnEmptyLog)
     Book book(path_);
     EXPECT_EQ(book.schemaVersion(), kReleased);
     const QString race = QStringLiteral("赛");
-    ResultSheet sheet = book.Results(race);
+    ResultSheet sheet = ResultsOf(book, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A"));
     EXPECT_EQ(sheet.ranked[0].owner, QStringLiteral("张三"));

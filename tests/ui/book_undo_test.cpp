@@ -3,19 +3,20 @@
 // the 编辑 menu inside the running event loop, and from the keyboard; a step
 // the book has moved on from refused with nothing changed.
 
-#include "book_fixture.hpp"
-#include "book/import_summary.hpp"
-#include "window_parts.hpp"
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
+#include "imports/import_summary.hpp"
+#include "results/book_results.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -80,7 +81,7 @@ QString State(Book& book)
             lines << times.date.toString(Qt::ISODate) + times.sunrise.toString() + times.sunset.toString();
         for (const LoftClockCheck& check : info.clocks)
             lines << check.loft + check.set.toString(Qt::ISODate) + QString::number(check.fastMs);
-        const ResultSheet sheet = book.Results(setup.name);
+        const ResultSheet sheet = ResultsOf(book, setup.name);
         for (const SheetRow& row : sheet.ranked)
             lines << row.ring + row.loft;
     }
@@ -210,7 +211,7 @@ private:
         RaceSetup race = book->Race(kRace).setup;
         race.multiDay = true;
         race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
-        book->UpdateRace(kRace, race);
+        book->UpdateRace(kRace, race, ChangedResults);
         book->SetSunTimes(kRace, QDate(2024, 5, 2), QTime(5, 1), QTime(19, 2));
         book->SetClockCheck(kRace, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(7, 0), race.zone),
                                     QDateTime(QDate(2024, 5, 1), QTime(16, 0), race.zone), 1000});
@@ -385,7 +386,7 @@ private slots:
             } else if (outside == QLatin1StringView("addAgain")) {
                 book->AddPlace({QStringLiteral("孙家"), PlaceKind::Loft, coordinates});
             } else if (outside == QLatin1StringView("raceRename")) {
-                book->ChangeRace(kRace, [](RaceSetup& race) { race.name = QStringLiteral("五一大赛"); });
+                book->ChangeRace(kRace, [](RaceSetup& race) { race.name = QStringLiteral("五一大赛"); }, ChangedResults);
             } else if (outside == QLatin1StringView("raceNew")) {
                 RaceSetup race;
                 race.name = kRace;
@@ -700,7 +701,7 @@ private slots:
         QCOMPARE(changes().size(), 1u);
         QCOMPARE(changes()[0].ring, ring);
         QCOMPARE(changes()[0].reason, reason);
-        QCOMPARE(fixture_->Reopened()->Results(kRace).changes.size(), 1);
+        QCOMPARE(ResultsOf(*fixture_->Reopened(), kRace).changes.size(), 1);
         QVERIFY(WaitForResults(window));
         // The window's 更正记录 is the sheet's: time, 环号, 原值, 新值, 原因.
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 1);

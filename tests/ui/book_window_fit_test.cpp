@@ -5,8 +5,7 @@
 // shortcuts of their own; the status bar's messages keep clear of its
 // counts; a refused cell's reason is told beyond the mouse's tooltip.
 
-#include "book_fixture.hpp"
-#include "window_parts.hpp"
+#include "results/book_results.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
@@ -15,6 +14,8 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -127,7 +128,7 @@ private:
         race.prizes = PrizeRule::Share(3000);
         race.slowestSpeed = 800;
         race.closesAfterFirstMs = 5400000;
-        book->UpdateRace(kRace, race);
+        book->UpdateRace(kRace, race, ChangedResults);
         book->SetClockCheck(kRace, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(5, 0), race.zone),
                                     QDateTime(QDate(2024, 5, 1), QTime(12, 0), race.zone), 1400});
         book->SetClockCheck(kRace, {QStringLiteral("李家"), QDateTime(QDate(2024, 5, 1), QTime(5, 10), race.zone),
@@ -473,7 +474,7 @@ private slots:
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(shownRing, ring);
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs), before);
-        QVERIFY(fixture_->Reopened()->Results(kRace).changes.isEmpty());
+        QVERIFY(ResultsOf(*fixture_->Reopened(), kRace).changes.isEmpty());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 

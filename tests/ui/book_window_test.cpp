@@ -2,26 +2,27 @@
 // book: one window at a time, nothing half-written when it closes mid-edit,
 // imports that write all or (cancelled) nothing, the results export.
 
-#include "book_fixture.hpp"
-#include "window_parts.hpp"
-#include "book/book_error.hpp"
-#include "book/results_csv.hpp"
 #include "book/sql_connection.hpp"
+#include "club/book_error.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
+#include "text/race_words.hpp"
 #include "ui/book/arrival_dialog.hpp"
+#include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/encoding_dialog.hpp"
 #include "ui/book/entries_dialog.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "ui/book/book_counts.hpp"
 #include "ui/book/window_layout.hpp"
 #include "ui/book/window_settings.hpp"
-#include "text/race_words.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <xlsxwriter.h>
 
@@ -299,7 +300,7 @@ private:
         RaceSetup race = book->Race(QStringLiteral("五一赛")).setup;
         race.multiDay = true;
         race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
-        book->UpdateRace(race.name, race);
+        book->UpdateRace(race.name, race, ChangedResults);
     }
 
     // What the sqlite3 program prints for `sql` over the book.
@@ -1108,7 +1109,7 @@ private slots:
         Action(window, "exportCsvAction")->trigger();
         QFile csv(fileToSave_);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        QCOMPARE(csv.readAll(), ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))));
+        QCOMPARE(csv.readAll(), ResultsCsv(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛"))));
 
         fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.pdf"));
         Action(window, "exportPdfAction")->trigger();
@@ -1299,7 +1300,7 @@ private slots:
         const auto saved = PlaceNamed(*fixture_->Reopened(), QStringLiteral("济南"));
         QCOMPARE(saved->kind, PlaceKind::Release);
         QCOMPARE(saved->coordinates->longitude.seconds, QStringLiteral("27.5"));
-        QVERIFY(fixture_->Reopened()->Results(QStringLiteral("五一赛")).ranked.size() == 3);
+        QVERIFY(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛")).ranked.size() == 3);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
@@ -2410,7 +2411,7 @@ private slots:
         QCOMPARE(rowsAtKey, 5);
         QVERIFY(busyAtKey);
         QCOMPARE(summaryAtKey, before);
-        QCOMPARE(exported, ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))));
+        QCOMPARE(exported, ResultsCsv(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛"))));
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(ResultTable(window)->model()->rowCount(), 6);
         QVERIFY(!busy->isVisible());
@@ -2852,7 +2853,7 @@ private slots:
         if (!reportHas.isEmpty()) {
             QCOMPARE(reports_.size(), 1);
             QVERIFY2(reports_[0].contains(reportHas), qPrintable(reports_[0]));
-            QCOMPARE(fixture_->Reopened()->Results(QStringLiteral("五一赛")).ranked.size(), std::size_t(3));
+            QCOMPARE(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛")).ranked.size(), std::size_t(3));
             return;
         }
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
@@ -2862,8 +2863,11 @@ private slots:
         }
         QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("已另存副本")),
                  qPrintable(window->statusBar()->currentMessage()));
-        const ResultSheet copied = Book(fileToSave_, OpenMode::Read).Results(QStringLiteral("五一赛"));
-        const ResultSheet original = fixture_->Reopened()->Results(QStringLiteral("五一赛"));
+        const ResultSheet copied = [this] {
+            Book copy(fileToSave_, OpenMode::Read);
+            return ResultsOf(copy, QStringLiteral("五一赛"));
+        }();
+        const ResultSheet original = ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛"));
         QCOMPARE(ResultsCsv(copied), ResultsCsv(original));
         // The window stays on its book and writes to it alone.
         window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
@@ -2891,7 +2895,7 @@ private slots:
             book->ImportArrivals(big.name, csv, false);
             book->RemoveRace(big.name);
         }
-        const QByteArray results = ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛")));
+        const QByteArray results = ResultsCsv(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛")));
         const auto size = [this] {
             return QFileInfo(fixture_->path).size() + QFileInfo(fixture_->path + QStringLiteral("-wal")).size();
         };
@@ -2900,7 +2904,7 @@ private slots:
         QCOMPARE(TakeFromMenu(window, Qt::Key_F, QStringLiteral("压缩书库")), QStringLiteral("压缩书库"));
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         QVERIFY2(size() < before / 2, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(size())));
-        QCOMPARE(ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛"))), results);
+        QCOMPARE(ResultsCsv(ResultsOf(*fixture_->Reopened(), QStringLiteral("五一赛"))), results);
         QVERIFY(WaitForResults(window));
         QCOMPARE(Results(window)->rowCount(), 5);
         const QString said = window->statusBar()->currentMessage();

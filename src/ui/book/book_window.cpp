@@ -1,19 +1,20 @@
 #include "ui/book/book_window.hpp"
 
+#include "results/book_results.hpp"
 #include "text/std_text.hpp"
 #include "ui/book/encoding_dialog.hpp"
 
-#include "book/book_error.hpp"
-#include "book/place_rows.hpp"
-#include "book/import_summary.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
-#include "book/saved_origin.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/place_rows.hpp"
+#include "imports/saved_origin.hpp"
+#include "imports/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/results_pdf.hpp"
-#include "ui/book/book_counts.hpp"
+#include "results/results_csv.hpp"
+#include "results/results_xlsx.hpp"
 #include "ui/book/arrival_dialog.hpp"
+#include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
 #include "ui/book/clock_model.hpp"
@@ -940,7 +941,7 @@ ResultSheet BookWindow::CurrentSheet()
     if (currentRace_.isEmpty())
         throw WindowRefusal(QStringLiteral("没有选中比赛，没有成绩"));
     // The book as it is now, not as the table was last drawn.
-    return book_->Results(currentRace_);
+    return ResultsOf(*book_, currentRace_);
 }
 
 void BookWindow::RefreshAll()

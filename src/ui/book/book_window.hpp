@@ -7,6 +7,7 @@
 // handler runs through the error guard.
 
 #include "book/book.hpp"
+#include "results/result_sheet.hpp"
 #include "text/locale_formats.hpp"
 #include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"

@@ -1,6 +1,6 @@
 #include "ui/book/encoding_dialog.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "text/std_text.hpp"
 
 #include <QComboBox>

@@ -1,7 +1,8 @@
 #include "ui/book/result_model.hpp"
 
-#include "book/local_time.hpp"
-#include "book/results_csv.hpp"
+#include "club/local_time.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
 #include "text/race_words.hpp"
 #include "text/std_text.hpp"
 #include "ui/book/day_model.hpp"
@@ -36,7 +37,7 @@ const QColor kPrizeText(0x1E, 0x6B, 0x2A);
 }  // namespace
 
 ResultModel::ResultModel(Book& book, ErrorReporter report, QObject* parent)
-    : BookTableModel(book, std::move(report), QString::fromUtf16(kResultsCsvHeader).split(u','), parent),
+    : BookTableModel(book, std::move(report), SheetHeaders(), parent),
       watcher_(new QFutureWatcher<Outcome>(this))
 {
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &ResultModel::Arrived);
@@ -127,7 +128,7 @@ void ResultModel::Refresh()
         again_ = false;
         Outcome outcome{generation_, wanted_, {}, {}, {}};
         try {
-            outcome.sheet = book().Results(wanted_);
+            outcome.sheet = ResultsOf(book(), wanted_);
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
             outcome.note = FromStd(error.what());
@@ -168,7 +169,7 @@ void ResultModel::Start()
             Book book(path, OpenMode::Read);
             // The window's book, not another file put at its path since.
             book.ExpectFile(file);
-            outcome.sheet = book.Results(race);
+            outcome.sheet = ResultsOf(book, race);
             // Sorting a million arrivals and speeds for the pictures is
             // work for this thread too, not for the window's.
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));

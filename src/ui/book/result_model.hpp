@@ -11,6 +11,7 @@
 // all (SetWhole).
 
 #include "report/chart_data.hpp"
+#include "results/result_sheet.hpp"
 #include "ui/book/table_model.hpp"
 
 #include <QFutureWatcher>
