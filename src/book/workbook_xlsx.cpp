@@ -3,12 +3,12 @@
 #include "book/workbook.hpp"
 
 #include "book/book_error.hpp"
+#include "book/sheet_xml.hpp"
 #include "book/workbook_parts.hpp"
 
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <zip.h>
 
@@ -48,6 +48,11 @@ QString Unescaped(QString text)
         }
     }
     return out;
+}
+
+QString Utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A zip read from memory.
@@ -115,41 +120,47 @@ public:
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
 
-    // The next token, with more of the part unpacked when the reader needs
+    // The next token, with more of the part unpacked when the scanner needs
     // it. Throws for XML that is not well formed, or cut off.
-    QXmlStreamReader::TokenType Next()
+    XmlScanner::Token Next()
     {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = xml_.readNext();
-            if (!xml_.hasError())
-                return token;
-            if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError || ended_)
-                Refuse(Damaged());
-            Feed();
+        try {
+            return xml_.Next();
+        } catch (const XmlScanner::Malformed&) {
+            Refuse(Damaged());
         }
     }
 
-    QXmlStreamReader& xml() { return xml_; }
+    // Whether the element just started or ended is `name`, by its local
+    // name whatever its prefix.
+    bool Is(std::string_view name) const { return xml_.name() == name; }
 
-    // The text of the element just started, up to its end.
-    QString Text()
+    // The element just started's attribute of that qualified name, as
+    // text; empty when it has none.
+    QString Attribute(std::string_view name) const
     {
-        QString text;
+        const std::optional<std::string_view> value = xml_.attribute(name);
+        return value ? Utf8(*value) : QString();
+    }
+    const XmlScanner& xml() const { return xml_; }
+
+    // The text of the element just started, up to its end, as UTF-8.
+    std::string Text()
+    {
+        std::string text;
         for (int depth = 1; depth > 0;) {
             switch (Next()) {
-            case QXmlStreamReader::StartElement:
+            case XmlScanner::Token::StartElement:
                 ++depth;
                 break;
-            case QXmlStreamReader::EndElement:
+            case XmlScanner::Token::EndElement:
                 --depth;
                 break;
-            case QXmlStreamReader::Characters:
+            case XmlScanner::Token::Text:
                 text += xml_.text();
                 break;
-            case QXmlStreamReader::EndDocument:
+            case XmlScanner::Token::EndDocument:
                 Refuse(Damaged());
-            default:
-                break;
             }
         }
         return text;
@@ -160,47 +171,33 @@ public:
     {
         for (int depth = 1; depth > 0;) {
             const auto token = Next();
-            if (token == QXmlStreamReader::StartElement)
+            if (token == XmlScanner::Token::StartElement)
                 ++depth;
-            else if (token == QXmlStreamReader::EndElement)
+            else if (token == XmlScanner::Token::EndElement)
                 --depth;
-            else if (token == QXmlStreamReader::EndDocument)
+            else if (token == XmlScanner::Token::EndDocument)
                 Refuse(Damaged());
         }
     }
 
 private:
-    void Feed()
+    std::size_t Read(char* into, std::size_t room)
     {
-        constexpr qint64 kBlock = 256 * 1024;
-        QByteArray block(kBlock, Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(file_, block.data(), static_cast<zip_uint64_t>(kBlock));
+        const zip_int64_t read = zip_fread(file_, into, static_cast<zip_uint64_t>(room));
         if (read < 0)
             Refuse(Damaged());
         unpacked_ += read;
         if (unpacked_ > claimed_)
             package_.Spend(read);
-        if (read == 0) {
-            ended_ = true;
-            xml_.addData(QByteArray());
-            return;
-        }
-        block.truncate(read);
-        xml_.addData(block);
+        return static_cast<std::size_t>(read);
     }
 
     Package& package_;
     zip_file_t* file_ = nullptr;
-    QXmlStreamReader xml_;
+    XmlScanner xml_{[this](char* into, std::size_t room) { return Read(into, room); }};
     qint64 claimed_ = 0;
     qint64 unpacked_ = 0;
-    bool ended_ = false;
 };
-
-bool Is(const QXmlStreamReader& xml, QStringView name)
-{
-    return xml.name() == name;
-}
 
 bool Truthy(QStringView value)
 {
@@ -230,23 +227,22 @@ WorkbookInfo ReadWorkbookInfo(Package& package)
     QStringList ids;  // each sheet's relationship, r:id
     {
         Part part(package, QStringLiteral("xl/workbook.xml"));
-        for (auto token = part.Next(); token != QXmlStreamReader::EndDocument; token = part.Next()) {
-            if (token != QXmlStreamReader::StartElement)
+        for (auto token = part.Next(); token != XmlScanner::Token::EndDocument; token = part.Next()) {
+            if (token != XmlScanner::Token::StartElement)
                 continue;
-            const QXmlStreamAttributes attributes = part.xml().attributes();
-            if (Is(part.xml(), u"workbookPr")) {
-                info.date1904 = Truthy(attributes.value(QLatin1StringView("date1904")));
-            } else if (Is(part.xml(), u"sheet")) {
+            if (part.Is("workbookPr")) {
+                info.date1904 = Truthy(part.Attribute("date1904"));
+            } else if (part.Is("sheet")) {
                 // r:id, in the relationships namespace whatever its prefix.
                 QString id;
-                for (const QXmlStreamAttribute& attribute : attributes)
-                    if (attribute.name() == u"id")
-                        id = attribute.value().toString();
+                for (const auto& [name, value] : part.xml().attributes())
+                    if (name.substr(name.find(':') + 1) == "id")
+                        id = Utf8(value);
                 if (id.isEmpty())
                     Refuse(Damaged());
                 ids.append(id);
-                const QStringView state = attributes.value(QLatin1StringView("state"));
-                info.sheets.push_back({TabText(attributes.value(QLatin1StringView("name")).toString()), SheetKind::Other,
+                const QString state = part.Attribute("state");
+                info.sheets.push_back({TabText(part.Attribute("name")), SheetKind::Other,
                                        state == u"hidden" || state == u"veryHidden"});
             }
         }
@@ -259,13 +255,10 @@ WorkbookInfo ReadWorkbookInfo(Package& package)
     QHash<QString, std::pair<QString, QString>> targets;  // id -> type, part
     {
         Part part(package, rels);
-        for (auto token = part.Next(); token != QXmlStreamReader::EndDocument; token = part.Next()) {
-            if (token != QXmlStreamReader::StartElement || !Is(part.xml(), u"Relationship"))
+        for (auto token = part.Next(); token != XmlScanner::Token::EndDocument; token = part.Next()) {
+            if (token != XmlScanner::Token::StartElement || !part.Is("Relationship"))
                 continue;
-            const QXmlStreamAttributes attributes = part.xml().attributes();
-            targets.insert(attributes.value(QLatin1StringView("Id")).toString(),
-                           {attributes.value(QLatin1StringView("Type")).toString(),
-                            PartName(attributes.value(QLatin1StringView("Target")).toString())});
+            targets.insert(part.Attribute("Id"), {part.Attribute("Type"), PartName(part.Attribute("Target"))});
         }
     }
     // The type names the kind in the transitional and the strict namespace
@@ -297,18 +290,17 @@ std::vector<Shown> ReadStyles(Package& package)
     QHash<int, Shown> formats;
     bool inCellXfs = false;
     Part part(package, name);
-    for (auto token = part.Next(); token != QXmlStreamReader::EndDocument; token = part.Next()) {
-        QXmlStreamReader& xml = part.xml();
-        if (token == QXmlStreamReader::EndElement && Is(xml, u"cellXfs"))
+    for (auto token = part.Next(); token != XmlScanner::Token::EndDocument; token = part.Next()) {
+        if (token == XmlScanner::Token::EndElement && part.Is("cellXfs"))
             inCellXfs = false;
-        if (token != QXmlStreamReader::StartElement)
+        if (token != XmlScanner::Token::StartElement)
             continue;
-        if (Is(xml, u"numFmt")) {
-            formats.insert(xml.attributes().value(QLatin1StringView("numFmtId")).toInt(), ShownBy(xml.attributes().value(QLatin1StringView("formatCode"))));
-        } else if (Is(xml, u"cellXfs")) {
+        if (part.Is("numFmt")) {
+            formats.insert(part.Attribute("numFmtId").toInt(), ShownBy(part.Attribute("formatCode")));
+        } else if (part.Is("cellXfs")) {
             inCellXfs = true;
-        } else if (inCellXfs && Is(xml, u"xf")) {
-            const int id = xml.attributes().value(QLatin1StringView("numFmtId")).toInt();
+        } else if (inCellXfs && part.Is("xf")) {
+            const int id = part.Attribute("numFmtId").toInt();
             styles.push_back(formats.value(id, BuiltInShown(id)));
             part.Skip();
         }
@@ -325,22 +317,21 @@ QStringList ReadSharedStrings(Package& package)
     if (!package.has(name))
         return strings;
     Part part(package, name);
-    QString text;
+    std::string text;
     bool inString = false;
-    for (auto token = part.Next(); token != QXmlStreamReader::EndDocument; token = part.Next()) {
-        QXmlStreamReader& xml = part.xml();
-        if (token == QXmlStreamReader::StartElement) {
-            if (Is(xml, u"si")) {
+    for (auto token = part.Next(); token != XmlScanner::Token::EndDocument; token = part.Next()) {
+        if (token == XmlScanner::Token::StartElement) {
+            if (part.Is("si")) {
                 inString = true;
                 text.clear();
-            } else if (inString && Is(xml, u"t")) {
+            } else if (inString && part.Is("t")) {
                 text += part.Text();
-            } else if (inString && (Is(xml, u"rPh") || Is(xml, u"phoneticPr"))) {
+            } else if (inString && (part.Is("rPh") || part.Is("phoneticPr"))) {
                 part.Skip();  // a reading aid, not the text
             }
-        } else if (token == QXmlStreamReader::EndElement && Is(xml, u"si")) {
+        } else if (token == XmlScanner::Token::EndElement && part.Is("si")) {
             inString = false;
-            strings.append(Unescaped(text));
+            strings.append(Unescaped(Utf8(text)));
         }
     }
     return strings;
@@ -348,27 +339,67 @@ QStringList ReadSharedStrings(Package& package)
 
 // "B3" as its column and row, both 1-based; nullopt when it is no address
 // inside Excel's sheet.
-std::optional<std::pair<int, int>> CellAddress(QStringView address)
+std::optional<std::pair<int, int>> CellAddress(std::string_view address)
 {
-    qsizetype i = 0;
+    std::size_t i = 0;
     qint64 column = 0, row = 0;
-    for (; i < address.size() && address[i].isLetter() && address[i].unicode() < 0x80; ++i) {
-        column = column * 26 + (address[i].toUpper().unicode() - u'A' + 1);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (; i < address.size() && letter(address[i]); ++i) {
+        column = column * 26 + ((address[i] & ~0x20) - 'A' + 1);
         if (column > kLastColumn)
             return std::nullopt;
     }
     if (i == 0 || i == address.size())
         return std::nullopt;
     for (; i < address.size(); ++i) {
-        if (!address[i].isDigit() || address[i].unicode() >= 0x80)
+        if (address[i] < '0' || address[i] > '9')
             return std::nullopt;
-        row = row * 10 + address[i].digitValue();
+        row = row * 10 + (address[i] - '0');
         if (row > kLastRow)
             return std::nullopt;
     }
     if (row == 0)
         return std::nullopt;
     return std::pair{static_cast<int>(column), static_cast<int>(row)};
+}
+
+// A whole number of at most nine plain digits, the way Excel writes its
+// rows, styles and string indexes: read without making text of it. Any
+// other form is left to Qt's reading, which says what it accepts.
+std::optional<int> PlainDigits(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The text of a cell's value as QString::trimmed() leaves it, when it is
+// ASCII (the white space trimmed is then the same); nullopt otherwise.
+std::optional<std::string_view> TrimmedAscii(std::string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::nullopt;
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+int IntOf(std::string_view text, bool* ok)
+{
+    if (const std::optional<int> plain = PlainDigits(text)) {
+        *ok = true;
+        return *plain;
+    }
+    return Utf8(text).toInt(ok);
 }
 
 // Reads the sheet's rows into records.
@@ -382,17 +413,17 @@ public:
     std::vector<CsvRecord> Read(Part& part)
     {
         int row = 0;
-        for (auto token = part.Next(); token != QXmlStreamReader::EndDocument; token = part.Next()) {
-            if (token != QXmlStreamReader::StartElement || !Is(part.xml(), u"row"))
+        for (auto token = part.Next(); token != XmlScanner::Token::EndDocument; token = part.Next()) {
+            if (token != XmlScanner::Token::StartElement || !part.Is("row"))
                 continue;
-            const QStringView number = part.xml().attributes().value(QLatin1StringView("r"));
-            if (number.isEmpty()) {
+            const std::string_view number = part.xml().attribute("r").value_or(std::string_view());
+            if (number.empty()) {
                 ++row;
             } else {
                 bool ok = false;
-                const int given = number.toInt(&ok);
+                const int given = IntOf(number, &ok);
                 if (!ok || given < 1 || given > kLastRow)
-                    Refuse(QStringLiteral("工作表里有行号 %1，超出了 Excel 的范围（1–%2）").arg(number).arg(kLastRow));
+                    Refuse(QStringLiteral("工作表里有行号 %1，超出了 Excel 的范围（1–%2）").arg(Utf8(number)).arg(kLastRow));
                 if (given <= row)
                     Refuse(Damaged());
                 row = given;
@@ -407,19 +438,18 @@ private:
     {
         CsvRecord record{row, {}};
         int column = 0;
-        for (auto token = part.Next(); !(token == QXmlStreamReader::EndElement && Is(part.xml(), u"row"));
-             token = part.Next()) {
-            if (token == QXmlStreamReader::EndDocument)
+        for (auto token = part.Next(); !(token == XmlScanner::Token::EndElement && part.Is("row")); token = part.Next()) {
+            if (token == XmlScanner::Token::EndDocument)
                 Refuse(Damaged());
-            if (token != QXmlStreamReader::StartElement)
+            if (token != XmlScanner::Token::StartElement)
                 continue;
-            if (!Is(part.xml(), u"c")) {
+            if (!part.Is("c")) {
                 part.Skip();
                 continue;
             }
-            const QXmlStreamAttributes attributes = part.xml().attributes();
-            const QStringView address = attributes.value(QLatin1StringView("r"));
-            if (address.isEmpty()) {
+            const XmlScanner& xml = part.xml();
+            const std::string_view address = xml.attribute("r").value_or(std::string_view());
+            if (address.empty()) {
                 if (++column > kLastColumn)
                     Refuse(Damaged());
             } else {
@@ -427,14 +457,16 @@ private:
                 if (!at)
                     throw ImportError(row, QString(),
                                       QStringLiteral("单元格地址 %1 超出了 Excel 工作表的范围（最大 XFD%2）")
-                                          .arg(address)
+                                          .arg(Utf8(address))
                                           .arg(kLastRow));
                 if (at->second != row || at->first <= column)
                     Refuse(Damaged());
                 column = at->first;
             }
-            const QString type = attributes.value(QLatin1StringView("t")).toString();
-            const int style = attributes.value(QLatin1StringView("s")).toInt();
+            // Copied: the scanner's views last only to its next token.
+            const std::string type(xml.attribute("t").value_or(std::string_view()));
+            bool ok = false;
+            const int style = IntOf(xml.attribute("s").value_or(std::string_view()), &ok);
             const QString text = Cell(part, row, column, type, style);
             if (text.isEmpty())
                 continue;
@@ -465,83 +497,86 @@ private:
         records_.push_back(std::move(record));
     }
 
-    QString Cell(Part& part, int row, int column, const QString& type, int style)
+    QString Cell(Part& part, int row, int column, std::string_view type, int style)
     {
-        QString value, inline_;
+        std::string value, inline_;
         bool hasValue = false, formula = false;
-        for (auto token = part.Next(); !(token == QXmlStreamReader::EndElement && Is(part.xml(), u"c"));
-             token = part.Next()) {
-            if (token == QXmlStreamReader::EndDocument)
+        for (auto token = part.Next(); !(token == XmlScanner::Token::EndElement && part.Is("c")); token = part.Next()) {
+            if (token == XmlScanner::Token::EndDocument)
                 Refuse(Damaged());
-            if (token != QXmlStreamReader::StartElement)
+            if (token != XmlScanner::Token::StartElement)
                 continue;
-            QXmlStreamReader& xml = part.xml();
-            if (Is(xml, u"v")) {
+            if (part.Is("v")) {
                 value = part.Text();
                 hasValue = true;
-            } else if (Is(xml, u"is")) {
+            } else if (part.Is("is")) {
                 inline_ = InlineText(part);
             } else {
-                formula = formula || Is(xml, u"f");
+                formula = formula || part.Is("f");
                 part.Skip();  // the formula itself; its cached value is the cell's
             }
         }
         const CellAt at{sheet_, row, column, headers_};
-        if (type == u"inlineStr")
-            return Unescaped(inline_);
+        if (type == "inlineStr")
+            return Unescaped(Utf8(inline_));
         // A program that writes formulas without working them out (openpyxl,
         // a clocking system's export) leaves no value, or an empty one, for
         // Excel to fill in when it opens the file; only a text formula's
         // empty value is a value, the empty text.
-        if (formula && (!hasValue || (value.isEmpty() && type != u"str")))
+        if (formula && (!hasValue || (value.empty() && type != "str")))
             RefuseCell(at, QStringLiteral("是公式，文件里没有存它算出的值（文件不是 Excel 存的？）；请在 Excel 里打开、保存后再导入"));
         if (!hasValue)
             return {};
-        if (type == u"s") {
+        const std::optional<std::string_view> trimmed = TrimmedAscii(value);
+        if (type == "s") {
             bool ok = false;
-            const qsizetype string = value.trimmed().toLongLong(&ok);
-            if (!ok || string < 0 || string >= strings_.size())
+            const std::optional<int> plain = trimmed ? PlainDigits(*trimmed) : std::nullopt;
+            const qsizetype string = plain ? *plain : Utf8(value).trimmed().toLongLong(&ok);
+            if ((!plain && !ok) || string < 0 || string >= strings_.size())
                 throw ImportError(row, HeaderOf(headers_, column),
-                                  QStringLiteral("引用的共享字符串 %1 在工作簿里没有（文件坏了？）").arg(value));
+                                  QStringLiteral("引用的共享字符串 %1 在工作簿里没有（文件坏了？）").arg(Utf8(value)));
             return strings_[string];
         }
-        if (type == u"e")
-            RefuseErrorCell(at, value.trimmed());
-        if (type == u"str")
-            return Unescaped(value);
-        if (type == u"b")
-            return Truthy(value.trimmed()) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (type == u"d") {
-            const QDateTime time = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+        if (type == "e")
+            RefuseErrorCell(at, Utf8(value).trimmed());
+        if (type == "str")
+            return Unescaped(Utf8(value));
+        if (type == "b")
+            return Truthy(Utf8(value).trimmed()) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (type == "d") {
+            const QDateTime time = QDateTime::fromString(Utf8(value).trimmed(), Qt::ISODateWithMs);
             if (!time.isValid())
-                return value;
+                return Utf8(value);
             return time.toString(time.time().msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
                                                          : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         }
-        const QByteArray number = value.trimmed().toLatin1();
+        // Ascii as it is; other text as toLatin1() made it, which no
+        // number reads from.
+        const QByteArray latin1 = trimmed ? QByteArray() : Utf8(value).trimmed().toLatin1();
+        const std::string_view number = trimmed ? *trimmed : std::string_view(latin1.constData(), static_cast<std::size_t>(latin1.size()));
         double parsed = 0;
-        const auto [end, error] = std::from_chars(number.constData(), number.constData() + number.size(), parsed);
-        if (error != std::errc() || end != number.constData() + number.size())
-            throw ImportError(row, HeaderOf(headers_, column), QStringLiteral("“%1”不是数值（文件坏了？）").arg(value));
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+        if (error != std::errc() || end != number.data() + number.size())
+            throw ImportError(row, HeaderOf(headers_, column), QStringLiteral("“%1”不是数值（文件坏了？）").arg(Utf8(value)));
         const Shown shown = style >= 0 && static_cast<std::size_t>(style) < styles_.size()
                                 ? styles_[static_cast<std::size_t>(style)]
                                 : Shown::Number;
         return NumberCell(parsed, shown, date1904_, at);
     }
 
-    static QString InlineText(Part& part)
+    static std::string InlineText(Part& part)
     {
-        QString text;
+        std::string text;
         for (int depth = 1; depth > 0;) {
             const auto token = part.Next();
-            if (token == QXmlStreamReader::EndDocument)
+            if (token == XmlScanner::Token::EndDocument)
                 Refuse(Damaged());
-            if (token == QXmlStreamReader::EndElement) {
+            if (token == XmlScanner::Token::EndElement) {
                 --depth;
-            } else if (token == QXmlStreamReader::StartElement) {
-                if (Is(part.xml(), u"t"))
+            } else if (token == XmlScanner::Token::StartElement) {
+                if (part.Is("t"))
                     text += part.Text();
-                else if (Is(part.xml(), u"rPh"))
+                else if (part.Is("rPh"))
                     part.Skip();
                 else
                     ++depth;
