@@ -69,15 +69,51 @@ static std::optional<QString> SerialText(double serial, bool date1904, bool with
     const qint64 days = ms / kMsPerDay;
     const QDate epoch = date1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     const QDate date = epoch.addDays(days);
-    if (!withTime)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay));
+    const int clock = static_cast<int>(ms % kMsPerDay);
     // A serial under one day is a time typed without a date (Excel's day 0
     // is no date at all): the clock alone, for the reader to refuse as the
     // date-less time it is, rather than a bird clocked in 1899.
-    const QString day = days == 0 ? QString() : date.toString(QStringLiteral("yyyy-MM-dd "));
-    return day + time.toString(ms % 1000 == 0 ? QStringLiteral("HH:mm:ss")
-                                                                                       : QStringLiteral("HH:mm:ss.zzz"));
+    const bool withDay = !withTime || days != 0;
+    // A four-digit year, as every serial of the 1900 system has, is written
+    // digit by digit: a hundred thousand arrivals through QDate::toString's
+    // format parser were a tenth of an import. The 1904 system reaches a
+    // year past 9999, which Qt writes as it always has.
+    const int year = date.year();
+    if (year < 1000 || year > 9999) {
+        if (!withTime)
+            return date.toString(QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromMSecsSinceStartOfDay(clock);
+        const QString day = days == 0 ? QString() : date.toString(QStringLiteral("yyyy-MM-dd "));
+        return day + time.toString(ms % 1000 == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss.zzz"));
+    }
+    std::array<char, 32> text{};
+    std::size_t size = 0;
+    const auto put = [&](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[size + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        size += static_cast<std::size_t>(digits);
+    };
+    if (withDay) {
+        put(year, 4);
+        text[size++] = '-';
+        put(date.month(), 2);
+        text[size++] = '-';
+        put(date.day(), 2);
+    }
+    if (withTime) {
+        if (withDay)
+            text[size++] = ' ';
+        put(clock / 3600000, 2);
+        text[size++] = ':';
+        put(clock / 60000 % 60, 2);
+        text[size++] = ':';
+        put(clock / 1000 % 60, 2);
+        if (clock % 1000 != 0) {
+            text[size++] = '.';
+            put(clock % 1000, 3);
+        }
+    }
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(size));
 }
 
 // A format code's first section, with what it prints literally taken out
