@@ -1,5 +1,6 @@
 // Workbooks come from clocking systems and from secretaries' own Excel: the
-// .xls reader walks BIFF records by hand, so whatever bytes a file holds, a
+// .xls reader walks BIFF records by hand and the .xlsx one scans its XML by
+// hand (sheet_xml.cpp), so whatever bytes a file holds, a
 // read either gives rows or fails with one ImportError line; the note on
 // which sheet was read is there whenever the rows are.
 
