@@ -168,11 +168,6 @@ bool XmlScanner::Fill(std::size_t from)
     return true;
 }
 
-bool XmlScanner::Have(std::size_t at)
-{
-    return at < buffer_.size();
-}
-
 // Checks the bytes up to `end` are UTF-8 of characters XML may hold: in the
 // order of the document, so that a fault earlier in it is met first.
 void XmlScanner::Validate(std::size_t end)
@@ -392,7 +387,7 @@ void XmlScanner::Expand(std::string_view raw, std::string& out, bool attribute)
 std::optional<std::string_view> XmlScanner::attribute(std::string_view qualifiedName) const
 {
     for (const Attribute& a : attributes_)
-        if (std::string_view(buffer_.data() + a.name, a.nameSize) == qualifiedName)
+        if (SameName(std::string_view(buffer_.data() + a.name, a.nameSize), qualifiedName))
             return std::string_view(values_.data() + a.value, a.valueSize);
     return std::nullopt;
 }
@@ -415,9 +410,16 @@ bool XmlScanner::ScanText(std::size_t& end)
     end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data()) : buffer_.size();
     Validate(end);
     const std::string_view raw(from, end - at_);
-    if (raw.find("]]>") != std::string_view::npos)
+    // One pass for what needs a second look: a cell's text mostly has
+    // none of these. (find_first_of looks each byte up in its set.)
+    bool bracket = false, plain = true;
+    for (const char c : raw) {
+        bracket = bracket || c == ']';
+        plain = plain && c != '&' && c != '\r';
+    }
+    if (bracket && raw.find("]]>") != std::string_view::npos)
         throw Malformed();
-    if (raw.find_first_of("&\r") == std::string_view::npos) {
+    if (plain) {
         textStore_.clear();
         text_ = raw;
     } else {
@@ -436,12 +438,12 @@ bool XmlScanner::ScanText(std::size_t& end)
     return true;
 }
 
-// The element's name without its prefix, kept to the next token.
+// The element's name without its prefix: in the buffer, which stays as it
+// is until the next token (an empty element's end is given without reading).
 void XmlScanner::SetName(std::string_view qualified)
 {
     const std::size_t colon = qualified.find(':');
-    nameStore_.assign(colon == std::string_view::npos ? qualified : qualified.substr(colon + 1));
-    name_ = nameStore_;
+    name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
 // The innermost element closed, and the prefixes it declared with it.
@@ -500,12 +502,16 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
         if (close == std::string::npos)
             return ended_ ? throw Malformed() : false;
         const std::string_view raw(buffer_.data() + valueFrom, close - valueFrom);
-        if (raw.find('<') != std::string_view::npos)
-            throw Malformed();
+        bool plain = true;
+        for (const char c : raw) {
+            if (c == '<')
+                throw Malformed();
+            plain = plain && c != '&' && c != '\r' && c != '\n' && c != '\t';
+        }
         at = close + 1;
         const std::string_view qualified(buffer_.data() + attributeFrom, attributeSize);
         const std::size_t valueAt = values_.size();
-        if (raw.find_first_of("&\r\n\t") == std::string_view::npos)
+        if (plain)
             values_.append(raw);
         else
             Expand(raw, values_, true);
@@ -560,7 +566,7 @@ bool XmlScanner::ScanEndTag(std::size_t& end)
     end = at + 1;
     Validate(end);
     if (openSizes_.empty() || openSizes_.back() != qualified.size()
-        || std::string_view(open_).substr(open_.size() - qualified.size()) != qualified)
+        || !SameName(std::string_view(open_).substr(open_.size() - qualified.size()), qualified))
         throw Malformed();
     Close();
     SetName(qualified);

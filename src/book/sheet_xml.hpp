@@ -47,6 +47,20 @@ public:
 
     // Of a StartElement or EndElement: its name without its prefix.
     std::string_view name() const { return name_; }
+    // Whether that name is `local`.
+    bool Is(std::string_view local) const { return SameName(name_, local); }
+
+    // Names are a few bytes: compared in place rather than by a call to
+    // memcmp, which was the largest single entry in a big sheet's profile.
+    static bool SameName(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
     // Of a StartElement: the value of the attribute of that qualified name
     // ("r", "t", "x:foo"), its references expanded and its white space
     // normalized; namespace declarations are none.
@@ -68,7 +82,7 @@ private:
     };
 
     bool Fill(std::size_t from);
-    bool Have(std::size_t at);
+    bool Have(std::size_t at) const { return at < buffer_.size(); }
     void Validate(std::size_t end);
     void Start();
     bool ScanText(std::size_t& end);
@@ -101,7 +115,6 @@ private:
     bool pendingEnd_ = false;  // an empty element's end comes next
 
     std::string_view name_;
-    std::string nameStore_;
     std::string textStore_;
     std::string_view text_;
     std::vector<Attribute> attributes_;

@@ -133,7 +133,7 @@ public:
 
     // Whether the element just started or ended is `name`, by its local
     // name whatever its prefix.
-    bool Is(std::string_view name) const { return xml_.name() == name; }
+    bool Is(std::string_view name) const { return xml_.Is(name); }
 
     // The element just started's attribute of that qualified name, as
     // text; empty when it has none.
