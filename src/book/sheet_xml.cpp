@@ -1,6 +1,7 @@
 #include "book/sheet_xml.hpp"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -18,14 +19,42 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool NameStart(unsigned char c)
+// A name's ASCII characters as Qt's reader takes them: an element's as XML
+// has them (letters, "_" and ":", and digits, "-" and "." after the
+// first); an attribute's also with $ @ ` { } ~ and the backslash (and ^
+// first), which Qt lets pass there. Bytes of other characters are taken
+// here and an element name's checked as a whole (NonAsciiNameIsXml).
+bool NameByte(unsigned char c, bool first, bool element)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80)
+        return true;
+    if (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'))
+        return true;
+    if (element || c == 0)
+        return false;
+    return std::strchr(first ? "$@\\^`{}~" : "$@\\`{}~", c) != nullptr;
 }
 
-bool NameChar(unsigned char c)
+// An element's name beyond ASCII as Qt's reader checks it: letters first,
+// then letters, marks, digits and the extenders (the middle dot, ー, 々, …).
+bool NonAsciiNameIsXml(std::string_view name)
 {
-    return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    const QList<uint> codes = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUcs4();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (c < 0x80)
+            continue;
+        const QChar::Category category = QChar::category(c);
+        const bool letter = category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other;
+        const bool extender = c == 0xB7 || c == 0x2D0 || c == 0x2D1 || c == 0x387 || c == 0x640 || c == 0xE46
+                              || c == 0xEC6 || c == 0x3005 || (c >= 0x3031 && c <= 0x3035) || (c >= 0x309D && c <= 0x309E)
+                              || (c >= 0x30FC && c <= 0x30FE);
+        const bool later = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                           || category == QChar::Mark_Enclosing || category == QChar::Number_DecimalDigit || extender;
+        if (!letter && (i == 0 || !later))
+            return false;
+    }
+    return true;
 }
 
 // A code point XML may hold: tab, line feed and carriage return of the
@@ -281,18 +310,25 @@ bool XmlScanner::ScanUntil(std::size_t from, std::string_view terminator, std::s
     return true;
 }
 
-bool XmlScanner::ScanName(std::size_t& at)
+bool XmlScanner::ScanName(std::size_t& at, bool element)
 {
     if (!Have(at))
         return ended_ ? throw Malformed() : false;
-    if (!NameStart(static_cast<unsigned char>(buffer_[at])))
+    const std::size_t from = at;
+    if (!NameByte(static_cast<unsigned char>(buffer_[at]), true, element))
         throw Malformed();
+    bool ascii = static_cast<unsigned char>(buffer_[at]) < 0x80;
     for (++at;; ++at) {
         if (!Have(at))
             return ended_ ? throw Malformed() : false;
-        if (!NameChar(static_cast<unsigned char>(buffer_[at])))
-            return true;
+        const auto c = static_cast<unsigned char>(buffer_[at]);
+        if (!NameByte(c, false, element))
+            break;
+        ascii = ascii && c < 0x80;
     }
+    if (element && !ascii && !NonAsciiNameIsXml(std::string_view(buffer_.data() + from, at - from)))
+        throw Malformed();
+    return true;
 }
 
 bool XmlScanner::ScanSpace(std::size_t& at)
@@ -305,11 +341,15 @@ bool XmlScanner::ScanSpace(std::size_t& at)
     }
 }
 
-bool XmlScanner::Bound(std::string_view prefix) const
+const std::string* XmlScanner::Uri(std::string_view prefix) const
 {
+    static const std::string xml = "http://www.w3.org/XML/1998/namespace";
     if (prefix == "xml")
-        return true;
-    return std::any_of(bindings_.rbegin(), bindings_.rend(), [&](const Binding& b) { return b.prefix == prefix; });
+        return &xml;
+    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding)
+        if (binding->prefix == prefix)
+            return &binding->uri;
+    return nullptr;
 }
 
 // A qualified name: at most one colon, with something on either side of
@@ -322,7 +362,7 @@ void XmlScanner::CheckName(std::string_view qualified, bool element) const
     if (colon == 0 || colon + 1 == qualified.size() || qualified.find(':', colon + 1) != std::string_view::npos)
         throw Malformed();
     const std::string_view prefix = qualified.substr(0, colon);
-    if ((element && prefix == "xmlns") || !Bound(prefix))
+    if ((element && prefix == "xmlns") || !Uri(prefix))
         throw Malformed();
 }
 
@@ -459,7 +499,7 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
 {
     std::size_t at = at_ + 1;
     const std::size_t nameFrom = at;
-    if (!ScanName(at))
+    if (!ScanName(at, true))
         return false;
     const std::size_t nameSize = at - nameFrom;
     attributes_.clear();
@@ -484,7 +524,7 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
         if (at == before)
             throw Malformed();  // attributes are parted by white space
         const std::size_t attributeFrom = at;
-        if (!ScanName(at))
+        if (!ScanName(at, false))
             return false;
         const std::size_t attributeSize = at - attributeFrom;
         if (!ScanSpace(at))
@@ -523,7 +563,7 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
             for (const Binding& other : declared)
                 if (other.prefix == prefix)
                     throw Malformed();
-            declared.push_back({std::string(prefix), openSizes_.size() + 1});
+            declared.push_back({std::string(prefix), std::string(value), openSizes_.size() + 1});
             values_.resize(valueAt);
             continue;
         }
@@ -542,6 +582,20 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
     CheckName(qualified, true);
     for (const Attribute& a : attributes_)
         CheckName(std::string_view(buffer_.data() + a.name, a.nameSize), false);
+    // Two prefixes for one namespace make one attribute of two.
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        const std::string_view one(buffer_.data() + attributes_[i].name, attributes_[i].nameSize);
+        const std::size_t colon = one.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        for (std::size_t j = i + 1; j < attributes_.size(); ++j) {
+            const std::string_view other(buffer_.data() + attributes_[j].name, attributes_[j].nameSize);
+            const std::size_t otherColon = other.find(':');
+            if (otherColon != std::string_view::npos && one.substr(colon) == other.substr(otherColon)
+                && *Uri(one.substr(0, colon)) == *Uri(other.substr(0, otherColon)))
+                throw Malformed();
+        }
+    }
     if (openSizes_.empty() && rootSeen_)
         throw Malformed();  // a second root
     rootSeen_ = true;
@@ -556,7 +610,7 @@ bool XmlScanner::ScanEndTag(std::size_t& end)
 {
     std::size_t at = at_ + 2;
     const std::size_t nameFrom = at;
-    if (!ScanName(at))
+    if (!ScanName(at, true))
         return false;
     const std::string_view qualified(buffer_.data() + nameFrom, at - nameFrom);
     if (!ScanSpace(at))
@@ -589,7 +643,7 @@ bool XmlScanner::ScanMarkup(Token& token, std::size_t& end)
         end = close + 2;
         Validate(end);
         std::size_t at = at_ + 2;
-        ScanName(at);
+        ScanName(at, true);
         const std::string_view target(buffer_.data() + at_ + 2, at - at_ - 2);
         if (SameAsciiCaseless(target, "xml"))
             throw Malformed();  // a declaration anywhere but at the start

@@ -78,6 +78,7 @@ private:
     };
     struct Binding {
         std::string prefix;
+        std::string uri;
         std::size_t depth;
     };
 
@@ -89,12 +90,12 @@ private:
     bool ScanMarkup(Token& token, std::size_t& end);
     bool ScanStartTag(std::size_t& end);
     bool ScanEndTag(std::size_t& end);
-    bool ScanName(std::size_t& at);
+    bool ScanName(std::size_t& at, bool element);
     bool ScanSpace(std::size_t& at);
     bool ScanUntil(std::size_t from, std::string_view terminator, std::size_t& found);
     void Expand(std::string_view raw, std::string& out, bool attribute);
     void CheckName(std::string_view qualified, bool element) const;
-    bool Bound(std::string_view prefix) const;
+    const std::string* Uri(std::string_view prefix) const;
     void SetName(std::string_view qualified);
     void Close();
 
@@ -105,7 +106,6 @@ private:
     bool ended_ = false;
     bool started_ = false;
     std::optional<QStringDecoder> decoder_;  // a document not in UTF-8
-    std::size_t read_ = 0;                   // what one Fill asks the source for
 
     // The open elements' qualified names, one after another.
     std::string open_;
