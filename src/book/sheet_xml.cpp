@@ -150,6 +150,20 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view declaration)
     return encoding;
 }
 
+// How many bytes at the end of `text` begin a UTF-8 character they are too
+// few for; 0 when it ends whole.
+std::size_t CutCharacter(std::string_view text)
+{
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: its lead is further back
+        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 XmlScanner::XmlScanner(Source source) : source_(std::move(source)) {}
@@ -448,8 +462,11 @@ bool XmlScanner::ScanText(std::size_t& end)
     if (!lt && !ended_)
         return false;
     end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data()) : buffer_.size();
-    Validate(end);
-    const std::string_view raw(from, end - at_);
+    // The first bytes of a character cut off by the end of the document are
+    // nothing to Qt's reader, whose decoder waits for the rest: passed over.
+    const std::size_t cut = lt ? 0 : CutCharacter(std::string_view(from, end - at_));
+    Validate(end - cut);
+    const std::string_view raw(from, end - at_ - cut);
     // One pass for what needs a second look: a cell's text mostly has
     // none of these. (find_first_of looks each byte up in its set.)
     bool bracket = false, plain = true;

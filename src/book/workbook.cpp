@@ -67,8 +67,10 @@ static std::optional<QString> SerialText(double serial, bool date1904, bool with
         return std::nullopt;
     const qint64 ms = SerialMs(serial);
     const qint64 days = ms / kMsPerDay;
-    const QDate epoch = date1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    const QDate date = epoch.addDays(days);
+    static const qint64 from1904 = QDate(1904, 1, 1).toJulianDay();
+    static const qint64 beforeLeapDay = QDate(1899, 12, 31).toJulianDay();
+    static const qint64 from1900 = QDate(1899, 12, 30).toJulianDay();
+    const QDate date = QDate::fromJulianDay((date1904 ? from1904 : days < 60 ? beforeLeapDay : from1900) + days);
     const int clock = static_cast<int>(ms % kMsPerDay);
     // A serial under one day is a time typed without a date (Excel's day 0
     // is no date at all): the clock alone, for the reader to refuse as the
@@ -78,7 +80,8 @@ static std::optional<QString> SerialText(double serial, bool date1904, bool with
     // digit by digit: a hundred thousand arrivals through QDate::toString's
     // format parser were a tenth of an import. The 1904 system reaches a
     // year past 9999, which Qt writes as it always has.
-    const int year = date.year();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);  // one calendar reckoning, not three
     if (year < 1000 || year > 9999) {
         if (!withTime)
             return date.toString(QStringLiteral("yyyy-MM-dd"));
@@ -96,9 +99,9 @@ static std::optional<QString> SerialText(double serial, bool date1904, bool with
     if (withDay) {
         put(year, 4);
         text[size++] = '-';
-        put(date.month(), 2);
+        put(month, 2);
         text[size++] = '-';
-        put(date.day(), 2);
+        put(day, 2);
     }
     if (withTime) {
         if (withDay)

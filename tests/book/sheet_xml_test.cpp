@@ -117,6 +117,9 @@ TEST(SheetXml, ReadsWhatQtsReaderReads)
         {"caret_inside_an_attribute_name", Sheet("<row a^b=\"1\"/>")},
         {"one_attribute_by_two_prefixes", Sheet("<row xmlns:a=\"urn:u\" xmlns:b=\"urn:u\" a:x=\"1\" b:x=\"2\"/>")},
         {"one_local_name_in_two_namespaces", Sheet("<row xmlns:a=\"urn:u\" xmlns:b=\"urn:v\" a:x=\"1\" b:x=\"2\" x=\"3\"/>")},
+        {"character_cut_off_after_the_root", Sheet("<row/>") + "\n\xE7\x8E"},
+        {"lead_byte_alone_after_the_root", Sheet("<row/>") + "\xD2"},
+        {"stray_continuation_byte_after_the_root", Sheet("<row/>") + "\x8E"},
         {"control_character_in_a_name", Sheet("<row r\x01=\"1\"/>")},
     };
     for (const auto& c : cases)
