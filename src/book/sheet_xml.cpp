@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -24,7 +26,7 @@ bool IsSpace(char c)
 // first); an attribute's also with $ @ ` { } ~ and the backslash (and ^
 // first), which Qt lets pass there. Bytes of other characters are taken
 // here and an element name's checked as a whole (NonAsciiNameIsXml).
-bool NameByte(unsigned char c, bool first, bool element)
+constexpr bool NameByteByRule(unsigned char c, bool first, bool element)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80)
         return true;
@@ -32,7 +34,30 @@ bool NameByte(unsigned char c, bool first, bool element)
         return true;
     if (element || c == 0)
         return false;
-    return std::strchr(first ? "$@\\^`{}~" : "$@\\`{}~", c) != nullptr;
+    for (const char* other = first ? "$@\\^`{}~" : "$@\\`{}~"; *other != 0; ++other)
+        if (c == static_cast<unsigned char>(*other))
+            return true;
+    return false;
+}
+
+// The rule above as a table, looked up for every byte of every name.
+enum NameBit : unsigned char { kElementFirst = 1, kElementLater = 2, kAttributeFirst = 4, kAttributeLater = 8 };
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(
+            (NameByteByRule(byte, true, true) ? kElementFirst : 0) | (NameByteByRule(byte, false, true) ? kElementLater : 0)
+            | (NameByteByRule(byte, true, false) ? kAttributeFirst : 0)
+            | (NameByteByRule(byte, false, false) ? kAttributeLater : 0));
+    }
+    return table;
+}();
+
+bool NameByte(unsigned char c, bool first, bool element)
+{
+    const unsigned char bit = element ? (first ? kElementFirst : kElementLater) : (first ? kAttributeFirst : kAttributeLater);
+    return (kNameBytes[c] & bit) != 0;
 }
 
 // An element's name beyond ASCII as Qt's reader checks it: letters first,
@@ -150,6 +175,16 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view declaration)
     return encoding;
 }
 
+// Where a name's colon is: looked for in place, names being a few bytes
+// (a call to memchr for each was a good part of reading a tag).
+std::size_t Colon(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return i;
+    return std::string_view::npos;
+}
+
 // How many bytes at the end of `text` begin a UTF-8 character they are too
 // few for; 0 when it ends whole.
 std::size_t CutCharacter(std::string_view text)
@@ -213,16 +248,28 @@ bool XmlScanner::Fill(std::size_t from)
 
 // Checks the bytes up to `end` are UTF-8 of characters XML may hold: in the
 // order of the document, so that a fault earlier in it is met first.
+// Printable ASCII can hold no fault, so it is passed over beyond `end` as
+// well, eight bytes at a time, and the next tokens' checks start after it.
 void XmlScanner::Validate(std::size_t end)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const std::size_t size = buffer_.size();
     std::size_t i = validated_;
-    while (i < end) {
-        const unsigned char c = bytes[i];
-        if (c >= 0x20 && c < 0x80) {
-            ++i;
-            continue;
+    for (;;) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, 8);
+            // A byte with its top bit set, or one below a space (which
+            // borrows from the subtraction's top bit).
+            constexpr std::uint64_t kTop = 0x8080808080808080ULL, kSpace = 0x2020202020202020ULL;
+            if (((word | (word - kSpace)) & kTop) != 0)
+                break;
         }
+        while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80)
+            ++i;
+        if (i >= end)
+            break;
+        const unsigned char c = bytes[i];
         if (c < 0x80) {
             if (c != '\t' && c != '\n' && c != '\r')
                 throw Malformed();
@@ -255,7 +302,7 @@ void XmlScanner::Validate(std::size_t end)
             throw Malformed();
         i += length;
     }
-    validated_ = std::max(validated_, end);
+    validated_ = i;
 }
 
 // The byte-order mark and the XML declaration: which encoding the rest is
@@ -370,10 +417,10 @@ const std::string* XmlScanner::Uri(std::string_view prefix) const
 // it, and its prefix declared.
 void XmlScanner::CheckName(std::string_view qualified, bool element) const
 {
-    const std::size_t colon = qualified.find(':');
+    const std::size_t colon = Colon(qualified);
     if (colon == std::string_view::npos)
         return;
-    if (colon == 0 || colon + 1 == qualified.size() || qualified.find(':', colon + 1) != std::string_view::npos)
+    if (colon == 0 || colon + 1 == qualified.size() || Colon(qualified.substr(colon + 1)) != std::string_view::npos)
         throw Malformed();
     const std::string_view prefix = qualified.substr(0, colon);
     if ((element && prefix == "xmlns") || !Uri(prefix))
@@ -385,6 +432,14 @@ void XmlScanner::CheckName(std::string_view qualified, bool element) const
 void XmlScanner::Expand(std::string_view raw, std::string& out, bool attribute)
 {
     for (std::size_t i = 0; i < raw.size(); ++i) {
+        // The run up to the next character that needs a look, at once.
+        std::size_t run = i;
+        while (run < raw.size() && raw[run] != '&' && raw[run] != '\r' && raw[run] != '\t' && raw[run] != '\n')
+            ++run;
+        out.append(raw.data() + i, run - i);
+        if (run == raw.size())
+            break;
+        i = run;
         const char c = raw[i];
         if (c == '\r') {
             if (i + 1 < raw.size() && raw[i + 1] == '\n')
@@ -499,7 +554,7 @@ bool XmlScanner::ScanText(std::size_t& end)
 // is until the next token (an empty element's end is given without reading).
 void XmlScanner::SetName(std::string_view qualified)
 {
-    const std::size_t colon = qualified.find(':');
+    const std::size_t colon = Colon(qualified);
     name_ = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
@@ -602,12 +657,12 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
     // Two prefixes for one namespace make one attribute of two.
     for (std::size_t i = 0; i < attributes_.size(); ++i) {
         const std::string_view one(buffer_.data() + attributes_[i].name, attributes_[i].nameSize);
-        const std::size_t colon = one.find(':');
+        const std::size_t colon = Colon(one);
         if (colon == std::string_view::npos)
             continue;
         for (std::size_t j = i + 1; j < attributes_.size(); ++j) {
             const std::string_view other(buffer_.data() + attributes_[j].name, attributes_[j].nameSize);
-            const std::size_t otherColon = other.find(':');
+            const std::size_t otherColon = Colon(other);
             if (otherColon != std::string_view::npos && one.substr(colon) == other.substr(otherColon)
                 && *Uri(one.substr(0, colon)) == *Uri(other.substr(0, otherColon)))
                 throw Malformed();
