@@ -497,7 +497,7 @@ std::optional<std::string_view> XmlScanner::attribute(std::string_view qualified
 {
     for (const Attribute& a : attributes_)
         if (SameName(std::string_view(buffer_.data() + a.name, a.nameSize), qualifiedName))
-            return std::string_view(values_.data() + a.value, a.valueSize);
+            return Value(a);
     return std::nullopt;
 }
 
@@ -506,7 +506,7 @@ std::vector<std::pair<std::string_view, std::string_view>> XmlScanner::attribute
     std::vector<std::pair<std::string_view, std::string_view>> all;
     for (const Attribute& a : attributes_)
         all.emplace_back(std::string_view(buffer_.data() + a.name, a.nameSize),
-                         std::string_view(values_.data() + a.value, a.valueSize));
+                         Value(a));
     return all;
 }
 
@@ -622,12 +622,11 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
         }
         at = close + 1;
         const std::string_view qualified(buffer_.data() + attributeFrom, attributeSize);
-        const std::size_t valueAt = values_.size();
-        if (plain)
-            values_.append(raw);
-        else
+        // A value with nothing to expand is read where it stands.
+        const std::size_t valueAt = plain ? valueFrom : values_.size();
+        if (!plain)
             Expand(raw, values_, true);
-        const std::string_view value(values_.data() + valueAt, values_.size() - valueAt);
+        const std::string_view value = plain ? raw : std::string_view(values_.data() + valueAt, values_.size() - valueAt);
         if (qualified == "xmlns" || qualified.starts_with("xmlns:")) {
             const std::string_view prefix = qualified == "xmlns" ? std::string_view() : qualified.substr(6);
             if (qualified != "xmlns" && (prefix.empty() || prefix == "xmlns" || value.empty()))
@@ -636,13 +635,14 @@ bool XmlScanner::ScanStartTag(std::size_t& end)
                 if (other.prefix == prefix)
                     throw Malformed();
             declared.push_back({std::string(prefix), std::string(value), openSizes_.size() + 1});
-            values_.resize(valueAt);
+            if (!plain)
+                values_.resize(valueAt);
             continue;
         }
         for (const Attribute& other : attributes_)
-            if (std::string_view(buffer_.data() + other.name, other.nameSize) == qualified)
+            if (SameName(std::string_view(buffer_.data() + other.name, other.nameSize), qualified))
                 throw Malformed();
-        attributes_.push_back({attributeFrom, attributeSize, valueAt, values_.size() - valueAt});
+        attributes_.push_back({attributeFrom, attributeSize, valueAt, value.size(), !plain});
     }
     // The whole tag is here: check it as one, as a reader of whole tokens
     // does.

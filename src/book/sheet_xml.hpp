@@ -74,7 +74,8 @@ public:
 private:
     struct Attribute {
         std::size_t name, nameSize;  // in buffer_
-        std::size_t value, valueSize;  // in values_
+        std::size_t value, valueSize;  // in values_ when expanded, else in buffer_
+        bool expanded;
     };
     struct Binding {
         std::string prefix;
@@ -84,6 +85,10 @@ private:
 
     bool Fill(std::size_t from);
     bool Have(std::size_t at) const { return at < buffer_.size(); }
+    std::string_view Value(const Attribute& a) const
+    {
+        return std::string_view((a.expanded ? values_.data() : buffer_.data()) + a.value, a.valueSize);
+    }
     void Validate(std::size_t end);
     void Start();
     bool ScanText(std::size_t& end);

@@ -148,6 +148,13 @@ public:
     std::string Text()
     {
         std::string text;
+        AppendText(text);
+        return text;
+    }
+
+    // The same, onto `text`: a buffer kept from cell to cell.
+    void AppendText(std::string& text)
+    {
         for (int depth = 1; depth > 0;) {
             switch (Next()) {
             case XmlScanner::Token::StartElement:
@@ -163,7 +170,6 @@ public:
                 Refuse(Damaged());
             }
         }
-        return text;
     }
 
     // Passes over the element just started.
@@ -198,6 +204,18 @@ private:
     qint64 claimed_ = 0;
     qint64 unpacked_ = 0;
 };
+
+bool Is(std::string_view text, std::string_view name)
+{
+    return XmlScanner::SameName(text, name);
+}
+
+// Unescaped() of the text, looked over as bytes first: a cell's text seldom
+// has an "_x" in it, and those bytes are the same in UTF-8 as in UTF-16.
+QString UnescapedUtf8(std::string_view text)
+{
+    return text.find("_x") == std::string_view::npos ? Utf8(text) : Unescaped(Utf8(text));
+}
 
 bool Truthy(QStringView value)
 {
@@ -331,7 +349,7 @@ QStringList ReadSharedStrings(Package& package)
             }
         } else if (token == XmlScanner::Token::EndElement && part.Is("si")) {
             inString = false;
-            strings.append(Unescaped(Utf8(text)));
+            strings.append(UnescapedUtf8(text));
         }
     }
     return strings;
@@ -499,7 +517,12 @@ private:
 
     QString Cell(Part& part, int row, int column, std::string_view type, int style)
     {
-        std::string value, inline_;
+        // Kept from cell to cell, so that a value longer than a short string
+        // is not a new allocation each time.
+        std::string& value = value_;
+        std::string& inline_ = inline_text_;
+        value.clear();
+        inline_.clear();
         bool hasValue = false, formula = false;
         for (auto token = part.Next(); !(token == XmlScanner::Token::EndElement && part.Is("c")); token = part.Next()) {
             if (token == XmlScanner::Token::EndDocument)
@@ -507,28 +530,30 @@ private:
             if (token != XmlScanner::Token::StartElement)
                 continue;
             if (part.Is("v")) {
-                value = part.Text();
+                value.clear();
+                part.AppendText(value);
                 hasValue = true;
             } else if (part.Is("is")) {
-                inline_ = InlineText(part);
+                inline_.clear();
+                InlineText(part, inline_);
             } else {
                 formula = formula || part.Is("f");
                 part.Skip();  // the formula itself; its cached value is the cell's
             }
         }
         const CellAt at{sheet_, row, column, headers_};
-        if (type == "inlineStr")
-            return Unescaped(Utf8(inline_));
+        if (Is(type, "inlineStr"))
+            return UnescapedUtf8(inline_);
         // A program that writes formulas without working them out (openpyxl,
         // a clocking system's export) leaves no value, or an empty one, for
         // Excel to fill in when it opens the file; only a text formula's
         // empty value is a value, the empty text.
-        if (formula && (!hasValue || (value.empty() && type != "str")))
+        if (formula && (!hasValue || (value.empty() && !Is(type, "str"))))
             RefuseCell(at, QStringLiteral("是公式，文件里没有存它算出的值（文件不是 Excel 存的？）；请在 Excel 里打开、保存后再导入"));
         if (!hasValue)
             return {};
         const std::optional<std::string_view> trimmed = TrimmedAscii(value);
-        if (type == "s") {
+        if (Is(type, "s")) {
             bool ok = false;
             const std::optional<int> plain = trimmed ? PlainDigits(*trimmed) : std::nullopt;
             const qsizetype string = plain ? *plain : Utf8(value).trimmed().toLongLong(&ok);
@@ -537,13 +562,13 @@ private:
                                   QStringLiteral("引用的共享字符串 %1 在工作簿里没有（文件坏了？）").arg(Utf8(value)));
             return strings_[string];
         }
-        if (type == "e")
+        if (Is(type, "e"))
             RefuseErrorCell(at, Utf8(value).trimmed());
-        if (type == "str")
-            return Unescaped(Utf8(value));
-        if (type == "b")
+        if (Is(type, "str"))
+            return UnescapedUtf8(value);
+        if (Is(type, "b"))
             return Truthy(Utf8(value).trimmed()) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (type == "d") {
+        if (Is(type, "d")) {
             const QDateTime time = QDateTime::fromString(Utf8(value).trimmed(), Qt::ISODateWithMs);
             if (!time.isValid())
                 return Utf8(value);
@@ -564,9 +589,8 @@ private:
         return NumberCell(parsed, shown, date1904_, at);
     }
 
-    static std::string InlineText(Part& part)
+    static void InlineText(Part& part, std::string& text)
     {
-        std::string text;
         for (int depth = 1; depth > 0;) {
             const auto token = part.Next();
             if (token == XmlScanner::Token::EndDocument)
@@ -575,16 +599,16 @@ private:
                 --depth;
             } else if (token == XmlScanner::Token::StartElement) {
                 if (part.Is("t"))
-                    text += part.Text();
+                    part.AppendText(text);
                 else if (part.Is("rPh"))
                     part.Skip();
                 else
                     ++depth;
             }
         }
-        return text;
     }
 
+    std::string value_, inline_text_;
     const QStringList& strings_;
     const std::vector<Shown>& styles_;
     bool date1904_;
