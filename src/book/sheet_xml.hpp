@@ -1,17 +1,23 @@
 #pragma once
-// The XML of a workbook's sheet and shared strings, read straight from its
-// UTF-8 bytes: a hundred thousand rows are millions of tags, and a general
-// reader's token-by-token QString building was most of an import's time.
+// The XML parts of an .xlsx (its sheet, shared strings, styles, workbook and
+// relationships), read straight from their UTF-8 bytes: a hundred thousand
+// rows are millions of tags, and a general reader's token-by-token QString
+// building was most of an import's time.
 //
 // It reads well-formed XML 1.0 with namespaces as QXmlStreamReader does
 // (elements by their local name, attributes by their qualified name, the
 // text of character data, CDATA and references between tags) and refuses
 // what it refuses: mismatched or unclosed tags, an undeclared prefix, a
 // repeated attribute, bad UTF-8 or a character XML cannot hold, text outside
-// the root. Only the five predefined entities and character references are
-// expanded: a DTD is refused (a package's XML may not have one), so no file
-// can make it expand anything. A document in another encoding (UTF-16, or
-// one its declaration names) is converted to UTF-8 as it is read.
+// the root; tests/book/sheet_xml_test.cpp and the workbook fuzzer hold it to
+// Qt's reading. Where the two part, on purpose: only the five predefined
+// entities and character references are expanded, and a DTD is refused (a
+// package's XML may not have one), so no file can make it expand anything
+// (Qt reads a DTD's entities); a control character is refused wherever it
+// stands (Qt lets one pass in an attribute's name). An element's name beyond
+// ASCII is held to letters, marks, digits and extenders, as Qt's is. A
+// document in another encoding (UTF-16, or one its declaration names) is
+// converted to UTF-8 as it is read.
 //
 // Nothing in it recurses, and it holds only the token being read and the
 // names of the open elements: a sheet of any size is read a block at a
