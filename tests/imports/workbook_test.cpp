@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDate>
+#include <QRandomGenerator>
+#include <QTime>
 #include <QIODevice>
 #include <QStringEncoder>
 #include <QString>
@@ -16,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <variant>
@@ -603,6 +607,31 @@ TEST(Workbook, SerialsRoundAlikeInBothFormats)
                                  + R"(</v></c><c r="B1" s="1"><v>)" + QByteArray::number(45413 + 86399.9999 / 86400, 'g', 17)
                                  + R"(</v></c><c r="C1" s="2"><v>45413.99999999</v></c></row>)");
     EXPECT_EQ(Records(xlsx), (std::vector<std::pair<int, QStringList>>{{1, expected}}));
+}
+
+// Date cells are written digit by digit: the same text as Qt's own
+// formatting of the date and the clock, over serials of every kind (whole
+// days, milliseconds, the days before Lotus's leap day).
+TEST(Workbook, DateCellsReadAsQtFormatsThem)
+{
+    QRandomGenerator random(1900);
+    QByteArray rows;
+    std::vector<std::pair<int, QStringList>> expected;
+    for (int row = 1; row <= 2000; ++row) {
+        const double day = row % 5 == 0 ? random.bounded(1, 59) : random.bounded(61, 2958465);
+        const double serial = row % 3 == 0 ? day : day + random.bounded(86400000) / 86400000.0;
+        const qint64 ms = std::llround(serial * 86400000.0);
+        const QDate date = (ms / 86400000 < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30)).addDays(ms / 86400000);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000));
+        const QString text = QByteArray::number(serial, 'g', 17);
+        rows += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row) + "\" s=\"1\"><v>"
+                + text.toLatin1() + "</v></c><c r=\"B" + QByteArray::number(row) + "\" s=\"2\"><v>" + text.toLatin1()
+                + "</v></c></row>";
+        expected.push_back({row,
+                            {date.toString(u"yyyy-MM-dd ") + time.toString(ms % 1000 == 0 ? u"HH:mm:ss" : u"HH:mm:ss.zzz"),
+                             date.toString(u"yyyy-MM-dd")}});
+    }
+    EXPECT_EQ(Records(Xlsx(rows)), expected);
 }
 
 }  // namespace
