@@ -3411,6 +3411,38 @@ private slots:
     // A name typed without an ending is written with the chosen format's;
     // one with it is written as typed, and a file already under the full
     // name is asked about (the dialog asked about the bare name only).
+    // Export takes the sheet the 成绩 tab shows when the book has not moved
+    // since it was worked out, and works it out again when another program
+    // has written since: what is written is the book as it is now, either way.
+    void exportReusesTheShownSheetUntilTheBookMoves_data()
+    {
+        QTest::addColumn<QByteArray>("otherArrivals");  // another program's import after F5, "" none
+        QTest::addColumn<int>("workedOut");             // sheets the export asked of the book
+        QTest::newRow("nothing_written_after_f5_is_not_worked_out_again") << QByteArray() << 0;
+        QTest::newRow("another_program_wrote_is_worked_out_again")
+            << QByteArray("环号,鸽舍,归巢时间\nR-555,王家,2024-05-01 11:40:00\n") << 1;
+    }
+    void exportReusesTheShownSheetUntilTheBookMoves()
+    {
+        QFETCH(QByteArray, otherArrivals);
+        QFETCH(int, workedOut);
+        fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
+        BookWindow* window = Open();
+        Action(window, "refreshAction")->trigger();
+        QVERIFY(WaitForResults(window));
+        const QByteArray shown = ResultsCsv(*Results(window)->sheet());
+        const int before = Results(window)->workedOut();
+        if (!otherArrivals.isEmpty())
+            fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), otherArrivals, false);
+        fileToSave_ = fixture_->dir.filePath(QStringLiteral("成绩.csv"));
+        Action(window, "exportCsvAction")->trigger();
+        QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
+        QCOMPARE(Results(window)->workedOut() - before, workedOut);
+        const QByteArray now = ResultsCsv(fixture_->Reopened()->Results(QStringLiteral("五一赛")));
+        QCOMPARE(Bytes(fileToSave_), now);
+        QCOMPARE(now == shown, otherArrivals.isEmpty());
+    }
+
     void exportTypedWithoutAnEndingGetsTheFormats_data()
     {
         QTest::addColumn<QString>("action");

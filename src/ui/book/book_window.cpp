@@ -938,8 +938,9 @@ ResultSheet BookWindow::CurrentSheet()
 {
     if (currentRace_.isEmpty())
         throw WindowRefusal(QStringLiteral("没有选中比赛，没有成绩"));
-    // The book as it is now, not as the table was last drawn.
-    return book_->Results(currentRace_);
+    // The book as it is now, not as the table was last drawn: the sheet
+    // shown only when nothing has been written since it was worked out.
+    return results_->SheetNow(currentRace_);
 }
 
 void BookWindow::RefreshAll()
@@ -1316,6 +1317,7 @@ void BookWindow::PrintSheet(SheetPrint how)
 
 void BookWindow::Resync()
 {
+    results_->ForgetVersion();
     seenVersion_ = book_->DataVersion();
 }
 
