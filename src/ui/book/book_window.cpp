@@ -21,8 +21,11 @@
 #include "ui/book/import_progress.hpp"
 #include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
+#include "ui/book/places_page.hpp"
 #include "ui/book/race_model.hpp"
+#include "ui/book/races_page.hpp"
 #include "ui/book/result_model.hpp"
+#include "ui/book/results_page.hpp"
 #include "ui/book/tab_keys.hpp"
 #include "ui/book/window_layout.hpp"
 #include "ui/book/window_settings.hpp"
@@ -77,81 +80,6 @@ const QString kTableFilter = QStringLiteral(
     "Excel 工作簿 (*.xlsx *.XLSX *.xls *.XLS);;所有文件 (*)");
 
 enum Tab { kPlacesTab, kRacesTab, kResultsTab };
-
-QLineEdit* FilterBox(const QString& placeholder)
-{
-    auto* box = new QLineEdit;
-    box->setPlaceholderText(placeholder);
-    box->setClearButtonEnabled(true);
-    // Its ✕ is a button too: named, and said what it does.
-    if (auto* clear = box->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(QStringLiteral("清除筛选"));
-        clear->setToolTip(QStringLiteral("清除筛选，显示全部"));
-    }
-    box->setMinimumWidth(180);
-    box->setMaximumWidth(260);
-    return box;
-}
-
-// One item of a row of buttons: an action, a widget of its own (a label, a
-// chooser), or a separator (null).
-struct RowItem {
-    RowItem(std::nullptr_t) {}
-    RowItem(QWidget* shown) : widget(shown) {}
-    QAction* action = nullptr;
-    QWidget* widget = nullptr;
-};
-
-RowItem Button(QAction* action)
-{
-    RowItem item(nullptr);
-    item.action = action;
-    return item;
-}
-
-// A row of buttons, then the filter box at the right. The buttons are a
-// tool bar's: in a narrow window (a small screen, a large scale) those that
-// do not fit wait behind its » button instead of widening the window. They
-// are the bar's own actions, not widgets put on it: » lists only actions,
-// and showed an empty menu for buttons of our making.
-QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
-{
-    auto* row = new QHBoxLayout;
-    auto* bar = new QToolBar;
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const RowItem& item : left) {
-        if (item.action) {
-            // The words without the menu's letter: Qt's own shortening
-            // left "(I)" on the button.
-            item.action->setIconText(WithoutLetter(item.action->text()));
-            bar->addAction(item.action);
-            QWidget* button = bar->widgetForAction(item.action);
-            button->setMinimumHeight(28);
-            // Named as the menu names the action, without its letter, which
-            // means nothing on a button.
-            button->setAccessibleName(WithoutLetter(item.action->text()));
-            // Reached with Tab, as the buttons of a dialog are.
-            button->setFocusPolicy(Qt::TabFocus);
-        } else if (item.widget) {
-            bar->addWidget(item.widget);
-        } else {
-            bar->addSeparator();
-        }
-    }
-    // Qt's » has no words of its own: a screen reader said only "button".
-    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-        more->setAccessibleName(QStringLiteral("更多按钮"));
-        more->setToolTip(QStringLiteral("更多按钮：窗口放不下的按钮在这里"));
-    }
-    row->addWidget(bar, 1);
-    if (filter) {
-        row->addWidget(new QLabel(QStringLiteral("筛选：")));
-        row->addWidget(filter);
-    }
-    return row;
-}
 
 QString PlaceNames(const PlaceModel& places, const QList<int>& rows)
 {
@@ -433,135 +361,50 @@ void BookWindow::BuildTabs()
     const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
     places_ = new PlaceModel(*book_, report, this);
-    placeFilter_ = FilterBox(QStringLiteral("名称、鸽主、棚号或坐标"));
-    placeTable_ = new BookTable(places_, placeFilter_);
-    auto* placePage = new QWidget;
-    auto* placeLayout = new QVBoxLayout(placePage);
-    placeLayout->addLayout(ButtonRow({Button(addPlaceAction_), Button(removePlacesAction_), nullptr,
-                                      Button(importPlacesAction_), Button(importOriginAction_)},
-                                     placeFilter_));
-    placeLayout->addWidget(placeTable_);
+    auto* placePage = new PlacesPage(
+        places_, {addPlaceAction_, removePlacesAction_, importPlacesAction_, importOriginAction_});
+    placeFilter_ = placePage->filter();
+    placeTable_ = placePage->table();
     tabs_->addTab(placePage, QStringLiteral("地点"));
 
     // 比赛, with the days of the race the 成绩 tab shows
     results_ = new ResultModel(*book_, report, this);
     races_ = new RaceModel(*book_, report, this);
-    raceFilter_ = FilterBox(QStringLiteral("比赛、司放地或时间"));
-    raceTable_ = new BookTable(races_, raceFilter_);
     days_ = new DayModel(*book_, report, *results_, this);
-    dayTable_ = new BookTable(days_, nullptr);
-    dayTable_->setSortingEnabled(false);
-    dayNote_ = new QLabel;
-    dayNote_->setWordWrap(true);
-    auto* dayBox = new QGroupBox(QStringLiteral("日出日落与飞行窗口（多日赛）"));
-    auto* dayLayout = new QVBoxLayout(dayBox);
-    dayLayout->addWidget(dayNote_);
-    dayLayout->addWidget(dayTable_);
-    dayLayout->addLayout(ButtonRow({Button(useComputedAction_)}, nullptr));
-    // The clock checks of the same race, beside its days: shown here, typed
-    // in their dialog.
     clocks_ = new ClockModel(*book_, report, this);
-    clockTable_ = new BookTable(clocks_, nullptr);
-    clockTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    clockTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Its four columns are read together: the days beside it give way.
-    clockTable_->SetWholeWidth(true);
-    auto* clockBox = new QGroupBox(QStringLiteral("时钟核对"));
-    auto* clockLayout = new QVBoxLayout(clockBox);
-    clockLayout->addWidget(clockTable_);
-    clockLayout->addLayout(ButtonRow({Button(clockCheckAction_), Button(removeClockAction_)}, nullptr));
-    auto* lowerSplit = new QSplitter(Qt::Horizontal);
-    lowerSplit->addWidget(dayBox);
-    lowerSplit->addWidget(clockBox);
-    lowerSplit->setStretchFactor(0, 3);
-    lowerSplit->setStretchFactor(1, 2);
-    auto* raceSplit = new QSplitter(Qt::Vertical);
-    raceSplit->addWidget(raceTable_);
-    raceSplit->addWidget(lowerSplit);
-    raceSplit->setStretchFactor(0, 3);
-    raceSplit->setStretchFactor(1, 2);
-    auto* racePage = new QWidget;
-    auto* raceLayout = new QVBoxLayout(racePage);
-    raceLayout->addLayout(
-        ButtonRow({Button(addRaceAction_), Button(removeRaceAction_)}, raceFilter_));
-    raceLayout->addWidget(raceSplit);
-    tabs_->addTab(racePage, QStringLiteral("比赛"));
+    racesPage_ = new RacesPage(races_, days_, clocks_,
+                               {addRaceAction_, removeRaceAction_, useComputedAction_, clockCheckAction_, removeClockAction_});
+    raceFilter_ = racesPage_->filter();
+    raceTable_ = racesPage_->raceTable();
+    dayTable_ = racesPage_->dayTable();
+    dayNote_ = racesPage_->dayNote();
+    clockTable_ = racesPage_->clockTable();
+    tabs_->addTab(racesPage_, QStringLiteral("比赛"));
 
     // 成绩
-    resultFilter_ = FilterBox(QStringLiteral("环号、鸽舍或备注"));
-    resultTable_ = new BookTable(results_, resultFilter_);
-    resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    raceChoice_ = new QComboBox;
-    raceChoice_->setMinimumContentsLength(12);
-    raceChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    resultSummary_ = new QLabel;
-    resultSummary_->setWordWrap(true);
-    resultSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    arrivalChart_ = new ChartView(QStringLiteral("归巢进度（计名次的鸽子）"));
-    speedChart_ = new ChartView(QStringLiteral("分速分布"));
-    charts_ = new QWidget;
-    auto* chartLayout = new QHBoxLayout(charts_);
-    chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->addWidget(arrivalChart_);
-    chartLayout->addWidget(speedChart_);
-    // The table takes the room; the charts may be dragged shut, or put
-    // away from the 视图 menu.
-    resultSplit_ = new QSplitter(Qt::Vertical);
-    resultSplit_->addWidget(resultTable_);
-    resultSplit_->addWidget(charts_);
-    resultSplit_->setStretchFactor(0, 3);
-    resultSplit_->setStretchFactor(1, 2);
-    resultSplit_->setCollapsible(0, false);
-    resultSplit_->setCollapsible(1, true);
-    // The race's hand changes under its results, folded away when unticked.
-    changeLog_ = new QStandardItemModel(this);
-    auto* changeTable = new QTableView;
-    changeTable->setObjectName(QStringLiteral("changeLogTable"));
-    changeTable->setModel(changeLog_);
-    NameCornerButton(changeTable);
-    changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    changeTable->setTabKeyNavigation(false);
-    changeTable->horizontalHeader()->setStretchLastSection(true);
-    // A log is a few lines: its columns are read whole, not cut to "2026-…".
-    changeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The window still fits a small screen: the log gives its room up first.
-    changeTable->setMinimumHeight(1);
-    changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
-    changeLogBox_->setCheckable(true);
-    auto* changeLayout = new QVBoxLayout(changeLogBox_);
-    changeLayout->setContentsMargins(0, 0, 0, 0);
-    changeLayout->addWidget(changeTable);
-    connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
-    resultSplit_->addWidget(changeLogBox_);
-    resultSplit_->setCollapsible(2, true);
-    ShowLogRowsWhenFilled(resultSplit_, changeTable);
-    auto* resultPage = new QWidget;
-    auto* resultLayout = new QVBoxLayout(resultPage);
-    // The buttons in a row of their own, the race, its summary and the
-    // filter under them: in one row, at the window's first size, the
-    // exports and the prints waited behind », with no room for Excel.
-    resultLayout->addLayout(ButtonRow({Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
-                                       nullptr, Button(addArrivalAction_), Button(editArrivalAction_),
-                                       Button(removeArrivalAction_), nullptr, Button(exportCsvAction_),
-                                       Button(exportXlsxAction_), Button(exportPdfAction_), nullptr,
-                                       Button(printPreviewAction_), Button(printAction_)},
-                                      nullptr));
-    auto* sheetRow = new QHBoxLayout;
-    sheetRow->addWidget(new QLabel(QStringLiteral("比赛：")));
-    sheetRow->addWidget(raceChoice_);
-    sheetRow->addWidget(resultSummary_, 1);
-    sheetRow->addWidget(new QLabel(QStringLiteral("筛选：")));
-    sheetRow->addWidget(resultFilter_);
-    resultLayout->addLayout(sheetRow);
-    resultLayout->addWidget(resultSplit_);
-    tabs_->addTab(resultPage, QStringLiteral("成绩"));
+    resultsPage_ = new ResultsPage(results_, {importEntriesAction_, entriesAction_, importArrivalsAction_,
+                                              addArrivalAction_, editArrivalAction_, removeArrivalAction_,
+                                              exportCsvAction_, exportXlsxAction_, exportPdfAction_,
+                                              printPreviewAction_, printAction_});
+    resultFilter_ = resultsPage_->filter();
+    resultTable_ = resultsPage_->table();
+    raceChoice_ = resultsPage_->raceChoice();
+    resultSummary_ = resultsPage_->summary();
+    arrivalChart_ = resultsPage_->arrivalChart();
+    speedChart_ = resultsPage_->speedChart();
+    charts_ = resultsPage_->charts();
+    resultSplit_ = resultsPage_->split();
+    changeLogBox_ = resultsPage_->changeLogBox();
+    changeLog_ = resultsPage_->changeLog();
+    tabs_->addTab(resultsPage_, QStringLiteral("成绩"));
 
     // Narrow margins around each page: the window's rows and columns go
     // to the tables on a small screen.
-    for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
+    for (QLayout* layout : std::initializer_list<QLayout*>{placePage->pageLayout(), racesPage_->pageLayout(),
+                                                           resultsPage_->pageLayout()})
         layout->setContentsMargins(6, 4, 6, 4);
     // The button rows have margins of their own.
-    resultLayout->setSpacing(2);
+    resultsPage_->pageLayout()->setSpacing(2);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
@@ -722,19 +565,14 @@ void BookWindow::Connect()
     }
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
-    const auto showDayNote = [this](const QString& note) {
-        dayNote_->setText(note);
-        dayNote_->setVisible(!note.isEmpty());
-        dayTable_->setVisible(note.isEmpty());
-    };
-    connect(days_, &DayModel::noteChanged, this, showDayNote);
+    connect(days_, &DayModel::noteChanged, racesPage_, &RacesPage::ShowDayNote);
     // As the window is first laid out: the race's sheet comes after it.
-    showDayNote(days_->note());
+    racesPage_->ShowDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
     // After the table's proxy has seen the reset coming, before its
     // selection is dropped.
-    connect(results_, &QAbstractItemModel::modelAboutToBeReset, this, &BookWindow::KeepResultsPlace);
-    connect(results_, &QAbstractItemModel::modelReset, this, &BookWindow::RestoreResultsPlace);
+    connect(results_, &QAbstractItemModel::modelAboutToBeReset, resultsPage_, &ResultsPage::KeepPlace);
+    connect(results_, &QAbstractItemModel::modelReset, resultsPage_, &ResultsPage::RestorePlace);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -832,106 +670,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
 
 void BookWindow::ShowResultsState()
 {
-    const auto& sheet = results_->sheet();
-    if (sheet) {
-        resultSummary_->setStyleSheet(QString());
-        resultSummary_->setText(SheetSummary(*sheet, locale_));
-    } else {
-        resultSummary_->setStyleSheet(results_->race().isEmpty() ? QString()
-                                                               : QStringLiteral("color: #a03020;"));
-        resultSummary_->setText(results_->note());
-    }
-    for (QAction* action : {exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_})
-        action->setEnabled(sheet.has_value());
-    importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    for (QAction* hand : {addArrivalAction_, editArrivalAction_, removeArrivalAction_})
-        hand->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    FillChangeLog(*changeLog_, sheet ? &*sheet : nullptr);
-    changeLogBox_->setTitle(sheet && !sheet->changes.isEmpty()
-                                ? QStringLiteral("更正记录（%1 条）").arg(sheet->changes.size())
-                                : QStringLiteral("更正记录"));
-    const std::shared_ptr<const ChartFigures> charts = results_->charts();
-    if (!sheet || !charts) {
-        arrivalChart_->SetPainting(nullptr);
-        speedChart_->SetPainting(nullptr);
-        return;
-    }
-    // Counted with the sheet, off this thread: the draw only paints.
-    const QFont font = SheetFont(8);
-    arrivalChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
-        PaintArrivalSteps(painter, rect, charts->arrivals, charts->steps, font);
-    });
-    speedChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
-        PaintSpeedBins(painter, rect, charts->bins, charts->speeds, font);
-    });
-}
-
-void BookWindow::KeepResultsPlace()
-{
-    resultsPlace_ = {};
-    if (!results_->sheet())
-        return;
-    resultsPlace_.race = results_->race();
-    for (const int row : resultTable_->SelectedRows())
-        resultsPlace_.rings.append(results_->row(row).ring);
-    if (const int row = PickedResultRow(); row >= 0) {
-        resultsPlace_.current = results_->row(row).ring;
-        resultsPlace_.column = resultTable_->currentIndex().column();
-    }
-    resultsPlace_.scroll = resultTable_->verticalScrollBar()->value();
-}
-
-void BookWindow::RestoreResultsPlace()
-{
-    const ResultsPlace kept = std::exchange(resultsPlace_, {});
-    // Whatever Qt made current over the new rows picks no bird.
-    resultTable_->selectionModel()->clear();
-    if (kept.race.isEmpty() || kept.race != results_->race() || !results_->sheet())
-        return;
-    // A whole table picked (Ctrl+A over a big race) is looked up in one
-    // pass and put back as runs of rows, not a range for each bird.
-    const QHash<QString, int> rows = results_->RowsOf({kept.rings.cbegin(), kept.rings.cend()});
-    if (rows.isEmpty())
-        return;
-    results_->FetchTo(*std::max_element(rows.cbegin(), rows.cend()));
-    QList<int> shown;
-    for (const int row : rows) {
-        const QModelIndex at = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
-        if (at.isValid())  // not filtered away
-            shown.append(at.row());
-    }
-    std::sort(shown.begin(), shown.end());
-    QItemSelection selection;
-    const int lastColumn = results_->columnCount() - 1;
-    for (qsizetype first = 0; first < shown.size();) {
-        qsizetype last = first;
-        while (last + 1 < shown.size() && shown[last + 1] == shown[last] + 1)
-            ++last;
-        QAbstractItemModel* proxy = resultTable_->proxy();
-        selection.select(proxy->index(shown[first], 0), proxy->index(shown[last], lastColumn));
-        first = last + 1;
-    }
-    if (selection.isEmpty())
-        return;
-    QModelIndex current;
-    if (const auto found = rows.constFind(kept.current); found != rows.cend())
-        current = resultTable_->proxy()->mapFromSource(results_->index(*found, std::max(kept.column, 0)));
-    QItemSelectionModel* picked = resultTable_->selectionModel();
-    picked->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (current.isValid())
-        picked->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    // The rows are laid out now, so that the scroll bar has its range.
-    resultTable_->doItemsLayout();
-    resultTable_->verticalScrollBar()->setValue(kept.scroll);
-}
-
-int BookWindow::PickedResultRow() const
-{
-    const QModelIndex current = resultTable_->currentIndex();
-    if (!current.isValid() || !resultTable_->selectionModel()->isRowSelected(current.row(), {}))
-        return -1;
-    return resultTable_->CurrentRow();
+    resultsPage_->ShowState(locale_, !currentRace_.isEmpty(), !readOnlyNote_);
 }
 
 ResultSheet BookWindow::CurrentSheet()
@@ -1591,7 +1330,7 @@ void BookWindow::ChangeArrival(int which)
                                                        : QStringLiteral("一次只能更正一羽，请只选中一羽"));
             return;
         }
-        const int row = PickedResultRow();
+        const int row = resultsPage_->PickedRow();
         if (row < 0)
             throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
         // The table may still show the race chosen before this one.
