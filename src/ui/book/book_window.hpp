@@ -104,12 +104,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class ClosedBook;
+    class ClosedBook;  // closed_book.hpp
+    enum Page { kPlacesTab, kRacesTab, kResultsTab };
     struct ChosenFile;
     enum class SheetFile { Csv, Xlsx, Pdf };
     enum class SheetPrint { Preview, Printer };
 
-    // Handlers, each run through the error guard by its action.
+    // Handlers, each run through the error guard by its action: those of
+    // each page in book_places.cpp, book_races.cpp and book_results.cpp,
+    // the imports in book_imports.cpp.
     void ImportPlaces();
     void ImportArrivals();
     void ImportEntries();
