@@ -4,6 +4,7 @@
 // the book has moved on from refused with nothing changed.
 
 #include "book_fixture.hpp"
+#include "fake_desktop.hpp"
 #include "book/import_summary.hpp"
 #include "window_parts.hpp"
 #include "book/local_time.hpp"
@@ -98,27 +99,19 @@ void Click(QMessageBox* box, const QString& text)
 
 }  // namespace
 
-class BookUndoTest : public QObject {
+class BookUndoTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     std::unique_ptr<BookFixture> fixture_;
-    QStringList reports_;
-    QStringList asked_;
-    int answer_ = 0;
 
     // The window with `ask` answering questions (nullptr: its own boxes),
     // active, so that keys reach it.
     BookWindow* Open(bool ownBoxes = false)
     {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        if (!ownBoxes)
-            environment.ask = [this](QWidget*, const QString&, const QString& question, const QStringList&) {
-                asked_ << question;
-                return answer_;
-            };
-        environment.progressDelayMs = 0;
+        BookWindowEnvironment environment = Environment();
+        if (ownBoxes)
+            environment.ask = nullptr;
         BookWindow* window = ShowBookWindow(fixture_->path, environment);
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
@@ -132,14 +125,7 @@ private:
 
     // What the sqlite3 program dumps of the book: the same dump is the same
     // book.
-    QString Dump() const
-    {
-        QProcess other;
-        other.start(QStringLiteral("sqlite3"), {fixture_->path, QStringLiteral(".dump")});
-        if (!other.waitForFinished(10000) || other.exitCode() != 0)
-            return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
-        return QString::fromUtf8(other.readAllStandardOutput());
-    }
+    QString Dump() const { return fixture_->OtherProgram(".dump"); }
 
     // Opens the menu of Alt+`key` inside the running event loop and takes
     // `item` with the arrow keys and Enter, as a person does; the item the
@@ -270,9 +256,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        reports_.clear();
-        asked_.clear();
-        answer_ = 0;
+        ResetDesktop();
         QGuiApplication::clipboard()->clear();
     }
 

@@ -3,6 +3,7 @@
 // imports that write all or (cancelled) nothing, the results export.
 
 #include "book_fixture.hpp"
+#include "fake_desktop.hpp"
 #include "window_parts.hpp"
 #include "book/book_error.hpp"
 #include "book/results_csv.hpp"
@@ -140,49 +141,12 @@ QWidget* KeyTarget()
 
 }  // namespace
 
-class BookWindowTest : public QObject {
+class BookWindowTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     QTemporaryDir config_;
     std::unique_ptr<BookFixture> fixture_;
-    // Not beside the book: a test that looks at the book's folder sees no
-    // file the window remembers things in.
-    std::unique_ptr<QTemporaryDir> settings_;
-    QStringList reports_;
-    QStringList asked_;
-    int answer_ = 0;
-    QString fileToOpen_;
-    QString offeredFilter_;
-    QString offeredFolder_;
-    QString fileToSave_;
-    QString offeredSave_;  // the path the last save dialog started at
-    std::function<void()> whileDialogIsOpen_;
-
-    BookWindowEnvironment Environment()
-    {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        environment.openFileName = [this](QWidget*, const QString&, const QString& folder, const QString& filter) {
-            offeredFilter_ = filter;
-            offeredFolder_ = folder;
-            if (whileDialogIsOpen_)
-                whileDialogIsOpen_();
-            return fileToOpen_;
-        };
-        environment.saveFileName = [this](QWidget*, const QString&, const QString& suggested, const QString&) {
-            offeredSave_ = suggested;
-            return fileToSave_;
-        };
-        environment.ask = [this](QWidget*, const QString&, const QString& question, const QStringList&) {
-            asked_ << question;
-            return answer_;
-        };
-        environment.progressDelayMs = 0;
-        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
-        environment.settingsPath = SettingsFile();
-        return environment;
-    }
 
     // The window as it opens, with the sheet of its race shown.
     BookWindow* Open()
@@ -192,9 +156,6 @@ private:
             qWarning("the book window's results never came");
         return window;
     }
-
-    // What the window remembers, beside the fixture's book.
-    QString SettingsFile() const { return settings_->filePath(QStringLiteral("book-window.ini")); }
 
     // A second book: one loft, one release point and a race of its own
     // with one bird home.
@@ -302,16 +263,6 @@ private:
         book->UpdateRace(race.name, race);
     }
 
-    // What the sqlite3 program prints for `sql` over the book.
-    QString OtherProgram(const char* sql) const
-    {
-        QProcess other;
-        other.start(QStringLiteral("sqlite3"), {fixture_->path, QString::fromUtf8(sql)});
-        if (!other.waitForFinished(10000) || other.exitCode() != 0)
-            return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
-        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
-    }
-
     // Types `text` into a fresh editor on the model's (row, column).
     static void EditUnfinished(BookTable* table, int row, int column, const QString& text)
     {
@@ -371,15 +322,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        settings_ = std::make_unique<QTemporaryDir>();
-        reports_.clear();
-        asked_.clear();
-        answer_ = 0;
-        fileToOpen_.clear();
-        fileToSave_.clear();
-        offeredSave_.clear();
-        offeredFolder_.clear();
-        whileDialogIsOpen_ = nullptr;
+        ResetDesktop();
     }
 
     void cleanup()
@@ -1317,12 +1260,12 @@ private slots:
             }
             // ...while another program writes and, the last one out as far
             // as it can tell, folds the write-ahead log in and removes it.
-            QCOMPARE(OtherProgram("INSERT INTO settings (key, value) VALUES ('other', 'program');"), QString());
+            QCOMPARE(fixture_->OtherProgram("INSERT INTO settings (key, value) VALUES ('other', 'program');"), QString());
         };
         Action(window, "importArrivalsAction")->trigger();
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
         // Seen by another program while the window still has the book open.
-        QCOMPARE(OtherProgram("SELECT count(*) FROM arrivals;"), QStringLiteral("5"));
+        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM arrivals;"), QStringLiteral("5"));
     }
 
     void resultsAreNeverWrittenOverTheBook()
@@ -1602,7 +1545,7 @@ private slots:
         // The book is the window's again: it writes, and another program
         // sees what it wrote.
         window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
-        QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
     }
 
     // The fixture's arrivals as a clocking system's workbook: date-time
@@ -1710,15 +1653,15 @@ private slots:
             book->RemoveRace(QStringLiteral("五一赛"));
             book->RemovePlace(QStringLiteral("济南"));
         }
-        const QStringList places = OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n');
+        const QStringList places = fixture_->OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n');
         BookWindow* window = OpenAsked();
         Tabs(window)->setCurrentIndex(0);
         PlaceTable(window)->clearSelection();
         QCOMPARE(TakeFromMenu(window, Qt::Key_E, item), item);
         QCOMPARE(reports_, QStringList{said});
         QVERIFY(asked_.isEmpty());
-        QCOMPARE(OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
-        QCOMPARE(OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
+        QCOMPARE(fixture_->OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
+        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
     }
 
     // 编辑 → 时钟核对… taken with the keys inside the running event loop, its
@@ -2139,10 +2082,10 @@ private slots:
         if (arrivals)
             fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         if (!release.isEmpty())
-            QCOMPARE(OtherProgram(qPrintable(QStringLiteral("UPDATE races SET release_local = '%1'").arg(release))),
+            QCOMPARE(fixture_->OtherProgram(qPrintable(QStringLiteral("UPDATE races SET release_local = '%1'").arg(release))),
                      QString());
         if (!stored.isEmpty())
-            QCOMPARE(OtherProgram(qPrintable(QStringLiteral("UPDATE races SET time_zone = '%1'").arg(stored))), QString());
+            QCOMPARE(fixture_->OtherProgram(qPrintable(QStringLiteral("UPDATE races SET time_zone = '%1'").arg(stored))), QString());
         answer_ = answer;
         BookWindow* window = Open();
         const auto* results = qobject_cast<const ResultModel*>(ResultTable(window)->bookModel());
@@ -2202,8 +2145,8 @@ private slots:
     void oldBooksZoneRefusesTheWindowsChanges()
     {
         QFETCH(QString, path);
-        QCOMPARE(OtherProgram("UPDATE races SET time_zone = 'CST'"), QString());
-        const QString before = OtherProgram(".dump");
+        QCOMPARE(fixture_->OtherProgram("UPDATE races SET time_zone = 'CST'"), QString());
+        const QString before = fixture_->OtherProgram(".dump");
         BookWindow* window = Open();
         QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
         if (path == QLatin1StringView("hand")) {
@@ -2223,7 +2166,7 @@ private slots:
         QVERIFY2(reports_[0].contains(QStringLiteral("kongju race set 五一赛 --zone Asia/Shanghai 改正")),
                  qPrintable(reports_[0]));
         QVERIFY(!reports_[0].contains(u'\n'));
-        QCOMPARE(OtherProgram(".dump"), before);
+        QCOMPARE(fixture_->OtherProgram(".dump"), before);
     }
 
     // What cannot be done is said before anything is asked; Esc takes back
@@ -2584,7 +2527,7 @@ private slots:
         QCOMPARE(window->currentRace(), QStringLiteral("五一赛"));
         QCOMPARE(RecentItems(window), recent);
         window->book().AddPlace({QStringLiteral("新舍"), PlaceKind::Loft, std::nullopt});
-        QCOMPARE(OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
+        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM places;"), QStringLiteral("6"));
     }
 
     // 新建书库 makes an empty book where none is, opens a book that is
@@ -3631,7 +3574,7 @@ private slots:
         BookWindow* window = Open();
         window->SelectRace(QStringLiteral("五一赛"));
         QVERIFY(WaitForResults(window));
-        const QString before = OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;");
+        const QString before = fixture_->OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;");
         BookTableModel* model = cell == QLatin1StringView("place") ? static_cast<BookTableModel*>(Places(window))
                                                                    : static_cast<BookTableModel*>(Days(window));
         if (cell == QLatin1StringView("place")) {
@@ -3667,7 +3610,7 @@ private slots:
             QCOMPARE(Find<QComboBox>(window, "raceChoice")->currentText(), shown);
             QCOMPARE(RaceTable(window)->CurrentRow(), Races(window)->RowOf(shown));
         }
-        QCOMPARE(OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
+        QCOMPARE(fixture_->OtherProgram("SELECT * FROM places; SELECT * FROM sun_times;"), before);
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 
