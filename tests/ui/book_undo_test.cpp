@@ -107,19 +107,7 @@ private:
 
     // The window with `ask` answering questions (nullptr: its own boxes),
     // active, so that keys reach it.
-    BookWindow* Open(bool ownBoxes = false)
-    {
-        BookWindowEnvironment environment = Environment();
-        if (ownBoxes)
-            environment.ask = nullptr;
-        BookWindow* window = ShowBookWindow(fixture_->path, environment);
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
-            qWarning("the book window did not become active");
-        if (!WaitForResults(window))
-            qWarning("the book window's results never came");
-        return window;
-    }
+    BookWindow* Open(bool ownBoxes = false) { return OpenActive(fixture_->path, ownBoxes); }
 
     QString State() const { return ::State(*fixture_->Reopened()); }
 
@@ -179,11 +167,7 @@ private:
 
     static void Type(BookTable* table, int row, int column, const QString& text)
     {
-        table->GoTo(row, column, true);
-        auto* editor = qobject_cast<QLineEdit*>(table->openEditor());
-        QVERIFY(editor);
-        editor->selectAll();
-        editor->insert(text);  // as typed: QTest has no keys for Chinese
+        kongju::testing::EditUnfinished(table, row, column, text);
         table->FinishEditing();
     }
 

@@ -8,11 +8,13 @@
 
 #include "text/locale_formats.hpp"
 #include "ui/book/book_window.hpp"
+#include "window_parts.hpp"
 
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -44,6 +46,23 @@ protected:
         environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
         environment.settingsPath = SettingsFile();
         return environment;
+    }
+
+    // The window over `path` on this desktop, active, so that keys reach
+    // it, with the sheet of its race shown; `ownBoxes`: its own question
+    // boxes rather than the answer set here.
+    BookWindow* OpenActive(const QString& path, bool ownBoxes)
+    {
+        BookWindowEnvironment environment = Environment();
+        if (ownBoxes)
+            environment.ask = nullptr;
+        BookWindow* window = ShowBookWindow(path, environment);
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("the book window did not become active");
+        if (!WaitForResults(window))
+            qWarning("the book window's results never came");
+        return window;
     }
 
     // Before each test: nothing reported or asked, the first answer taken,
