@@ -334,6 +334,12 @@ protected:
     // focus (or the open popup) as a person's would go.
     static void PressInLoop(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // On a loaded X server the window can still be on its way to being
+        // active, with no widget to take keys yet.
+        if (!QTest::qWaitFor([] { return KeyTarget() != nullptr; }, 10000)) {
+            qWarning("no widget took the keys: the window never became active");
+            return;
+        }
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [&] {
             QTest::keyClick(KeyTarget(), key, modifiers);

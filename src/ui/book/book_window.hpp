@@ -205,7 +205,9 @@ private:
     void Run(const std::function<void()>& handler);
     void FillRaceChoice();
     void ShowResultsState();
-    // The race's sheet as the book has it now, for printing and export.
+    // The race's sheet as the book has it now, for printing and export: the
+    // one the 成绩 tab shows while the book has not moved since it was
+    // worked out (ResultModel::SheetNow).
     ResultSheet CurrentSheet();
     // The race's sheet into a file the user names, as `kongju results`
     // writes it.
