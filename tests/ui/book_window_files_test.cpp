@@ -304,12 +304,17 @@ private slots:
         QTest::addColumn<QString>("change");  // replaced | deleted
         QTest::addColumn<bool>("byF5");       // else: by coming back to the window
         QTest::addColumn<int>("answer");      // 0: open the file now there; 1: keep the old
-        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_opens_the_new") << "replaced" << true << 0;
-        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_kept_read_only") << "replaced" << true << 1;
-        QTest::newRow("replaced_book_unnoticed_on_coming_back_opens_the_new") << "replaced" << false << 0;
-        QTest::newRow("replaced_book_unnoticed_on_coming_back_kept_read_only") << "replaced" << false << 1;
-        QTest::newRow("deleted_book_unnoticed_on_f5") << "deleted" << true << 0;
-        QTest::newRow("deleted_book_unnoticed_on_coming_back") << "deleted" << false << 0;
+        QTest::addColumn<QString>("said");    // what the line says of the path
+        const QString replaced = QStringLiteral("已换成了别的文件");
+        const QString deleted = QStringLiteral("已被删除");
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_opens_the_new")
+            << "replaced" << true << 0 << replaced;
+        QTest::newRow("replaced_book_read_as_if_nothing_happened_on_f5_kept_read_only")
+            << "replaced" << true << 1 << replaced;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_opens_the_new") << "replaced" << false << 0 << replaced;
+        QTest::newRow("replaced_book_unnoticed_on_coming_back_kept_read_only") << "replaced" << false << 1 << replaced;
+        QTest::newRow("deleted_book_unnoticed_on_f5") << "deleted" << true << 0 << deleted;
+        QTest::newRow("deleted_book_unnoticed_on_coming_back") << "deleted" << false << 0 << deleted;
     }
 
     void bookMovedAwayIsToldOnF5AndOnComingBack()
@@ -317,6 +322,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, byF5);
         QFETCH(int, answer);
+        QFETCH(QString, said);
         BookWindow* window = Open();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -346,7 +352,6 @@ private slots:
         };
         notice();
         QCOMPARE(asked_.size(), 1);
-        const QString said = change == QStringLiteral("replaced") ? QStringLiteral("已换成了别的文件") : QStringLiteral("已被删除");
         QVERIFY2(asked_.value(0).contains(fixture_->path) && asked_.value(0).contains(said), qPrintable(asked_.value(0)));
         QVERIFY(!asked_.value(0).contains(u'\n'));
         const bool opened = change == QStringLiteral("replaced") && answer == 0;
@@ -401,16 +406,21 @@ private slots:
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QString>("file");    // written when accepted; "" for none
         QTest::addColumn<QString>("status");  // what the status bar then says
-        QTest::newRow("csv_export_accepted") << "导出成绩 CSV…" << true << "成绩.csv" << "3 名排名，2 条不排名";
-        QTest::newRow("csv_export_dismissed") << "导出成绩 CSV…" << false << "" << "";
-        QTest::newRow("xlsx_export_accepted") << "导出成绩 Excel…" << true << "成绩.xlsx" << "3 名排名，2 条不排名";
-        QTest::newRow("xlsx_export_dismissed") << "导出成绩 Excel…" << false << "" << "";
+        QTest::addColumn<bool>("printing");   // one print dialog, shown with the book let go of
+        QTest::addColumn<bool>("preview");    // the preview painted the sheet
+        QTest::newRow("csv_export_accepted")
+            << "导出成绩 CSV…" << true << "成绩.csv" << "3 名排名，2 条不排名" << false << false;
+        QTest::newRow("csv_export_dismissed") << "导出成绩 CSV…" << false << "" << "" << false << false;
+        QTest::newRow("xlsx_export_accepted")
+            << "导出成绩 Excel…" << true << "成绩.xlsx" << "3 名排名，2 条不排名" << false << false;
+        QTest::newRow("xlsx_export_dismissed") << "导出成绩 Excel…" << false << "" << "" << false << false;
         QTest::newRow("pdf_export_said_nothing_of_the_ranked_and_unranked")
-            << "导出成绩 PDF…" << true << "成绩.pdf" << "3 名排名，2 条不排名";
-        QTest::newRow("pdf_export_dismissed") << "导出成绩 PDF…" << false << "" << "";
-        QTest::newRow("print_preview_closed") << "打印预览…" << false << "" << "";
-        QTest::newRow("print_dialog_accepted_to_a_file") << "打印…" << true << "打印.pdf" << "已送去打印：五一赛";
-        QTest::newRow("print_dialog_dismissed") << "打印…" << false << "" << "";
+            << "导出成绩 PDF…" << true << "成绩.pdf" << "3 名排名，2 条不排名" << false << false;
+        QTest::newRow("pdf_export_dismissed") << "导出成绩 PDF…" << false << "" << "" << false << false;
+        QTest::newRow("print_preview_closed") << "打印预览…" << false << "" << "" << true << true;
+        QTest::newRow("print_dialog_accepted_to_a_file")
+            << "打印…" << true << "打印.pdf" << "已送去打印：五一赛" << true << false;
+        QTest::newRow("print_dialog_dismissed") << "打印…" << false << "" << "" << true << false;
     }
 
     void fileMenuExportsAndPrintsFromTheEventLoop()
@@ -419,6 +429,8 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(QString, file);
         QFETCH(QString, status);
+        QFETCH(bool, printing);
+        QFETCH(bool, preview);
         fixture_->Reopened()->ImportArrivals(QStringLiteral("五一赛"), kFixtureArrivals, false);
         BookWindow* window = OpenAsked();
         const QString written = file.isEmpty() ? QString() : fixture_->dir.filePath(file);
@@ -461,11 +473,11 @@ private slots:
         QCOMPARE(TakeFromMenu(window, Qt::Key_F, item), item);
         answer.stop();
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
-        if (item.startsWith(QStringLiteral("打印"))) {
+        if (printing) {
             QCOMPARE(dialogs.size(), 1);
             QVERIFY(!heldWhileOpen);
         }
-        if (item == QStringLiteral("打印预览…"))
+        if (preview)
             QVERIFY(pages >= 1);
         QCOMPARE(!written.isEmpty() && QFileInfo(written).size() > 0, !written.isEmpty());
         if (written.endsWith(QStringLiteral(".xlsx"))) {

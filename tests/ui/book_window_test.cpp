@@ -589,17 +589,22 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("said");
-        QTest::newRow("remove_places_with_none_selected") << "删除地点" << "先在“地点”页选中要删除的地点";
-        QTest::newRow("new_race_without_a_release_point") << "新建比赛" << "先在“地点”页添加一个有坐标的司放地";
+        QTest::addColumn<bool>("noRelease");  // the race and its release point taken away first
+        QTest::addColumn<QString>("races");   // how many the book holds, before and after
+        QTest::newRow("remove_places_with_none_selected") << "删除地点" << "先在“地点”页选中要删除的地点" << false << "1";
+        QTest::newRow("new_race_without_a_release_point")
+            << "新建比赛" << "先在“地点”页添加一个有坐标的司放地" << true << "0";
         QTest::newRow("remove_clock_check_with_none_selected")
-            << "删除时钟核对" << "先在“比赛”页的时钟核对表里选中一个鸽舍";
+            << "删除时钟核对" << "先在“比赛”页的时钟核对表里选中一个鸽舍" << false << "1";
     }
 
     void whatToDoFirstIsSaidAndNothingChanges()
     {
         QFETCH(QString, item);
         QFETCH(QString, said);
-        if (item == QStringLiteral("新建比赛")) {
+        QFETCH(bool, noRelease);
+        QFETCH(QString, races);
+        if (noRelease) {
             const auto book = fixture_->Reopened();
             book->RemoveRace(QStringLiteral("五一赛"));
             book->RemovePlace(QStringLiteral("济南"));
@@ -612,7 +617,7 @@ private slots:
         QCOMPARE(reports_, QStringList{said});
         QVERIFY(asked_.isEmpty());
         QCOMPARE(fixture_->OtherProgram("SELECT name FROM places ORDER BY name;").split(u'\n'), places);
-        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM races;"), item == QStringLiteral("新建比赛") ? "0" : "1");
+        QCOMPARE(fixture_->OtherProgram("SELECT count(*) FROM races;"), races);
     }
 
     void changesFromAnotherProgramShowOnRefresh()
