@@ -90,4 +90,9 @@ qint64 Book::DataVersion()
     return db().Value(QStringLiteral("PRAGMA data_version"))->toLongLong();
 }
 
+qint64 Book::WritesHere()
+{
+    return db().Value(QStringLiteral("SELECT total_changes()"))->toLongLong();
+}
+
 }  // namespace kongju

@@ -229,6 +229,11 @@ public:
     // has committed to the file since the last call; this object's own
     // writes leave it as it is.
     qint64 DataVersion();
+    // Rows this object's connection has written since it opened (SQLite's
+    // total_changes()): with DataVersion, whether the book has moved at all.
+    qint64 WritesHere();
+    // Between Close() and the next use, which opens the file again.
+    bool closed() const { return !db_; }
 
     // The file this book opened first. Once it is known, the book is that
     // file or none: opened again after Close(), it refuses a path that now

@@ -3,20 +3,21 @@
 // the 编辑 menu inside the running event loop, and from the keyboard; a step
 // the book has moved on from refused with nothing changed.
 
-#include "club/local_time.hpp"
-#include "imports/import_summary.hpp"
 #include "results/book_results.hpp"
+#include "book_fixture.hpp"
+#include "fake_desktop.hpp"
+#include "imports/import_summary.hpp"
+#include "window_parts.hpp"
+#include "club/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
+#include "ui/book/menu_letters.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "book_fixture.hpp"
-#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -99,48 +100,21 @@ void Click(QMessageBox* box, const QString& text)
 
 }  // namespace
 
-class BookUndoTest : public QObject {
+class BookUndoTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     std::unique_ptr<BookFixture> fixture_;
-    QStringList reports_;
-    QStringList asked_;
-    int answer_ = 0;
 
     // The window with `ask` answering questions (nullptr: its own boxes),
     // active, so that keys reach it.
-    BookWindow* Open(bool ownBoxes = false)
-    {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        if (!ownBoxes)
-            environment.ask = [this](QWidget*, const QString&, const QString& question, const QStringList&) {
-                asked_ << question;
-                return answer_;
-            };
-        environment.progressDelayMs = 0;
-        BookWindow* window = ShowBookWindow(fixture_->path, environment);
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
-            qWarning("the book window did not become active");
-        if (!WaitForResults(window))
-            qWarning("the book window's results never came");
-        return window;
-    }
+    BookWindow* Open(bool ownBoxes = false) { return OpenActive(fixture_->path, ownBoxes); }
 
     QString State() const { return ::State(*fixture_->Reopened()); }
 
     // What the sqlite3 program dumps of the book: the same dump is the same
     // book.
-    QString Dump() const
-    {
-        QProcess other;
-        other.start(QStringLiteral("sqlite3"), {fixture_->path, QStringLiteral(".dump")});
-        if (!other.waitForFinished(10000) || other.exitCode() != 0)
-            return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
-        return QString::fromUtf8(other.readAllStandardOutput());
-    }
+    QString Dump() const { return fixture_->OtherProgram(".dump"); }
 
     // Opens the menu of Alt+`key` inside the running event loop and takes
     // `item` with the arrow keys and Enter, as a person does; the item the
@@ -194,11 +168,7 @@ private:
 
     static void Type(BookTable* table, int row, int column, const QString& text)
     {
-        table->GoTo(row, column, true);
-        auto* editor = qobject_cast<QLineEdit*>(table->openEditor());
-        QVERIFY(editor);
-        editor->selectAll();
-        editor->insert(text);  // as typed: QTest has no keys for Chinese
+        kongju::testing::EditUnfinished(table, row, column, text);
         table->FinishEditing();
     }
 
@@ -271,9 +241,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        reports_.clear();
-        asked_.clear();
-        answer_ = 0;
+        ResetDesktop();
         QGuiApplication::clipboard()->clear();
     }
 

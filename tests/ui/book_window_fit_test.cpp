@@ -6,6 +6,9 @@
 // counts; a refused cell's reason is told beyond the mouse's tooltip.
 
 #include "results/book_results.hpp"
+#include "book_fixture.hpp"
+#include "fake_desktop.hpp"
+#include "window_parts.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_counts.hpp"
 #include "ui/book/book_table.hpp"
@@ -14,8 +17,6 @@
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "book_fixture.hpp"
-#include "window_parts.hpp"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -98,24 +99,11 @@ QString ColumnCut(const QTableView& table, int column)
 
 }  // namespace
 
-class BookWindowFitTest : public QObject {
+class BookWindowFitTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     std::unique_ptr<BookFixture> fixture_;
-    std::unique_ptr<QTemporaryDir> settings_;
-    QStringList reports_;
-
-    BookWindowEnvironment Environment()
-    {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        environment.ask = [](QWidget*, const QString&, const QString&, const QStringList&) { return 0; };
-        environment.progressDelayMs = 0;
-        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
-        environment.settingsPath = settings_->filePath(QStringLiteral("book-window.ini"));
-        return environment;
-    }
 
     // The fixture's race with every rule filled in, clock checks for two
     // lofts (one slow), and its arrivals: every column has something wide.
@@ -167,8 +155,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        settings_ = std::make_unique<QTemporaryDir>();
-        reports_.clear();
+        ResetDesktop();
     }
 
     void cleanup()

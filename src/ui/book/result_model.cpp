@@ -120,13 +120,14 @@ void ResultModel::Refresh()
     if (wanted_.isEmpty()) {
         // No race at all, or none selected (after one was deleted).
         again_ = false;
-        Show({generation_, {}, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
+        Show({generation_, {}, {}, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
         return;
     }
     if (book().path() == QStringLiteral(":memory:")) {
         // A book in memory is seen by its own connection only.
         again_ = false;
-        Outcome outcome{generation_, wanted_, {}, {}, {}};
+        Outcome outcome{generation_, StampNow(), wanted_, {}, {}, {}};
+        ++workedOut_;
         try {
             outcome.sheet = ResultsOf(book(), wanted_);
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
@@ -148,9 +149,10 @@ void ResultModel::Refresh()
 void ResultModel::Start()
 {
     running_ = true;
+    ++workedOut_;
     emit busyChanged(true);
     watcher_->setFuture(QtConcurrent::run([path = book().path(), file = book().file(), race = wanted_,
-                                           generation = generation_,
+                                           generation = generation_, stamp = StampNow(),
                                            dropped = KeepOnlyShownRows()]() mutable {
         // A million rows take a while to free: here, not on the window's
         // thread, and before the next sheet is made.
@@ -160,7 +162,7 @@ void ResultModel::Start()
         // heap they came from, which the next sheet may not use.
         malloc_trim(0);
 #endif
-        Outcome outcome{generation, race, {}, {}, {}};
+        Outcome outcome{generation, stamp, race, {}, {}, {}};
         // Nothing may be thrown across to the window's thread: a failure
         // goes back as the line the table shows instead of the sheet.
         try {
@@ -196,6 +198,31 @@ void ResultModel::Arrived()
         emit busyChanged(false);
 }
 
+std::optional<ResultModel::Stamp> ResultModel::StampNow()
+{
+    // A book let go of for a dialog is not opened again behind it: what
+    // is read then is not reused.
+    if (book().closed())
+        return std::nullopt;
+    try {
+        return Stamp{book().DataVersion(), book().WritesHere()};
+    } catch (const std::exception&) {
+        // The sheet's own reading says what is wrong with the book.
+        return std::nullopt;
+    }
+}
+
+ResultSheet ResultModel::SheetNow(const QString& race)
+{
+    // While a sheet is worked out the one shown may keep only its first
+    // rows (KeepOnlyShownRows), and a newer request may see a newer book.
+    if (sheet_ && race_ == race && !running_ && shownGeneration_ == generation_ && shownStamp_
+        && StampNow() == shownStamp_)
+        return *sheet_;
+    ++workedOut_;
+    return ResultsOf(book(), race);
+}
+
 ResultModel::Dropped ResultModel::KeepOnlyShownRows()
 {
     Dropped dropped;
@@ -220,6 +247,8 @@ void ResultModel::Show(Outcome outcome)
     charts_ = std::move(outcome.charts);
     note_ = std::move(outcome.note);
     race_ = std::move(outcome.race);
+    shownGeneration_ = outcome.generation;
+    shownStamp_ = outcome.stamp;
     fetched_ = whole() ? totalRows() : std::min(kBatch, totalRows());
     ranked_ = sheet_ ? sheet_->ranked.size() : 0;
     endResetModel();
