@@ -5,6 +5,8 @@
 // each cell written out once as UTF-8 into a buffer.
 #include "bench/floor_race.hpp"
 
+#include <csv.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,31 +15,28 @@ namespace {
 
 using namespace kongju::bench;
 
-// A spreadsheet takes a cell that starts with = + - @ (or a tab or CR, or
-// their full-width forms) for a formula; kongju's CSV starts such a text
-// cell with a '. RFC 4180 quoting for a field with a comma, a quote or a
-// line break.
-void AppendField(std::string& line, const std::string& cell, bool text)
+// A text cell (ring, owner, loft, remark). A spreadsheet takes a cell that
+// starts with = + - @ (or a tab or CR, or their full-width forms) for a
+// formula; kongju's CSV starts such a cell with a '. RFC 4180 quoting
+// (libcsv's) for a field with a comma, a quote or a line break.
+void AppendTextField(std::string& line, std::string& cell)
 {
     static const char* const kFullWidthStarts[] = {"\xEF\xBC\x9D", "\xEF\xBC\x8B", "\xEF\xBC\x8D", "\xEF\xBC\xA0"};
     bool formula = false;
-    if (text && !cell.empty()) {
-        formula = std::strchr("=+-@\t\r", cell[0]) != nullptr;
+    if (!cell.empty()) {
+        formula = cell[0] != '\0' && std::strchr("=+-@\t\r", cell[0]) != nullptr;
         for (const char* start : kFullWidthStarts)
             formula = formula || cell.compare(0, 3, start) == 0;
     }
-    const bool quoted = cell.find_first_of(",\"\r\n") != std::string::npos;
-    if (quoted)
-        line += '"';
     if (formula)
-        line += '\'';
-    for (const char c : cell) {
-        if (c == '"' && quoted)
-            line += '"';
-        line += c;
+        cell.insert(cell.begin(), '\'');
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+        line += cell;
+        return;
     }
-    if (quoted)
-        line += '"';
+    const std::size_t at = line.size();
+    line.resize(at + csv_write(nullptr, 0, cell.data(), cell.size()));
+    csv_write(line.data() + at, line.size() - at, cell.data(), cell.size());
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ int main(int argc, char** argv)
                 if (IsTextColumn(which)) {
                     cell.clear();
                     AppendCell(cell, race, at, which);
-                    AppendField(line, cell, true);
+                    AppendTextField(line, cell);
                 } else {
                     AppendCell(line, race, at, which);  // figures never need quoting
                 }
