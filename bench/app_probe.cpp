@@ -1,6 +1,6 @@
 // Measures the real start-up path against a bare Qt window showing one
 // Chinese label, built with the same flags.
-//   app_probe kongju|bare   prints the wall-clock time (ns, CLOCK_REALTIME)
+//   app_probe kongju|bare   (bare: one label in kongju's own face) prints the wall-clock time (ns, CLOCK_REALTIME)
 //                           of the first paint and the CPU time spent until
 //                           then (steadier than the wall clock on a busy
 //                           machine), then after 1 s peak RSS and private
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -136,8 +137,19 @@ int main(int argc, char* argv[])
     }
 
     if (bare) {
+        // The face kongju's window is set in: its cut of the Song face, with
+        // the installed one behind it for other characters. A bigger face
+        // here would make the floor's memory, not kongju's, the larger.
+        const int cut = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/kongju-song.otf"));
+        QStringList faces = QFontDatabase::applicationFontFamilies(cut);
+        if (faces.isEmpty()) {
+            std::fprintf(stderr, "app_probe: kongju's cut of the Song face is not in the program\n");
+            return 1;
+        }
+        faces << QStringLiteral("Noto Serif CJK SC");
+        QFont::insertSubstitutions(QStringLiteral("宋体"), faces);
         QLabel label(QStringLiteral("空距计算"));
-        QFont font(QStringLiteral("Noto Serif CJK SC"));
+        QFont font(QStringLiteral("宋体"));
         font.setPixelSize(15);
         label.setFont(font);
         label.installEventFilter(&probe);

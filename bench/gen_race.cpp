@@ -6,7 +6,6 @@
 #include "bench/race_gen.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -78,13 +77,12 @@ int main(int argc, char** argv)
     }
     int arrivals = 100000;
     if (argc == 3) {
-        char* end = nullptr;
-        const long count = std::strtol(argv[2], &end, 10);
-        if (*argv[2] == '\0' || *end != '\0' || count < 1 || count > 10000000) {
+        const std::optional<int> count = kongju::bench::ArrivalCountOf(argv[2]);
+        if (!count) {
             std::cerr << "gen_race: ARRIVALS is a count from 1 to 10000000, not " << argv[2] << '\n';
             return 2;
         }
-        arrivals = static_cast<int>(count);
+        arrivals = *count;
     }
     const std::filesystem::path dir = argv[1];
     std::error_code error;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -29,9 +30,24 @@ struct RaceInput {
     std::vector<RaceArrival> arrivals;
 };
 
+// The race scripts/bench-book generates: BENCH_ARRIVALS clocked birds,
+// 100,000 unless it says otherwise.
+int ArrivalCount()
+{
+    const char* text = std::getenv("BENCH_ARRIVALS");
+    if (!text || *text == '\0')
+        return 100000;
+    const std::optional<int> count = bench::ArrivalCountOf(text);
+    if (!count) {
+        std::fprintf(stderr, "race_bench: BENCH_ARRIVALS is a count from 1 to 10000000, not %s\n", text);
+        std::exit(2);
+    }
+    return *count;
+}
+
 RaceInput MakeInput()
 {
-    const bench::GeneratedRace race = bench::GenerateRace();
+    const bench::GeneratedRace race = bench::GenerateRace(2000, ArrivalCount());
     RaceInput input;
     input.facts.releasePoint = race.releasePoint.point.value();
     input.facts.release = race.release;

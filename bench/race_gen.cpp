@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace kongju::bench {
@@ -100,6 +101,17 @@ struct Span {
 };
 
 }  // namespace
+
+std::optional<int> ArrivalCountOf(const char* text)
+{
+    if (!text || *text < '0' || *text > '9')
+        return std::nullopt;
+    char* end = nullptr;
+    const long count = std::strtol(text, &end, 10);
+    if (*end != '\0' || count < 1 || count > 10000000)
+        return std::nullopt;
+    return static_cast<int>(count);
+}
 
 GeneratedRace GenerateRace(int loftCount, int arrivalCount, std::uint64_t seed)
 {

@@ -52,6 +52,10 @@ struct GeneratedRace {
 // table must rank apart: arrivals at night (outside every flying window),
 // before the release, at the very release second, after the closing, at a
 // loft without coordinates and at a loft that is not in the book.
+// A count of clocked birds as typed (BENCH_ARRIVALS, gen_race's argument):
+// 1 to 10,000,000, digits only; empty when the text is no such count.
+std::optional<int> ArrivalCountOf(const char* text);
+
 GeneratedRace GenerateRace(int loftCount = 2000, int arrivalCount = 100000, std::uint64_t seed = kRaceSeed);
 
 }  // namespace kongju::bench

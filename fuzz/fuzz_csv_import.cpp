@@ -5,9 +5,10 @@
 #include "property.hpp"
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
-#include "book/csv_table.hpp"
-#include "book/workbook.hpp"
+#include "club/book_error.hpp"
+#include "imports/table_file.hpp"
+#include "imports/workbook.hpp"
+#include "results/book_results.hpp"
 
 #include <QByteArray>
 #include <QHash>
@@ -122,7 +123,7 @@ void CheckArrivals(const QByteArray& bytes)
     if (summary.added != static_cast<int>(rows.size()) || book.Race(race.name).arrivals != summary.added)
         Fail("every arrival read is stored", QStringLiteral("%1 read, %2 stored").arg(rows.size()).arg(summary.added));
     // The results never throw for a row: bad rows are unranked.
-    const kongju::ResultSheet sheet = book.Results(race.name);
+    const kongju::ResultSheet sheet = ResultsOf(book, race.name);
     if (sheet.ranked.size() + sheet.unranked.size() != static_cast<qsizetype>(rows.size()))
         Fail("every arrival has a result row", QString::number(rows.size()));
 }

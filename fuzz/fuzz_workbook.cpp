@@ -1,12 +1,17 @@
 // Workbooks come from clocking systems and from secretaries' own Excel: the
-// .xls reader walks BIFF records by hand, so whatever bytes a file holds, a
+// .xls reader walks BIFF records by hand and the .xlsx one scans its XML by
+// hand (sheet_xml.cpp), so whatever bytes a file holds, a
 // read either gives rows or fails with one ImportError line; the note on
-// which sheet was read is there whenever the rows are.
+// which sheet was read is there whenever the rows are. Bytes that are no
+// workbook are taken as a part's XML as it comes out of the zip: the scanner
+// reads them as Qt's XML reader does, token by token, or refuses them as it
+// does.
 
 #include "property.hpp"
 
-#include "book/book_error.hpp"
-#include "book/workbook.hpp"
+#include "club/book_error.hpp"
+#include "imports/workbook.hpp"
+#include "imports/xml_tokens.hpp"
 
 #include <QByteArray>
 
@@ -40,8 +45,14 @@ void CheckLine(const ImportError& error, const char* reader)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (kongju::WorkbookFormatOf(bytes) == kongju::WorkbookFormat::None)
+    if (kongju::WorkbookFormatOf(bytes) == kongju::WorkbookFormat::None) {
+        using namespace kongju::xml_tokens;
+        QRandomGenerator pieces(static_cast<quint32>(size));
+        const std::string agreement = Agreement(ScannerTokens(bytes, 0, &pieces), QtTokens(bytes), bytes);
+        if (agreement != "agree")
+            Fail("the sheet scanner reads XML as Qt's reader does", QString::fromStdString(agreement));
         return 0;
+    }
     bool read = false;
     try {
         kongju::ReadWorkbookRecords(bytes, kUnpackedLimit);

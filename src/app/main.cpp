@@ -1,6 +1,7 @@
 #include "app/start_up.hpp"
 #include "cli/command_line.hpp"
 #include "report/results_pdf.hpp"
+#include "text/std_text.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,7 +16,7 @@ namespace {
 void OnlyQtFailures(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::cerr << "kongju: " << message.toStdString() << '\n';
+        std::cerr << "kongju: " << kongju::ToStd(message) << '\n';
 }
 
 }  // namespace

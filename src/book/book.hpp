@@ -4,11 +4,12 @@
 // public operation is one transaction: it is done whole or not at all.
 
 #include "book/book_settings.hpp"
-#include "book/local_time.hpp"
-#include "book/place_rows.hpp"
-#include "book/result_sheet.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
+#include "club/local_time.hpp"
+#include "club/race_record.hpp"
+#include "club/race_setup.hpp"
+#include "imports/place_rows.hpp"
 #include "race/race.hpp"
 #include "sun/sun_times.hpp"
 
@@ -29,60 +30,6 @@
 
 namespace kongju {
 
-struct RaceSetup {
-    QString name;
-    QString releasePlace;
-    QTimeZone zone{QByteArray(kDefaultZone)};
-    QDateTime release;  // local, in `zone`
-    bool multiDay = false;
-    QString referencePlace;            // empty: the release point
-    std::optional<QDateTime> closing;  // local, in `zone`
-    // The club's rules for the race (see ClubRules): prize places, the
-    // slowest speed ranked (whole metres per minute), how equal speeds are
-    // ordered, and a closing that follows the first ranked bird (ms).
-    PrizeRule prizes;
-    std::optional<int> slowestSpeed;
-    TieBreak tieBreak = TieBreak::EarlierArrival;
-    std::optional<qint64> closesAfterFirstMs;
-};
-
-// `race` flown in `zone`: its release and closing keep their wall-clock
-// times, as the arrivals, clock checks and sun times the book keeps as local
-// text do. Throws as LocalDateTime does for a time the new zone skips.
-void SetRaceZone(RaceSetup& race, const QTimeZone& zone);
-
-// A loft's clock as checked after the race: set right at `set`, found
-// `fastMs` milliseconds fast at `checked` (negative: slow). Both local, in
-// the race's zone.
-struct LoftClockCheck {
-    QString loft;
-    QDateTime set;
-    QDateTime checked;
-    qint64 fastMs = 0;
-};
-
-struct OfficialSunTimes {
-    QDate date;
-    QTime sunrise;
-    QTime sunset;
-};
-
-struct RaceInfo {
-    RaceSetup setup;
-    std::vector<OfficialSunTimes> sunTimes;  // by date
-    int arrivals = 0;
-    int entries = 0;                      // birds entered; 0: the race has no entries
-    std::vector<LoftClockCheck> clocks = {};  // by loft
-};
-
-// What a change to a place's coordinates reaches: the races whose results
-// it changes (released from the place, timed by its sun as a multi-day
-// race's reference, or with birds clocked at it) and their arrivals.
-struct PlaceUse {
-    int races = 0;
-    int arrivals = 0;
-};
-
 // A race as RemoveRace took it out, with every row of the book that was the
 // race's (its sun times, clock checks, entries and arrivals), so that it can
 // be put back exactly as it was.
@@ -96,14 +43,6 @@ struct RemovedRace {
     QStringList columns;  // of the race's own row, without its id
     QVariantList race;
     std::vector<Rows> kept;
-};
-
-struct ImportSummary {
-    int added = 0;
-    int updated = 0;       // places that were there and took the file's values
-    int removed = 0;       // arrivals (entries) dropped first when replacing
-    int unknownLofts = 0;  // arrivals (entries) whose loft is not in the book
-    QString encodingNote;  // how the file's text was read, when the user should hear it (EncodingNote)
 };
 
 // How far an import has got: `done` of its `total` rows written (first
@@ -186,17 +125,20 @@ public:
     // NewRace checks. Arrivals and official sun times stay with the race.
     // A new zone is refused when it skips a local time the race keeps (an
     // arrival's, a clock check's, a sun time's), naming it; taken, the
-    // result is ZoneReach's count. Empty when the zone stays.
-    std::optional<int> UpdateRace(const QString& name, const RaceSetup& race);
+    // result is ZoneReach's count, worked out by `reach` (the results'
+    // ChangedResults). Empty when the zone stays.
+    std::optional<int> UpdateRace(const QString& name, const RaceSetup& race, const ResultsReach& reach);
     // UpdateRace with what `change` makes of the race as it is stored, read
     // and written in one transaction: a change to some of its settings
     // leaves the others as they are, whatever another program wrote before.
-    std::optional<int> ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change);
+    std::optional<int> ChangeRace(const QString& name, const std::function<void(RaceSetup&)>& change,
+                                  const ResultsReach& reach);
     // How many of the race's arrivals would have another result (rank,
     // flight time, speed, prize or the reason it is unranked) were it flown
-    // in `zone`, its sheet before and after compared bird by bird; refused
-    // as UpdateRace refuses the zone. What the window asks before a change.
-    int ZoneReach(const QString& race, const QTimeZone& zone);
+    // in `zone`, as `reach` compares them; refused as UpdateRace refuses the
+    // zone. What the window asks before a change (through the results'
+    // ZoneReach).
+    int ZoneReach(const QString& race, const QTimeZone& zone, const ResultsReach& reach);
     // The race with its arrivals and official sun times.
     void RemoveRace(const QString& name);
     // RemoveRace, keeping what it removed.
@@ -279,15 +221,19 @@ public:
     DistancePrecision Precision();
     void SetPrecision(DistancePrecision precision);
 
-    // The results as they stand. `computed` gives the sun times of dates the
-    // club entered none for; by default they are computed at the reference
-    // place in the race's zone.
-    ResultSheet Results(const QString& race, const std::optional<SunSource>& computed = std::nullopt);
+    // Everything the race's results are worked out from, as it stands, read
+    // in one transaction (the results' ResultsOf makes the sheet of it).
+    RaceRecord Record(const QString& race);
 
     // Changes whenever another connection (another kongju, the command line)
     // has committed to the file since the last call; this object's own
     // writes leave it as it is.
     qint64 DataVersion();
+    // Rows this object's connection has written since it opened (SQLite's
+    // total_changes()): with DataVersion, whether the book has moved at all.
+    qint64 WritesHere();
+    // Between Close() and the next use, which opens the file again.
+    bool closed() const { return !db_; }
 
     // The file this book opened first. Once it is known, the book is that
     // file or none: opened again after Close(), it refuses a path that now

@@ -1,6 +1,6 @@
 #include "book/book_settings.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 namespace kongju {
 
@@ -9,19 +9,6 @@ namespace {
 constexpr char16_t kPrecisionKey[] = u"distance precision";
 
 }  // namespace
-
-QString PrecisionKey(DistancePrecision precision)
-{
-    return precision == DistancePrecision::Metre ? QStringLiteral("metre") : QStringLiteral("decimetre");
-}
-
-std::optional<DistancePrecision> ReadPrecision(QStringView text)
-{
-    for (const DistancePrecision precision : {DistancePrecision::Metre, DistancePrecision::Decimetre})
-        if (text.trimmed() == PrecisionKey(precision))
-            return precision;
-    return std::nullopt;
-}
 
 DistancePrecision StoredPrecision(SqlConnection& db)
 {

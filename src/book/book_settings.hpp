@@ -3,6 +3,7 @@
 // precision the results are worked out to.
 
 #include "book/sql_connection.hpp"
+#include "club/distance_precision.hpp"
 #include "race/race.hpp"
 
 #include <QString>
@@ -11,10 +12,6 @@
 #include <optional>
 
 namespace kongju {
-
-// "metre" / "decimetre", as the book stores and the command line takes it.
-QString PrecisionKey(DistancePrecision precision);
-std::optional<DistancePrecision> ReadPrecision(QStringView text);
 
 // Within the caller's transaction. A book that never had one set works to
 // the metre; a value this program cannot read is refused, not guessed.

@@ -1,5 +1,10 @@
 #include "book/schema.hpp"
 
+#include "club/book_error.hpp"
+
+#include <QSqlQuery>
+#include <QStringList>
+
 #include <array>
 
 namespace kongju {
@@ -138,6 +143,137 @@ const std::array kSteps{kVersion1, kVersion2, kVersion3, kVersion4};
 std::span<const SchemaStep> BookSchema()
 {
     return kSteps;
+}
+
+int SchemaVersion(SqlConnection& connection)
+{
+    return connection.Value(QStringLiteral("PRAGMA user_version"))->toInt();
+}
+
+namespace {
+
+// What the file says it is, before anything is written to it.
+struct Identity {
+    qint64 version = 0;
+    qint64 application = 0;
+    qint64 objects = 0;  // tables, indexes, views, triggers
+};
+
+Identity ReadIdentity(SqlConnection& connection)
+{
+    return {connection.Value(QStringLiteral("PRAGMA user_version"))->toLongLong(),
+            connection.Value(QStringLiteral("PRAGMA application_id"))->toLongLong(),
+            connection.Value(QStringLiteral("SELECT count(*) FROM sqlite_schema"))->toLongLong()};
+}
+
+// Throws unless the file is a race book this program knows, or empty.
+void CheckIdentity(const SqlConnection& connection, const Identity& identity, int known)
+{
+    const bool empty = identity.version == 0 && identity.objects == 0 && identity.application == 0;
+    // The version is whatever the file holds: anything but a step this
+    // program has made, with its application id, is someone else's file.
+    if (!empty && (identity.version <= 0 || identity.application != kBookApplicationId))
+        throw BookError(QStringLiteral("%1 不是 kongju 的书库：请检查书库路径").arg(connection.path()));
+    if (identity.version > known)
+        throw BookError(QStringLiteral("书库 %1 是第 %2 版，这个程序只认得到第 %3 版，请用新版程序打开")
+                            .arg(connection.path())
+                            .arg(identity.version)
+                            .arg(known));
+}
+
+// The book's tables, indexes and their columns, by name: what the steps
+// make, however SQLite spells the statements it keeps.
+QStringList SchemaShape(SqlConnection& connection)
+{
+    QSqlQuery query = connection.Run(QStringLiteral(
+        "SELECT m.type, m.name, p.cid, p.name, p.type, p.\"notnull\", p.pk FROM sqlite_schema AS m "
+        "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY m.type, m.name, p.cid"));
+    QStringList shape;
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < 7; ++column)
+            row.append(query.value(column).toString());
+        shape.append(row.join(u'|'));
+    }
+    return shape;
+}
+
+// The shape the first `version` steps make, built once in memory per
+// process and list of steps: every open compares against it, and making
+// the tables again each time would cost more than reading the book's.
+QStringList MadeShape(std::span<const SchemaStep> steps, int version)
+{
+    QStringList statements;
+    for (const SchemaStep& step : steps.first(static_cast<std::size_t>(version)))
+        statements += step.statements;
+    static std::mutex guard;
+    static std::map<QStringList, QStringList> made;
+    const std::lock_guard lock(guard);
+    if (const auto known = made.find(statements); known != made.end())
+        return known->second;
+    SqlConnection memory(QStringLiteral(":memory:"));
+    for (const QString& statement : statements)
+        memory.Run(statement);
+    return made.emplace(statements, SchemaShape(memory)).first->second;
+}
+
+// Throws unless a book has the tables its version says: a file whose
+// version was set by another program (or by hand) would fail half way
+// through the upgrade with nothing but SQLite's error number.
+//
+// A book of the version this program writes is checked the same way at
+// every open: a table or a column someone dropped fails only later, half
+// way through a command, and a trigger or view of someone else's runs on
+// our writes. An extra table is refused too, though it might be harmless:
+// with foreign keys on, a table that refers to ours can stop our deletes,
+// and nothing here can tell the harmless ones apart.
+void CheckShape(SqlConnection& connection, std::span<const SchemaStep> steps, int version)
+{
+    if (SchemaShape(connection) != MadeShape(steps, version))
+        throw BookError(QStringLiteral("%1 不是 kongju 的书库：它标着第 %2 版，里面的表却不是这一版的样子，"
+                                       "是旧版或别的程序写的；请用写它的程序打开，或检查书库路径")
+                            .arg(connection.path())
+                            .arg(version));
+}
+
+}  // namespace
+
+void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
+{
+    const int known = static_cast<int>(steps.size());
+    Identity identity = ReadIdentity(connection);
+    CheckIdentity(connection, identity, known);
+    if (identity.version > 0)
+        CheckShape(connection, steps, static_cast<int>(identity.version));
+    // A book up to date is only read: no lock that would keep other
+    // programs waiting, no write at all.
+    if (identity.version == known)
+        return;
+    if (identity.version == 0 && !connection.mayCreate())
+        throw BookError(QStringLiteral("书库 %1 是空文件，里面什么也没有：请先用 places add 或 places import 建立书库")
+                            .arg(connection.path()));
+    if (connection.readOnly())
+        throw BookError(QStringLiteral("书库 %1 是旧版（第 %2 版），只读时不能升级：请把它改为可写，用这个程序打开一次")
+                            .arg(connection.path())
+                            .arg(identity.version));
+    // Write-ahead logging lets readers read while an import writes. It is
+    // a property of the file, set once, outside any transaction.
+    if (identity.version == 0)
+        connection.Run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    Transaction transaction(connection, Transaction::Kind::Write);
+    // Another program may have got here first.
+    identity = ReadIdentity(connection);
+    CheckIdentity(connection, identity, known);
+    if (identity.version == known)
+        return;
+    for (auto step = static_cast<std::size_t>(identity.version); step < steps.size(); ++step)
+        for (const QString& statement : steps[step].statements)
+            connection.Run(statement);
+    // PRAGMA takes no bound values; these are the program's own integers.
+    connection.Run(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId));
+    connection.Run(QStringLiteral("PRAGMA user_version = %1").arg(known));
+    transaction.Commit();
 }
 
 }  // namespace kongju

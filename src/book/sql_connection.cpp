@@ -1,7 +1,6 @@
 #include "book/sql_connection.hpp"
 
-#include "book/book_error.hpp"
-#include "book/schema.hpp"
+#include "club/book_error.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +12,7 @@
 
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cstddef>
-#include <map>
-#include <mutex>
 #include <utility>
 
 namespace kongju {
@@ -44,14 +38,6 @@ bool MayWrite(const QFileInfo& info)
 QString Uri(const QFileInfo& file, const QString& parameters)
 {
     return QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + u'?' + parameters;
-}
-
-sqlite3* Handle(const QString& connectionName)
-{
-    const QVariant handle = QSqlDatabase::database(connectionName, false).driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 QString FaultMessage(const QString& path, int code)
@@ -89,7 +75,6 @@ QString FaultMessage(const QString& path, int code)
         return QStringLiteral("书库 %1 出错（SQLite 错误 %2）：请把这一行告诉 kongju 的开发者").arg(path).arg(code);
     }
 }
-
 
 int ErrorCode(const QSqlError& error)
 {
@@ -167,7 +152,7 @@ SqlConnection::SqlConnection(const QString& path, OpenMode mode) : path_(path), 
     }
     try {
         // Result codes that say which kind of busy or read-only it was.
-        if (sqlite3* db = Handle(name_))
+        if (sqlite3* db = handle())
             sqlite3_extended_result_codes(db, 1);
         Run(QStringLiteral("PRAGMA foreign_keys = ON"));
         if (path_ != QStringLiteral(":memory:"))
@@ -207,16 +192,6 @@ SqlConnection::~SqlConnection()
     }
 }
 
-void SqlConnection::NoteSideFiles()
-{
-    sides_.clear();
-    if (!file_ || readOnly_)
-        return;
-    for (const QString& side : {path_ + QStringLiteral("-wal"), path_ + QStringLiteral("-shm")})
-        if (const std::optional<FileId> id = FileAt(side))
-            sides_.emplace_back(side, *id);
-}
-
 void SqlConnection::Raise(const QSqlQuery& query) const
 {
     Raise(ErrorCode(query.lastError()));
@@ -225,27 +200,6 @@ void SqlConnection::Raise(const QSqlQuery& query) const
 void SqlConnection::Raise(int code) const
 {
     throw BookError(FaultMessage(path_, code));
-}
-
-std::optional<FileId> FileAt(const QString& path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileId(status.st_dev, status.st_ino);
-}
-
-QString MovedBookMessage(const QString& path)
-{
-    return QStringLiteral("书库 %1 已被删除或换成了别的文件：这次的改动没有写入，"
-                          "请把书库放回原处，或重新打开它（窗口里用 文件 → 打开书库）再改")
-        .arg(path);
-}
-
-void SqlConnection::CheckStillThere() const
-{
-    if (file_ && FileAt(path_) != file_)
-        throw BookError(MovedBookMessage(path_));
 }
 
 SqlConnection::Statement SqlConnection::Prepare(const QString& sql)
@@ -276,95 +230,6 @@ QSqlQuery& SqlConnection::Statement::Run(const QVariantList& values)
     if (!query_.exec())
         connection_->Raise(query_);
     return query_;
-}
-
-SqlConnection::RowStatement SqlConnection::PrepareRows(const QString& sql)
-{
-    // The driver's handle is documented for this use: what Qt does not
-    // offer. Debian builds the driver on the system's libsqlite3, the one
-    // this library links, so both speak to the same SQLite.
-    sqlite3* db = Handle(name_);
-    if (!db)
-        throw BookError(QStringLiteral("书库 %1 出错：Qt 的 SQLite 驱动没有给出连接，请把这一行告诉 kongju 的开发者")
-                            .arg(path_));
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                           &statement, nullptr)
-        != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(db);
-        sqlite3_finalize(statement);
-        Raise(code);
-    }
-    return RowStatement(*this, statement);
-}
-
-SqlConnection::RowStatement::RowStatement(const SqlConnection& connection, sqlite3_stmt* statement)
-    : connection_(&connection), statement_(statement)
-{
-}
-
-SqlConnection::RowStatement::RowStatement(RowStatement&& other) noexcept
-    : connection_(other.connection_), statement_(std::exchange(other.statement_, nullptr))
-{
-}
-
-SqlConnection::RowStatement::~RowStatement()
-{
-    sqlite3_finalize(statement_);
-}
-
-void SqlConnection::RowStatement::Check(int result) const
-{
-    if (result != SQLITE_OK)
-        connection_->Raise(result);
-}
-
-void SqlConnection::RowStatement::Bind(int placeholder, qint64 value)
-{
-    Check(sqlite3_bind_int64(statement_, placeholder, value));
-}
-
-void SqlConnection::RowStatement::BindUtf8(int placeholder, QByteArrayView text)
-{
-    Check(sqlite3_bind_text(statement_, placeholder, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
-}
-
-void SqlConnection::RowStatement::Run()
-{
-    if (const int result = sqlite3_step(statement_); result != SQLITE_DONE)
-        Check(result);
-    Reset();
-}
-
-bool SqlConnection::RowStatement::Next()
-{
-    const int result = sqlite3_step(statement_);
-    if (result == SQLITE_ROW)
-        return true;
-    if (result != SQLITE_DONE)
-        Check(result);
-    Reset();
-    return false;
-}
-
-QByteArrayView SqlConnection::RowStatement::Utf8(int column) const
-{
-    // The text first, then its size: asking for the text may convert it.
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return QByteArrayView(text, sqlite3_column_bytes(statement_, column));
-}
-
-qint64 SqlConnection::RowStatement::Integer(int column) const
-{
-    return sqlite3_column_int64(statement_, column);
-}
-
-void SqlConnection::RowStatement::Reset()
-{
-    // Nothing may point at text that is gone by the next run.
-    Check(sqlite3_reset(statement_));
-    Check(sqlite3_clear_bindings(statement_));
 }
 
 std::optional<QVariant> SqlConnection::Value(const QString& sql, const QVariantList& values)
@@ -403,135 +268,12 @@ void Transaction::Commit()
     open_ = false;
 }
 
-int SchemaVersion(SqlConnection& connection)
+sqlite3* SqlConnection::handle() const
 {
-    return connection.Value(QStringLiteral("PRAGMA user_version"))->toInt();
-}
-
-namespace {
-
-// What the file says it is, before anything is written to it.
-struct Identity {
-    qint64 version = 0;
-    qint64 application = 0;
-    qint64 objects = 0;  // tables, indexes, views, triggers
-};
-
-Identity ReadIdentity(SqlConnection& connection)
-{
-    return {connection.Value(QStringLiteral("PRAGMA user_version"))->toLongLong(),
-            connection.Value(QStringLiteral("PRAGMA application_id"))->toLongLong(),
-            connection.Value(QStringLiteral("SELECT count(*) FROM sqlite_schema"))->toLongLong()};
-}
-
-// Throws unless the file is a race book this program knows, or empty.
-void CheckIdentity(const SqlConnection& connection, const Identity& identity, int known)
-{
-    const bool empty = identity.version == 0 && identity.objects == 0 && identity.application == 0;
-    // The version is whatever the file holds: anything but a step this
-    // program has made, with its application id, is someone else's file.
-    if (!empty && (identity.version <= 0 || identity.application != kBookApplicationId))
-        throw BookError(QStringLiteral("%1 不是 kongju 的书库：请检查书库路径").arg(connection.path()));
-    if (identity.version > known)
-        throw BookError(QStringLiteral("书库 %1 是第 %2 版，这个程序只认得到第 %3 版，请用新版程序打开")
-                            .arg(connection.path())
-                            .arg(identity.version)
-                            .arg(known));
-}
-
-// The book's tables, indexes and their columns, by name: what the steps
-// make, however SQLite spells the statements it keeps.
-QStringList SchemaShape(SqlConnection& connection)
-{
-    QSqlQuery query = connection.Run(QStringLiteral(
-        "SELECT m.type, m.name, p.cid, p.name, p.type, p.\"notnull\", p.pk FROM sqlite_schema AS m "
-        "LEFT JOIN pragma_table_info(m.name) AS p WHERE m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-        "ORDER BY m.type, m.name, p.cid"));
-    QStringList shape;
-    while (query.next()) {
-        QStringList row;
-        for (int column = 0; column < 7; ++column)
-            row.append(query.value(column).toString());
-        shape.append(row.join(u'|'));
-    }
-    return shape;
-}
-
-// The shape the first `version` steps make, built once in memory per
-// process and list of steps: every open compares against it, and making
-// the tables again each time would cost more than reading the book's.
-QStringList MadeShape(std::span<const SchemaStep> steps, int version)
-{
-    QStringList statements;
-    for (const SchemaStep& step : steps.first(static_cast<std::size_t>(version)))
-        statements += step.statements;
-    static std::mutex guard;
-    static std::map<QStringList, QStringList> made;
-    const std::lock_guard lock(guard);
-    if (const auto known = made.find(statements); known != made.end())
-        return known->second;
-    SqlConnection memory(QStringLiteral(":memory:"));
-    for (const QString& statement : statements)
-        memory.Run(statement);
-    return made.emplace(statements, SchemaShape(memory)).first->second;
-}
-
-// Throws unless a book has the tables its version says: a file whose
-// version was set by another program (or by hand) would fail half way
-// through the upgrade with nothing but SQLite's error number.
-//
-// A book of the version this program writes is checked the same way at
-// every open: a table or a column someone dropped fails only later, half
-// way through a command, and a trigger or view of someone else's runs on
-// our writes. An extra table is refused too, though it might be harmless:
-// with foreign keys on, a table that refers to ours can stop our deletes,
-// and nothing here can tell the harmless ones apart.
-void CheckShape(SqlConnection& connection, std::span<const SchemaStep> steps, int version)
-{
-    if (SchemaShape(connection) != MadeShape(steps, version))
-        throw BookError(QStringLiteral("%1 不是 kongju 的书库：它标着第 %2 版，里面的表却不是这一版的样子，"
-                                       "是旧版或别的程序写的；请用写它的程序打开，或检查书库路径")
-                            .arg(connection.path())
-                            .arg(version));
-}
-
-}  // namespace
-
-void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps)
-{
-    const int known = static_cast<int>(steps.size());
-    Identity identity = ReadIdentity(connection);
-    CheckIdentity(connection, identity, known);
-    if (identity.version > 0)
-        CheckShape(connection, steps, static_cast<int>(identity.version));
-    // A book up to date is only read: no lock that would keep other
-    // programs waiting, no write at all.
-    if (identity.version == known)
-        return;
-    if (identity.version == 0 && !connection.mayCreate())
-        throw BookError(QStringLiteral("书库 %1 是空文件，里面什么也没有：请先用 places add 或 places import 建立书库")
-                            .arg(connection.path()));
-    if (connection.readOnly())
-        throw BookError(QStringLiteral("书库 %1 是旧版（第 %2 版），只读时不能升级：请把它改为可写，用这个程序打开一次")
-                            .arg(connection.path())
-                            .arg(identity.version));
-    // Write-ahead logging lets readers read while an import writes. It is
-    // a property of the file, set once, outside any transaction.
-    if (identity.version == 0)
-        connection.Run(QStringLiteral("PRAGMA journal_mode = WAL"));
-    Transaction transaction(connection, Transaction::Kind::Write);
-    // Another program may have got here first.
-    identity = ReadIdentity(connection);
-    CheckIdentity(connection, identity, known);
-    if (identity.version == known)
-        return;
-    for (auto step = static_cast<std::size_t>(identity.version); step < steps.size(); ++step)
-        for (const QString& statement : steps[step].statements)
-            connection.Run(statement);
-    // PRAGMA takes no bound values; these are the program's own integers.
-    connection.Run(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId));
-    connection.Run(QStringLiteral("PRAGMA user_version = %1").arg(known));
-    transaction.Commit();
+    const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 }  // namespace kongju

@@ -1,7 +1,8 @@
 #pragma once
 // The book's SQLite file through Qt's QSQLITE driver: one connection of its
-// own per object, statements with bound values, transactions, and the schema
-// versions the file has gone through.
+// own per object, statements with bound values and transactions. Its file's
+// identity and side files are in sqlite_file.cpp, its direct sqlite3
+// statements in sqlite_rows.cpp; the schema and its migration in schema.hpp.
 
 #include <QByteArrayView>
 #include <QSqlQuery>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kongju {
@@ -95,6 +97,8 @@ public:
 
 private:
     [[noreturn]] void Raise(const QSqlQuery& query) const;
+    // SQLite's own connection under Qt's; null when the driver gives none.
+    sqlite3* handle() const;
 
     QString path_;
     // The file the path named when it was opened; empty in memory.
@@ -171,26 +175,5 @@ private:
     SqlConnection& connection_;
     bool open_ = true;
 };
-
-// The statements that take a book from version N to N + 1 (N is the step's
-// place in the list). Released steps are never edited; a change to the
-// schema is a new step at the end.
-struct SchemaStep {
-    QStringList statements;
-};
-
-// Checks that the file is a race book (or an empty file the connection may
-// make one of) before anything is written, then brings it up to the last
-// step in one transaction: all steps that are missing run, or none do. A
-// book already at the last step is only read, so a reader never waits for
-// another program's import. Throws BookError for a file that is not a race
-// book, for one written by a newer program (more steps than `steps`), for
-// one whose tables, columns, indexes, triggers and views are not exactly
-// those its version's steps make, and for an old book the connection may
-// not upgrade.
-void Migrate(SqlConnection& connection, std::span<const SchemaStep> steps);
-
-// PRAGMA user_version: how many steps the book has been through.
-int SchemaVersion(SqlConnection& connection);
 
 }  // namespace kongju

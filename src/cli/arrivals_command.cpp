@@ -1,10 +1,10 @@
 // kongju arrivals import|add|edit|remove|changes
 
-#include "book/import_summary.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
 #include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
@@ -26,7 +26,7 @@ struct ArrivalsImportOptions {
 void RunArrivalsImport(Session& session, const ArrivalsImportOptions& options)
 {
     const ImportSummary summary = ImportFile(options.file, [&](const QByteArray& bytes) {
-        return session.book().ImportArrivals(Text(options.race), bytes, options.replace, {},
+        return session.book().ImportArrivals(FromStd(options.race), bytes, options.replace, {},
                                              FileEncoding(options.encoding));
     });
     PrintLines(session.out(), ArrivalsImportedLines(summary, options.replace));
@@ -47,39 +47,39 @@ struct HandOptions {
 // --time in the race's zone, read as an arrivals file's times are.
 QDateTime HandTime(Book& book, const HandOptions& options)
 {
-    return ReadLocalDateTime(Text(options.time), book.Race(Text(options.race)).setup.zone);
+    return ReadLocalDateTime(FromStd(options.time), book.Race(FromStd(options.race)).setup.zone);
 }
 
 void RunArrivalsAdd(Session& session, const HandOptions& options)
 {
     Book& book = session.book();
-    const QStringList notes = book.AddArrival(Text(options.race), Text(options.ring), Text(options.loft),
-                                              HandTime(book, options), Text(options.reason));
-    Print(session.out(), QStringLiteral("已添加环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
+    const QStringList notes = book.AddArrival(FromStd(options.race), FromStd(options.ring), FromStd(options.loft),
+                                              HandTime(book, options), FromStd(options.reason));
+    Print(session.out(), QStringLiteral("已添加环号“%1”的归巢记录").arg(RingKey(FromStd(options.ring))));
     PrintLines(session.out(), notes);
 }
 
 void RunArrivalsEdit(Session& session, const HandOptions& options)
 {
     Book& book = session.book();
-    const std::optional<QString> loft = options.loftGiven ? std::optional(Text(options.loft)) : std::nullopt;
+    const std::optional<QString> loft = options.loftGiven ? std::optional(FromStd(options.loft)) : std::nullopt;
     const std::optional<QDateTime> time = options.timeGiven ? std::optional(HandTime(book, options)) : std::nullopt;
-    const QStringList notes = book.EditArrival(Text(options.race), Text(options.ring), loft, time, Text(options.reason));
-    Print(session.out(), QStringLiteral("已更正环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
+    const QStringList notes = book.EditArrival(FromStd(options.race), FromStd(options.ring), loft, time, FromStd(options.reason));
+    Print(session.out(), QStringLiteral("已更正环号“%1”的归巢记录").arg(RingKey(FromStd(options.ring))));
     PrintLines(session.out(), notes);
 }
 
 void RunArrivalsRemove(Session& session, const HandOptions& options)
 {
-    session.book().RemoveArrival(Text(options.race), Text(options.ring), Text(options.reason));
-    Print(session.out(), QStringLiteral("已删除环号“%1”的归巢记录").arg(RingKey(Text(options.ring))));
+    session.book().RemoveArrival(FromStd(options.race), FromStd(options.ring), FromStd(options.reason));
+    Print(session.out(), QStringLiteral("已删除环号“%1”的归巢记录").arg(RingKey(FromStd(options.ring))));
 }
 
 void RunArrivalsChanges(Session& session, const std::string& race)
 {
-    const std::vector<ArrivalChange> changes = session.book(OpenMode::Read).ArrivalChanges(Text(race));
+    const std::vector<ArrivalChange> changes = session.book(OpenMode::Read).ArrivalChanges(FromStd(race));
     if (changes.empty()) {
-        Print(session.out(), QStringLiteral("比赛“%1”没有%2").arg(NameKey(Text(race)), ChangeLogHeading()));
+        Print(session.out(), QStringLiteral("比赛“%1”没有%2").arg(NameKey(FromStd(race)), ChangeLogHeading()));
         return;
     }
     PrintLines(session.out(), ChangeLogLines(QList<ArrivalChange>(changes.begin(), changes.end())));

@@ -1,8 +1,8 @@
 // kongju clock
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "text/rule_text.hpp"
 
 #include <CLI/CLI.hpp>
@@ -23,8 +23,8 @@ struct ClockOptions {
 void RunClock(Session& session, const ClockOptions& options)
 {
     Book& book = session.book();
-    const QString race = Text(options.race);
-    const QString loft = Text(options.loft);
+    const QString race = FromStd(options.race);
+    const QString loft = FromStd(options.loft);
     if (options.remove) {
         const bool removed = book.RemoveClockCheck(race, loft);
         Print(session.out(), removed ? QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(NameKey(loft))
@@ -36,9 +36,9 @@ void RunClock(Session& session, const ClockOptions& options)
     const QTimeZone zone = book.Race(race).setup.zone;
     LoftClockCheck check;
     check.loft = loft;
-    check.set = ReadLocalDateTime(Text(options.set), zone);
-    check.checked = ReadLocalDateTime(Text(options.check), zone);
-    check.fastMs = ReadClockErrorMs(Text(options.fast));
+    check.set = ReadLocalDateTime(FromStd(options.set), zone);
+    check.checked = ReadLocalDateTime(FromStd(options.check), zone);
+    check.fastMs = ReadClockErrorMs(FromStd(options.fast));
     book.SetClockCheck(race, check);
     Print(session.out(), QStringLiteral("已记下鸽舍“%1”的时钟核对：%2")
                              .arg(NameKey(check.loft), ClockErrorWords(check.fastMs)));

@@ -1,7 +1,9 @@
 #include "cli/command_line.hpp"
 
-#include "book/whole_file.hpp"
+#include "cli/cli11_words.hpp"
 #include "cli/command_session.hpp"
+#include "imports/whole_file.hpp"
+#include "text/std_text.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -33,116 +35,6 @@ void PrintError(std::ostream& err, std::string message)
     while (!message.empty() && message.back() == ' ')
         message.pop_back();
     err << "kongju: " << message << '\n';
-}
-
-// The command the words reached before the fault: "kongju places import".
-const CLI::App* CommandReached(const CLI::App& app)
-{
-    const CLI::App* at = &app;
-    for (std::vector<CLI::App*> parsed = at->get_subcommands(); !parsed.empty(); parsed = at->get_subcommands())
-        at = parsed.front();
-    return at;
-}
-
-std::string CommandPath(const CLI::App* command)
-{
-    std::string path = command->get_name();
-    for (const CLI::App* parent = command->get_parent(); parent; parent = parent->get_parent())
-        path = parent->get_name() + ' ' + path;
-    return path;
-}
-
-std::string SubcommandNames(const CLI::App* command)
-{
-    std::string names;
-    for (const CLI::App* sub : command->get_subcommands([](const CLI::App*) { return true; }))
-        names += (names.empty() ? "" : "、") + sub->get_name();
-    return names;
-}
-
-// What CLI11 says before its first ": " (the option's name), or after it.
-std::string Before(const std::string& text, const std::string& mark)
-{
-    return text.substr(0, text.find(mark));
-}
-
-std::string After(const std::string& text, const std::string& mark)
-{
-    const std::size_t at = text.find(mark);
-    return at == std::string::npos ? std::string() : text.substr(at + mark.size());
-}
-
-// How an option or argument is called in a message: its description for an
-// argument (NAME is "比赛名称"), its name for an option.
-std::string Called(const CLI::App* command, const std::string& name)
-{
-    for (const CLI::App* at = command; at; at = at->get_parent())
-        if (const CLI::Option* option = at->get_option_no_throw(name))
-            return option->get_positional() ? option->get_description() : name;
-    return name;
-}
-
-// A parse failure in the user's words, naming the word that was wrong, and
-// where to read more. CLI11's own messages are English; they are taken
-// apart here, in the forms of the CLI11 this program is built with (the
-// tests hold every kind a user can reach).
-std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& arguments)
-{
-    const CLI::App* command = CommandReached(app);
-    const std::string path = CommandPath(command);
-    const std::string message = error.what();
-    std::string said;
-
-    // Words nothing took, in the order they were typed. A typo is the first
-    // of them, even when it left something required unset.
-    const std::vector<std::string> left = app.remaining(true);
-    const auto unused = std::find_if(arguments.begin(), arguments.end(), [&left](const std::string& word) {
-        return std::find(left.begin(), left.end(), word) != left.end();
-    });
-    const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
-    if ((extras || dynamic_cast<const CLI::RequiredError*>(&error)) && unused != arguments.end()) {
-        const std::string& word = *unused;
-        const bool wantsCommand = command->get_require_subcommand_min() > 0 && command->get_subcommands().empty();
-        if (word.size() > 1 && word[0] == '-')
-            said = path + " 没有选项“" + Before(word, "=") + "”";
-        else if (wantsCommand)
-            said = path + " 没有命令“" + word + "”，可用的有 " + SubcommandNames(command);
-        else
-            said = path + " 用不上多出来的参数“" + word + "”";
-    } else if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-        if (message.find(" is required") != std::string::npos && message.find("subcommand") == std::string::npos) {
-            const std::string name = Before(message, " is required");
-            said = path + " 缺少" + (name.starts_with('-') ? "选项 " : "") + Called(command, name);
-        } else {
-            said = path + " 后面要跟一个命令：" + SubcommandNames(command);
-        }
-    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
-        const std::string name = message.starts_with("Expected") ? Before(After(message, " arguments to "), ",")
-                                                                 : Before(Before(message, ": "), " was given");
-        if (message.find("At Most") != std::string::npos)
-            said = "选项 " + name + " 只能给一次";
-        else if (message.find("flag override") != std::string::npos)
-            said = "选项 " + name + " 是开关，后面不带值";
-        else
-            said = "选项 " + name + " 后面缺少值";
-    } else if (dynamic_cast<const CLI::ConversionError*>(&error)) {
-        if (message.starts_with("The value ")) {
-            said = "选项 " + After(message, " is not an allowed value for ") + " 不接受“"
-                   + Before(After(message, "The value "), " is not an allowed value") + "”";
-        } else if (message.starts_with("Could not convert: ")) {
-            const std::string rest = After(message, "Could not convert: ");
-            said = "选项 " + Before(rest, " = ") + " 不接受“" + After(rest, " = ") + "”";
-        } else {
-            said = "选项 " + Before(message, ": ") + " 是开关，后面不带值";
-        }
-    } else if (dynamic_cast<const CLI::ValidationError*>(&error)) {
-        // The checks below say it in Chinese; CLI11 puts the name first.
-        const std::string reason = After(message, ": ");
-        said = reason.empty() ? message : reason;
-    } else {
-        said = path + " 的参数不对";
-    }
-    return said + "；用 " + path + " --help 查看用法";
 }
 
 // How an option's value is written in the overview: the form its check
@@ -354,10 +246,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString read = utf8(QByteArrayView(argument.data(), static_cast<qsizetype>(argument.size())));
         if (utf8.hasError()) {
-            PrintError(err, QStringLiteral("参数“%1”不是 UTF-8 文字：kongju 的名称和文件名都按 UTF-8 读，"
-                                           "请把文件改成 UTF-8 的名字再用")
-                                .arg(read)
-                                .toStdString());
+            PrintError(err, ToStd(QStringLiteral("参数“%1”不是 UTF-8 文字：kongju 的名称和文件名都按 UTF-8 读，"
+                                                 "请把文件改成 UTF-8 的名字再用")
+                                      .arg(read)));
             return kExitUsage;
         }
     }
@@ -368,15 +259,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         "kongju");
     app.fallthrough();
     app.require_subcommand(1);
-    // CLI11's help in the user's words; the commands made below take these
+    // CLI11's help in the user's words; the commands made below take them
     // from `app`.
-    for (const auto& [key, label] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Usage", "用法"},
-             {"OPTIONS", "选项"},
-             {"SUBCOMMAND", "命令"},
-             {"SUBCOMMANDS", "命令"},
-             {"Positionals", "参数"}})
-        app.get_formatter()->label(key, label);
+    UseOwnHelpWords(app);
     app.option_defaults()->group("选项");
     app.set_help_flag("-h,--help", "显示这份说明");
     app.set_version_flag("--version", std::string("kongju ") + KONGJU_VERSION, "显示版本");
@@ -385,7 +270,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
         ->check(CLI::Validator(
             // An empty name would quietly mean the default book.
             [](std::string& value) {
-                return Text(value).trimmed().isEmpty() ? std::string("--book 后面的书库文件名是空的：写出文件名，"
+                return FromStd(value).trimmed().isEmpty() ? std::string("--book 后面的书库文件名是空的：写出文件名，"
                                                                      "或去掉 --book 用默认书库")
                                                        : std::string();
             },
@@ -455,7 +340,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std
                                                                    : SystemReason(error);
         // Exit 1 must not read as "nothing was done" when the book changed.
         const QString done = session.changesBook() ? QStringLiteral("（命令已经做完，改动已存入书库）") : QString();
-        PrintError(err, QStringLiteral("写不了输出：%1%2").arg(reason, done).toStdString());
+        PrintError(err, ToStd(QStringLiteral("写不了输出：%1%2").arg(reason, done)));
         return kExitData;
     }
     return code;

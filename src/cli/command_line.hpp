@@ -4,7 +4,7 @@
 // -platform) still opens the window; any other arguments are a command, and
 // a command line that does not parse is refused with a usage error.
 
-#include "book/result_sheet.hpp"
+#include "results/result_sheet.hpp"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "cli/command_session.hpp"
 
-#include "book/book_error.hpp"
-#include "book/import_summary.hpp"
-#include "book/local_time.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/whole_file.hpp"
 
 #include "text/coordinate_text.hpp"
 
@@ -23,7 +23,7 @@ namespace kongju {
 Book& Session::book(OpenMode mode)
 {
     if (!book_) {
-        const QString path = bookPath.empty() ? Book::DefaultPath() : Text(bookPath);
+        const QString path = bookPath.empty() ? Book::DefaultPath() : FromStd(bookPath);
         const QFileInfo file(path);
         // A link is the user's even when it leads nowhere.
         if (mode != OpenMode::Read && !file.exists() && !file.isSymLink()) {
@@ -60,11 +60,6 @@ void Session::Refused()
     madeBook_.clear();
 }
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 int& OutputError()
 {
     static int error = 0;
@@ -73,7 +68,7 @@ int& OutputError()
 
 void Print(std::ostream& out, const QString& line)
 {
-    out << line.toStdString() << '\n';
+    out << ToStd(line) << '\n';
     if (!out && OutputError() == 0)
         OutputError() = errno;
 }
@@ -101,15 +96,15 @@ CLI::Validator Checked(const std::string& option, std::function<void(QStringView
     return CLI::Validator(
         [option, read = std::move(read)](std::string& value) {
             try {
-                read(Text(value));
+                read(FromStd(value));
             } catch (const std::exception& error) {
                 // A pasted page of text is named by its start, so the
                 // refusal stays one readable line.
                 constexpr qsizetype kShown = 40;
-                QString shown = Text(value);
+                QString shown = FromStd(value);
                 if (shown.size() > kShown)
                     shown = shown.left(kShown) + QStringLiteral("…");
-                return "选项 " + option + " 不接受“" + shown.toStdString() + "”：" + error.what();
+                return "选项 " + option + " 不接受“" + ToStd(shown) + "”：" + error.what();
             }
             return std::string();
         },
@@ -132,7 +127,7 @@ void AddEncodingOption(CLI::App* import, std::string& encoding)
     import->add_option("--encoding", encoding, "文件的编码（默认自动识别 UTF-8 或 GB18030）")
         ->check(CLI::Validator(
             [](std::string& value) {
-                return ReadCsvEncoding(Text(value)) ? std::string()
+                return ReadCsvEncoding(FromStd(value)) ? std::string()
                                                     : "--encoding 不接受“" + value
                                                           + "”：写 utf-8、gb18030、big5 或 utf-16";
             },
@@ -141,12 +136,12 @@ void AddEncodingOption(CLI::App* import, std::string& encoding)
 
 CsvEncoding FileEncoding(const std::string& encoding)
 {
-    return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(Text(encoding));
+    return encoding.empty() ? CsvEncoding::Guess : *ReadCsvEncoding(FromStd(encoding));
 }
 
 ImportSummary ImportFile(const std::string& file, const std::function<ImportSummary(const QByteArray&)>& import)
 {
-    const QString path = Text(file);
+    const QString path = FromStd(file);
     const QByteArray bytes = ReadCsvFile(path);
     try {
         return import(bytes);

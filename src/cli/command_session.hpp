@@ -6,10 +6,11 @@
 // struct per command the parser fills in, and a run function that does it.
 
 #include "book/book.hpp"
-#include "book/csv_table.hpp"
-#include "book/place_rows.hpp"
-#include "book/result_sheet.hpp"
 #include "cli/command_line.hpp"
+#include "imports/place_rows.hpp"
+#include "imports/table_file.hpp"
+#include "results/result_sheet.hpp"
+#include "text/std_text.hpp"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -63,8 +64,6 @@ private:
     QStringList madeFolders_;
     qint64 dataVersion_ = 0;
 };
-
-QString Text(const std::string& text);
 
 // Why the command's output first failed (errno), 0 while it has not: the
 // stream keeps only that it failed, and a long table fails long before the

@@ -21,10 +21,10 @@ struct DistanceOptions {
 void RunDistance(Session& session, const DistanceOptions& options)
 {
     const auto& texts = options.coordinates;
-    const TGeoPoint from{ReadCoordinate(Text(texts[0]), CoordinateAxis::Longitude),
-                         ReadCoordinate(Text(texts[1]), CoordinateAxis::Latitude)};
-    const TGeoPoint to{ReadCoordinate(Text(texts[2]), CoordinateAxis::Longitude),
-                       ReadCoordinate(Text(texts[3]), CoordinateAxis::Latitude)};
+    const TGeoPoint from{ReadCoordinate(FromStd(texts[0]), CoordinateAxis::Longitude),
+                         ReadCoordinate(FromStd(texts[1]), CoordinateAxis::Latitude)};
+    const TGeoPoint to{ReadCoordinate(FromStd(texts[2]), CoordinateAxis::Longitude),
+                       ReadCoordinate(FromStd(texts[3]), CoordinateAxis::Latitude)};
     Print(session.out(), FormatDisplay(AirDistanceKm(from, to), DisplayFormat::Measure, u'.'));
 }
 

@@ -1,9 +1,9 @@
 // kongju entries import|list|clear
 
-#include "book/import_summary.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -27,7 +27,7 @@ struct EntriesRaceOptions {
 void RunEntriesImport(Session& session, const EntriesImportOptions& options)
 {
     const ImportSummary summary = ImportFile(options.file, [&](const QByteArray& bytes) {
-        return session.book().ImportEntries(Text(options.race), bytes, options.replace, {},
+        return session.book().ImportEntries(FromStd(options.race), bytes, options.replace, {},
                                             FileEncoding(options.encoding));
     });
     Print(session.out(), EntriesImportedText(summary, options.replace));
@@ -37,15 +37,15 @@ void RunEntriesList(Session& session, const EntriesRaceOptions& options)
 {
     QList<QStringList> rows{{QStringLiteral("环号"), QStringLiteral("鸽舍"), QStringLiteral("鸽主"),
                              QStringLiteral("羽色"), QStringLiteral("性别"), QStringLiteral("眼砂")}};
-    for (const Entry& entry : session.book(OpenMode::Read).Entries(Text(options.race)))
+    for (const Entry& entry : session.book(OpenMode::Read).Entries(FromStd(options.race)))
         rows.append({entry.ring, entry.loft, entry.owner, entry.colour, entry.sex, entry.eye});
     PrintLines(session.out(), AlignColumns(rows));
 }
 
 void RunEntriesClear(Session& session, const EntriesRaceOptions& options)
 {
-    const int removed = session.book().RemoveEntries(Text(options.race));
-    Print(session.out(), QStringLiteral("已删除比赛“%1”的 %2 羽参赛登记").arg(NameKey(Text(options.race))).arg(removed));
+    const int removed = session.book().RemoveEntries(FromStd(options.race));
+    Print(session.out(), QStringLiteral("已删除比赛“%1”的 %2 羽参赛登记").arg(NameKey(FromStd(options.race))).arg(removed));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // kongju places import|import-origin|add|list|remove
 
-#include "book/import_summary.hpp"
-#include "book/name_text.hpp"
-#include "book/saved_origin.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/name_text.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/saved_origin.hpp"
 #include "text/coordinate_text.hpp"
 
 #include <CLI/CLI.hpp>
@@ -44,7 +44,7 @@ void RunPlacesImport(Session& session, const PlacesImportOptions& options)
 
 void RunPlacesImportOrigin(Session& session, const PlaceNameOptions& options)
 {
-    const PlaceRow row{0, SavedOrigin(Text(options.name))};
+    const PlaceRow row{0, SavedOrigin(FromStd(options.name))};
     const ImportSummary summary = session.book().PutPlaces({&row, 1});
     Print(session.out(), QStringLiteral("%1鸽舍“%2”：%3")
                              .arg(summary.added > 0 ? QStringLiteral("新增") : QStringLiteral("更新"), NameKey(row.place.name),
@@ -53,11 +53,11 @@ void RunPlacesImportOrigin(Session& session, const PlaceNameOptions& options)
 
 void RunPlacesAdd(Session& session, const PlaceAddOptions& options)
 {
-    Place place{Text(options.name), *ReadKind(Text(options.kind)), std::nullopt, Text(options.owner),
-                Text(options.number)};
+    Place place{FromStd(options.name), *ReadKind(FromStd(options.kind)), std::nullopt, FromStd(options.owner),
+                FromStd(options.number)};
     if (options.coordinates)
-        place.coordinates = PlaceCoordinates{SplitBookCoordinate(Text(options.longitude), CoordinateAxis::Longitude),
-                                             SplitBookCoordinate(Text(options.latitude), CoordinateAxis::Latitude)};
+        place.coordinates = PlaceCoordinates{SplitBookCoordinate(FromStd(options.longitude), CoordinateAxis::Longitude),
+                                             SplitBookCoordinate(FromStd(options.latitude), CoordinateAxis::Latitude)};
     session.book().AddPlace(place);
     Print(session.out(),
           QStringLiteral("已添加%1“%2”：%3").arg(KindWords(place.kind), NameKey(place.name), CoordinatesText(place.coordinates)));
@@ -81,8 +81,8 @@ void RunPlacesList(Session& session)
 
 void RunPlacesRemove(Session& session, const PlaceNameOptions& options)
 {
-    session.book().RemovePlace(Text(options.name));
-    Print(session.out(), QStringLiteral("已删除“%1”").arg(NameKey(Text(options.name))));
+    session.book().RemovePlace(FromStd(options.name));
+    Print(session.out(), QStringLiteral("已删除“%1”").arg(NameKey(FromStd(options.name))));
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void SetupPlaces(CLI::App& app, Session& session)
     addCommand->add_option("--kind", add->kind, "loft/鸽舍（默认）或 release/司放地")
         ->check(CLI::Validator(
             [](std::string& value) {
-                return ReadKind(Text(value)) ? std::string()
+                return ReadKind(FromStd(value)) ? std::string()
                                              : "--kind 不接受“" + value + "”：写 loft（鸽舍）或 release（司放地）";
             },
             "loft|release"));

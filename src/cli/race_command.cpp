@@ -1,9 +1,10 @@
 // kongju race new|set|list|show
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "results/book_results.hpp"
 #include "text/race_words.hpp"
 #include "text/rule_text.hpp"
 
@@ -99,17 +100,17 @@ bool AnyRuleOption(const RuleOptions& rules)
 void ApplyRules(const RuleOptions& rules, RaceSetup& setup)
 {
     if (rules.prizesGiven)
-        setup.prizes = ReadPrizeRule(Text(rules.prizes));
+        setup.prizes = ReadPrizeRule(FromStd(rules.prizes));
     if (rules.noPrizes)
         setup.prizes = {};
     if (rules.minSpeedGiven)
-        setup.slowestSpeed = ReadSlowestSpeed(Text(rules.minSpeed));
+        setup.slowestSpeed = ReadSlowestSpeed(FromStd(rules.minSpeed));
     if (rules.noMinSpeed)
         setup.slowestSpeed.reset();
     if (rules.tiesGiven)
-        setup.tieBreak = ReadTieBreak(Text(rules.ties));
+        setup.tieBreak = ReadTieBreak(FromStd(rules.ties));
     if (rules.closingAfterGiven)
-        setup.closesAfterFirstMs = ReadClosingAfterMs(Text(rules.closingAfter));
+        setup.closesAfterFirstMs = ReadClosingAfterMs(FromStd(rules.closingAfter));
     if (rules.noClosingAfter)
         setup.closesAfterFirstMs.reset();
 }
@@ -121,14 +122,14 @@ struct RaceShowOptions {
 void RunRaceNew(Session& session, const RaceNewOptions& options)
 {
     RaceSetup setup;
-    setup.name = Text(options.name);
-    setup.releasePlace = Text(options.releasePoint);
-    setup.zone = ReadTimeZone(Text(options.zone));
-    setup.release = ReadLocalDateTime(Text(options.release), setup.zone);
+    setup.name = FromStd(options.name);
+    setup.releasePlace = FromStd(options.releasePoint);
+    setup.zone = ReadTimeZone(FromStd(options.zone));
+    setup.release = ReadLocalDateTime(FromStd(options.release), setup.zone);
     setup.multiDay = options.multiDay;
-    setup.referencePlace = Text(options.reference);
+    setup.referencePlace = FromStd(options.reference);
     if (options.closingGiven)
-        setup.closing = ReadLocalDateTime(Text(options.closing), setup.zone);
+        setup.closing = ReadLocalDateTime(FromStd(options.closing), setup.zone);
     ApplyRules(options.rules, setup);
     session.book().NewRace(setup);
     Print(session.out(), QStringLiteral("已新建比赛“%1”").arg(NameKey(setup.name)));
@@ -143,17 +144,17 @@ void RunRaceSet(Session& session, const RaceSetOptions& options)
     const auto change = [&options, &name, &zoneBefore](RaceSetup& setup) {
         zoneBefore = setup.zone.id();
         if (options.zoneGiven)
-            SetRaceZone(setup, ReadTimeZone(Text(options.zone)));
+            SetRaceZone(setup, ReadTimeZone(FromStd(options.zone)));
         if (options.releaseGiven)
-            setup.release = ReadLocalDateTime(Text(options.release), setup.zone);
+            setup.release = ReadLocalDateTime(FromStd(options.release), setup.zone);
         if (options.closingGiven)
-            setup.closing = ReadLocalDateTime(Text(options.closing), setup.zone);
+            setup.closing = ReadLocalDateTime(FromStd(options.closing), setup.zone);
         if (options.noClosing)
             setup.closing.reset();
         ApplyRules(options.rules, setup);
         name = setup.name;
     };
-    const std::optional<int> changed = session.book().ChangeRace(Text(options.name), change);
+    const std::optional<int> changed = session.book().ChangeRace(FromStd(options.name), change, ChangedResults);
     // Every arrival's time is read in the new zone: what that reaches (the
     // results that move, counted as the window counts them) is said.
     if (changed) {
@@ -182,7 +183,7 @@ void RunRaceList(Session& session)
 void RunRaceShow(Session& session, const RaceShowOptions& options)
 {
     Book& book = session.book(OpenMode::Read);
-    const RaceInfo info = book.Race(Text(options.name));
+    const RaceInfo info = book.Race(FromStd(options.name));
     const RaceSetup& race = info.setup;
     std::ostream& out = session.out();
     Print(out, QStringLiteral("比赛：%1").arg(race.name));
@@ -211,9 +212,9 @@ void RunRaceShow(Session& session, const RaceShowOptions& options)
     // results cannot be worked out yet still shows everything above.
     if (info.entries > 0 && info.arrivals > 0) {
         try {
-            Print(out, HomedWords(book.Results(race.name).summary));
+            Print(out, HomedWords(ResultsOf(book, race.name).summary));
         } catch (const std::exception& error) {
-            Print(out, QStringLiteral("归巢率：算不出（%1）").arg(QString::fromUtf8(error.what())));
+            Print(out, QStringLiteral("归巢率：算不出（%1）").arg(FromStd(error.what())));
         }
     }
     for (const LoftClockCheck& clock : info.clocks)
@@ -237,7 +238,7 @@ void SetupRace(CLI::App& app, Session& session)
         ->required()
         ->check(CheckedLocalTime("--release", kMinuteForm));
     newCommand->add_flag("--multi-day", created->multiDay,
-                         QStringLiteral("多日赛：只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords()).toStdString());
+                         ToStd(QStringLiteral("多日赛：只计日出前 %1到日落后 %1的飞行时间").arg(WindowMarginWords())));
     newCommand->add_option("--reference", created->reference, "日出日落参照地（默认司放地）");
     newCommand->add_option("--zone", created->zone, std::string("时区（默认 ") + kDefaultZone + "）")
         ->check(CheckedZone());

@@ -1,12 +1,13 @@
 // kongju results RACE [--csv FILE] [--xlsx FILE] [--pdf FILE]
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
-#include "book/whole_file.hpp"
 #include "cli/command_session.hpp"
 #include "cli/text_table.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "imports/whole_file.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
+#include "results/results_xlsx.hpp"
 #include "text/race_words.hpp"
 
 #include <CLI/CLI.hpp>
@@ -49,7 +50,7 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
         if (!counts.isEmpty())
             Print(out, counts);
     Print(out, QString());
-    QList<QStringList> rows{QString::fromUtf16(kResultsCsvHeader).split(u',')};
+    QList<QStringList> rows{SheetHeaders()};
     for (const QList<SheetRow>* list : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *list) {
             QStringList cells;
@@ -79,15 +80,15 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
         {"--csv", &options.csv}, {"--xlsx", &options.xlsx}, {"--pdf", &options.pdf}};
     for (const auto& [option, path] : outputs)
         if (*path)
-            CheckOutputFile(Text(**path), book.path());
+            CheckOutputFile(FromStd(**path), book.path());
     for (std::size_t a = 0; a < std::size(outputs); ++a)
         for (std::size_t b = a + 1; b < std::size(outputs); ++b)
             if (*outputs[a].second && *outputs[b].second
-                && SameOutputFile(Text(**outputs[a].second), Text(**outputs[b].second)))
+                && SameOutputFile(FromStd(**outputs[a].second), FromStd(**outputs[b].second)))
                 throw BookError(QStringLiteral("%1 和 %2 都写到 %3：后写的会盖掉先写的，请给不同的文件名")
                                     .arg(QString::fromLatin1(outputs[a].first), QString::fromLatin1(outputs[b].first),
-                                         Text(**outputs[b].second)));
-    const ResultSheet sheet = book.Results(Text(options.race));
+                                         FromStd(**outputs[b].second)));
+    const ResultSheet sheet = ResultsOf(book, FromStd(options.race));
     std::ostream& out = session.out();
     if (!options.csv && !options.xlsx && !options.pdf) {
         PrintResults(out, sheet);
@@ -95,20 +96,20 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
     }
     const auto written = [&](const std::string& path) {
         Print(out, QStringLiteral("已写入 %1：%2 名排名，%3 条不排名")
-                       .arg(Text(path))
+                       .arg(FromStd(path))
                        .arg(sheet.ranked.size())
                        .arg(sheet.unranked.size()));
     };
     if (options.csv) {
-        WriteOutputFile(Text(*options.csv), ResultsCsv(sheet), book.path());
+        WriteOutputFile(FromStd(*options.csv), ResultsCsv(sheet), book.path());
         written(*options.csv);
     }
     if (options.xlsx) {
-        WriteOutputFile(Text(*options.xlsx), ResultsXlsx(sheet), book.path());
+        WriteOutputFile(FromStd(*options.xlsx), ResultsXlsx(sheet), book.path());
         written(*options.xlsx);
     }
     if (options.pdf) {
-        WriteOutputFile(Text(*options.pdf), makePdf(sheet), book.path());
+        WriteOutputFile(FromStd(*options.pdf), makePdf(sheet), book.path());
         written(*options.pdf);
     }
 }

@@ -18,7 +18,7 @@ void RunDistancePrecision(Session& session, const PrecisionOptions& options)
 {
     Book& book = session.book(options.value ? OpenMode::Create : OpenMode::Read);
     if (options.value)
-        book.SetPrecision(*ReadPrecision(Text(*options.value)));
+        book.SetPrecision(*ReadPrecision(FromStd(*options.value)));
     Print(session.out(), PrecisionKey(book.Precision()));
 }
 
@@ -36,7 +36,7 @@ void SetupSettings(CLI::App& app, Session& session)
     CLI::Option* value = precisionCommand->add_option("VALUE", *typed, "metre 或 decimetre；不写则显示当前设置")
                              ->check(CLI::Validator(
                                  [](std::string& value) {
-                                     return ReadPrecision(Text(value))
+                                     return ReadPrecision(FromStd(value))
                                                 ? std::string()
                                                 : "空距精度不接受“" + value + "”：写 metre 或 decimetre";
                                  },

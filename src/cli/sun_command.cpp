@@ -1,8 +1,8 @@
 // kongju sun set
 
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
 #include "cli/command_session.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -21,11 +21,11 @@ struct SunSetOptions {
 
 void RunSunSet(Session& session, const SunSetOptions& options)
 {
-    const QDate day = ReadDate(Text(options.date));
-    session.book().SetSunTimes(Text(options.race), day, ReadTimeOfDay(Text(options.sunrise)),
-                               ReadTimeOfDay(Text(options.sunset)));
+    const QDate day = ReadDate(FromStd(options.date));
+    session.book().SetSunTimes(FromStd(options.race), day, ReadTimeOfDay(FromStd(options.sunrise)),
+                               ReadTimeOfDay(FromStd(options.sunset)));
     Print(session.out(),
-          QStringLiteral("已记下“%1” %2 的官方日出日落").arg(NameKey(Text(options.race)), day.toString(Qt::ISODate)));
+          QStringLiteral("已记下“%1” %2 的官方日出日落").arg(NameKey(FromStd(options.race)), day.toString(Qt::ISODate)));
 }
 
 }  // namespace

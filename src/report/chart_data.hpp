@@ -3,8 +3,8 @@
 // any painting so that the printed sheet and the book window draw the same
 // thing, and so that they can be checked on their own.
 
-#include "book/result_sheet.hpp"
 #include "race/race.hpp"
+#include "results/result_sheet.hpp"
 
 #include <QString>
 

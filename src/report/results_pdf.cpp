@@ -1,15 +1,17 @@
 #include "report/results_pdf.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
-#include "book/place_rows.hpp"
-#include "book/results_csv.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
+#include "imports/place_rows.hpp"
+#include "imports/whole_file.hpp"
 #include "report/charts.hpp"
 #include "report/page_layout.hpp"
 #include "report/pdf_text_fix.hpp"
+#include "report/shaped_lines.hpp"
+#include "results/sheet_columns.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,7 +33,7 @@
 
 namespace kongju {
 
-ReportError::ReportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+ReportError::ReportError(const QString& message) : std::runtime_error(ToStd(message)) {}
 
 QFont SheetFont(qreal points, bool bold)
 {
@@ -131,6 +133,45 @@ struct Column {
     QString narrowest = QStringLiteral("鸽舍名称");
 };
 
+// The sheet's column `column`, headed as every table of the results heads
+// it (sheet_columns): its words wrap, its figures and times never do.
+Column SheetColumn(ResultColumn column)
+{
+    const QString title = SheetHeaders().at(static_cast<int>(column));
+    switch (column) {
+    case ResultColumn::Ring:
+    case ResultColumn::Owner:
+    case ResultColumn::Loft:
+    case ResultColumn::Remark:
+        return {title, Qt::AlignLeft, true};
+    case ResultColumn::Rank:
+    case ResultColumn::Metres:
+    case ResultColumn::Seconds:
+    case ResultColumn::Speed:
+        return {title, Qt::AlignRight};
+    case ResultColumn::Arrival:
+    case ResultColumn::Prize:
+        break;
+    }
+    return {title};
+}
+
+std::vector<Column> SheetColumns(const std::vector<ResultColumn>& shown)
+{
+    std::vector<Column> columns;
+    for (const ResultColumn column : shown)
+        columns.push_back(SheetColumn(column));
+    return columns;
+}
+
+// A row's cell as every table of the results shows it, a name too long for
+// the page cut short.
+QString SheetCell(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
+{
+    const QString text = ResultCellText(sheet, row, column);
+    return SheetColumn(column).wraps ? Elided(text) : text;
+}
+
 // A table's columns and their widths on the page.
 struct TableShape {
     std::vector<Column> columns;
@@ -159,7 +200,12 @@ using Painting = std::function<void(QPainter& painter, const QRectF& rect)>;
 class SheetLayout {
 public:
     SheetLayout(const ResultSheet& sheet, QPaintDevice& device, qreal width)
-        : sheet_(sheet), device_(device), width_(width), body_(fonts_.body, &device), bold_(fonts_.bold, &device)
+        : sheet_(sheet),
+          device_(device),
+          width_(width),
+          body_(fonts_.body, &device),
+          bold_(fonts_.bold, &device),
+          cells_(fonts_.body, &device)
     {
         for (const QString& family : fonts_.body.families()) {
             QFont face = fonts_.body;
@@ -316,34 +362,17 @@ private:
         // every name of the page into two lines; the corrections follow the
         // table instead, by rank.
         const bool prizes = sheet_.prizes.kind != PrizeRule::Kind::None;
-        std::vector<Column> columns{{QStringLiteral("名次"), Qt::AlignRight},
-                                    {QStringLiteral("环号"), Qt::AlignLeft, true},
-                                    {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                                    {QStringLiteral("空距(米)"), Qt::AlignRight},
-                                    {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                                    {QStringLiteral("有效飞行时间(秒)"), Qt::AlignRight},
-                                    {QStringLiteral("分速(米/分)"), Qt::AlignRight}};
-        const bool owners = HasOwners();
-        if (owners)
-            columns.insert(columns.begin() + 2, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
+        // The owner sits between the ring and the loft, as in every other
+        // table of the results.
+        std::vector<ResultColumn> shown{ResultColumn::Rank,    ResultColumn::Ring,    ResultColumn::Loft,
+                                        ResultColumn::Metres,  ResultColumn::Arrival, ResultColumn::Seconds,
+                                        ResultColumn::Speed};
+        if (HasOwners())
+            shown.insert(shown.begin() + 2, ResultColumn::Owner);
         if (prizes)
-            columns.push_back({QStringLiteral("入赏")});
-        AddTable(std::move(columns), static_cast<int>(sheet_.ranked.size()), [this, owners](int row, int column) {
-            const SheetRow& line = sheet_.ranked[row];
-            // The owner sits between the ring and the loft, as in every
-            // other table of the results.
-            if (owners && column == 2)
-                return Elided(line.owner);
-            switch (owners && column > 2 ? column - 1 : column) {
-            case 0: return QString::number(line.rank);
-            case 1: return Elided(line.ring);
-            case 2: return Elided(line.loft);
-            case 3: return ResultCellText(sheet_, line, ResultColumn::Metres);
-            case 4: return ResultCellText(sheet_, line, ResultColumn::Arrival);
-            case 5: return ResultCellText(sheet_, line, ResultColumn::Seconds);
-            case 6: return ResultCellText(sheet_, line, ResultColumn::Speed);
-            default: return ResultCellText(sheet_, line, ResultColumn::Prize);
-            }
+            shown.push_back(ResultColumn::Prize);
+        AddTable(SheetColumns(shown), static_cast<int>(sheet_.ranked.size()), [this, shown](int row, int column) {
+            return SheetCell(sheet_, sheet_.ranked[row], shown[static_cast<std::size_t>(column)]);
         });
 
         std::vector<const SheetRow*> remarked;
@@ -353,19 +382,12 @@ private:
         if (remarked.empty())
             return;
         AddHeading(QStringLiteral("名次表备注（%1 羽）").arg(remarked.size()));
-        AddTable({{QStringLiteral("名次"), Qt::AlignRight},
-                  {QStringLiteral("环号"), Qt::AlignLeft, true},
-                  {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                  {QStringLiteral("备注"), Qt::AlignLeft, true}},
-                 static_cast<int>(remarked.size()), [this, remarked](int row, int column) {
-                     const SheetRow& line = *remarked[row];
-                     switch (column) {
-                     case 0: return QString::number(line.rank);
-                     case 1: return Elided(line.ring);
-                     case 2: return Elided(line.loft);
-                     default: return Elided(RemarkText(line));
-                     }
-                 });
+        const std::vector<ResultColumn> remarks{ResultColumn::Rank, ResultColumn::Ring, ResultColumn::Loft,
+                                                ResultColumn::Remark};
+        AddTable(SheetColumns(remarks), static_cast<int>(remarked.size()), [this, remarked, remarks](int row, int column) {
+            return SheetCell(sheet_, *remarked[static_cast<std::size_t>(row)],
+                             remarks[static_cast<std::size_t>(column)]);
+        });
     }
 
     void AddUnranked()
@@ -375,26 +397,13 @@ private:
             AddNote(QStringLiteral("没有不计名次的鸽子"));
             return;
         }
-        std::vector<Column> columns{{QStringLiteral("环号"), Qt::AlignLeft, true},
-                                    {QStringLiteral("鸽舍"), Qt::AlignLeft, true},
-                                    {QStringLiteral("空距(米)"), Qt::AlignRight},
-                                    {QStringLiteral("归巢时间"), Qt::AlignLeft},
-                                    {QStringLiteral("备注"), Qt::AlignLeft, true}};
-        const bool owners = HasOwners();
-        if (owners)
-            columns.insert(columns.begin() + 1, Column{QStringLiteral("鸽主"), Qt::AlignLeft, true});
-        AddTable(std::move(columns), static_cast<int>(sheet_.unranked.size()), [this, owners](int row, int column) {
-            const SheetRow& line = sheet_.unranked[row];
-            if (owners && column == 1)
-                return Elided(line.owner);
-            switch (owners && column > 1 ? column - 1 : column) {
-            case 0: return Elided(line.ring);
-            case 1: return Elided(line.loft);
-            case 2: return ResultCellText(sheet_, line, ResultColumn::Metres);
-            case 3: return ResultCellText(sheet_, line, ResultColumn::Arrival);
-            // The reason, and the clock's correction where there was one.
-            default: return Elided(RemarkText(line));
-            }
+        // 备注: the reason, and the clock's correction where there was one.
+        std::vector<ResultColumn> shown{ResultColumn::Ring, ResultColumn::Loft, ResultColumn::Metres,
+                                        ResultColumn::Arrival, ResultColumn::Remark};
+        if (HasOwners())
+            shown.insert(shown.begin() + 1, ResultColumn::Owner);
+        AddTable(SheetColumns(shown), static_cast<int>(sheet_.unranked.size()), [this, shown](int row, int column) {
+            return SheetCell(sheet_, sheet_.unranked[row], shown[static_cast<std::size_t>(column)]);
         });
     }
 
@@ -476,7 +485,7 @@ private:
         std::vector<qreal> widest(count, 0);
         for (int row = 0; row < rows; ++row)
             for (std::size_t column = 0; column < count; ++column)
-                widest[column] = std::max(widest[column], body_.horizontalAdvance(cell(row, static_cast<int>(column))));
+                widest[column] = std::max(widest[column], cells_.Width(cell(row, static_cast<int>(column))));
         std::vector<qreal> natural(count), least(count);
         for (std::size_t column = 0; column < count; ++column) {
             natural[column] = std::max(widest[column], bold_.horizontalAdvance(columns[column].title)) + 2 * pad;
@@ -512,7 +521,7 @@ private:
                 const qreal room = table->widths[column] - 2 * pad;
                 if (table->columns[column].wraps) {
                     const QString text = cell(row, static_cast<int>(column));
-                    if (body_.horizontalAdvance(text) > room)
+                    if (cells_.Width(text) > room)
                         height = std::max(height, WrappedHeight(fonts_.body, &device_, room, text));
                 }
             }
@@ -524,13 +533,13 @@ private:
                 painter.setPen(kInk);
                 table->ForEachCell(rect, [&](std::size_t column, const Column& info, const QRectF& box) {
                     const QString text = cell(row, static_cast<int>(column));
-                    const qreal advance = body_.horizontalAdvance(text);
+                    const qreal advance = cells_.Width(text);
                     if (advance > box.width()) {
                         painter.drawText(box, text, Wrapping(info.alignment | Qt::AlignTop));
                     } else {
                         // One baseline across the row, whichever face a cell's characters come from.
                         const qreal left = info.alignment & Qt::AlignRight ? box.right() - advance : box.left();
-                        painter.drawText(QPointF(left, box.top() + ascent_), text);
+                        cells_.Draw(painter, left, box.top() + ascent_, text);
                     }
                 });
             });
@@ -543,6 +552,8 @@ private:
     Fonts fonts_;
     QFontMetricsF body_;
     QFontMetricsF bold_;
+    // The table cells' text, shaped once for their widths and their painting.
+    mutable ShapedLines cells_;
     qreal ascent_ = 0;  // of the body's tallest face
     qreal line_ = 0;
     std::vector<FlowBlock> flow_;
@@ -596,7 +607,7 @@ void PaintResultsPdf(const ResultSheet& sheet, QPdfWriter& writer)
         PaintResultsSheet(sheet, writer);
     } catch (const ReportError& error) {
         // The cause is what the user can act on; "no PDF" alone is not.
-        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(QString::fromUtf8(error.what())));
+        throw ReportError(QStringLiteral("生成不了 PDF 成绩单：%1").arg(FromStd(error.what())));
     }
 }
 
@@ -626,7 +637,7 @@ void WriteResultsPdf(const ResultSheet& sheet, const QString& path, const QStrin
         CheckOutputFile(path, bookPath);
         WriteOutputFile(path, ResultsPdf(sheet), bookPath);
     } catch (const BookError& error) {
-        throw ReportError(QString::fromUtf8(error.what()));
+        throw ReportError(FromStd(error.what()));
     }
 }
 

@@ -6,8 +6,8 @@
 // the PDF shows the digits the CSV and the terminal do. Needs a
 // QGuiApplication (text layout needs fonts); the offscreen platform will do.
 
-#include "book/result_sheet.hpp"
 #include "report/charts.hpp"
+#include "results/result_sheet.hpp"
 
 #include <QByteArray>
 #include <QFont>

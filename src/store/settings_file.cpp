@@ -2,6 +2,7 @@
 
 #include "calc/float_checks.hpp"
 #include "text/number_text.hpp"
+#include "text/std_text.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -401,7 +402,7 @@ std::optional<QByteArray> ReadBytes(const QString& path)
 }  // namespace
 
 SettingsWriteError::SettingsWriteError(const QString& path)
-    : std::runtime_error(("Unable to write to " + QDir::toNativeSeparators(path)).toStdString())
+    : std::runtime_error(ToStd("Unable to write to " + QDir::toNativeSeparators(path)))
 {
 }
 

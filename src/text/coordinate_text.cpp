@@ -1,6 +1,7 @@
 #include "text/coordinate_text.hpp"
 
 #include "text/number_text.hpp"
+#include "text/std_text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -506,7 +507,7 @@ std::size_t SecondAngleStart(const Scan& scan, Span all, QStringView whole)
 
 }  // namespace
 
-CoordinateError::CoordinateError(const QString& message) : std::runtime_error(message.toUtf8().toStdString())
+CoordinateError::CoordinateError(const QString& message) : std::runtime_error(ToStd(message))
 {
 }
 

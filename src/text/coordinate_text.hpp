@@ -29,6 +29,7 @@
 //   they keep what the old program kept.)
 
 #include "calc/air_distance.hpp"
+#include "text/std_text.hpp"
 
 #include <QString>
 #include <QStringView>
@@ -53,7 +54,7 @@ struct CoordinateText {
 class CoordinateError : public std::runtime_error {
 public:
     explicit CoordinateError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    QString message() const { return FromStd(what()); }
 };
 
 // One angle on `axis`: decimal degrees, degrees and minutes, or degrees,

@@ -1,5 +1,7 @@
 #include "text/race_words.hpp"
 
+#include "text/std_text.hpp"
+
 namespace kongju {
 
 QString UnrankedWords(Unranked reason, const ClubRules& rules)
@@ -40,7 +42,7 @@ QString UnrankedWords(Unranked reason, const ClubRules& rules)
 
 QString RuleFaultWords(const RaceRuleError& error)
 {
-    const QString loft = QString::fromStdString(error.loft());
+    const QString loft = FromStd(error.loft());
     switch (error.fault()) {
     case RuleFault::ClockCheckedBeforeSet:
         return QStringLiteral("鸽舍“%1”的时钟：核对时间不晚于校准时间").arg(loft);
@@ -50,7 +52,7 @@ QString RuleFaultWords(const RaceRuleError& error)
         return QStringLiteral("鸽舍“%1”的时钟核对了两次").arg(loft);
     case RuleFault::ClockedOutsideCheck:
         return QStringLiteral("鸽舍“%1”的 %2 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间")
-            .arg(loft, QString::fromStdString(error.ring()));
+            .arg(loft, FromStd(error.ring()));
     case RuleFault::PrizeShareOver100:
         return QStringLiteral("入赏比例超过 100 %");
     case RuleFault::SlowestSpeedImpossible:
@@ -58,7 +60,7 @@ QString RuleFaultWords(const RaceRuleError& error)
     case RuleFault::ClosingAfterFirstImpossible:
         return QStringLiteral("首羽归巢后截止的时长须大于零、不超过 %1 天").arg(kLongestRaceDays);
     }
-    return QString::fromUtf8(error.what());
+    return FromStd(error.what());
 }
 
 QString ClockCorrectionWords(std::int64_t correctionMs)

@@ -1,6 +1,7 @@
 #include "text/rule_text.hpp"
 
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 
 #include <QChar>
 
@@ -8,7 +9,7 @@
 
 namespace kongju {
 
-RuleTextError::RuleTextError(const QString& message) : std::runtime_error(message.toStdString()) {}
+RuleTextError::RuleTextError(const QString& message) : std::runtime_error(ToStd(message)) {}
 
 namespace {
 

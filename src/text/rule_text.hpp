@@ -7,6 +7,7 @@
 // so the typed option and the stored race cannot disagree.
 
 #include "race/race.hpp"
+#include "text/std_text.hpp"
 
 #include <QString>
 #include <QStringView>
@@ -19,7 +20,7 @@ namespace kongju {
 class RuleTextError : public std::runtime_error {
 public:
     explicit RuleTextError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    QString message() const { return FromStd(what()); }
 };
 
 // "20%", "20 %", "12.5％" (a share of the entries, to the hundredth of a

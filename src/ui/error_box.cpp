@@ -1,5 +1,7 @@
 #include "ui/error_box.hpp"
 
+#include "text/std_text.hpp"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -78,7 +80,7 @@ void Guarded(const ErrorReporter& report, const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& error) {
-        report(QString::fromUtf8(error.what()));
+        report(FromStd(error.what()));
     } catch (...) {
         report(QStringLiteral("Unexpected error"));
     }

@@ -1,6 +1,8 @@
 #pragma once
 // How every failure reaches the user: one modal box, the program carries on.
 
+#include "text/std_text.hpp"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -35,7 +37,7 @@ ErrorReporter ModalErrorReporter(QWidget* parent);
 // under Guarded.
 class WindowRefusal : public std::runtime_error {
 public:
-    explicit WindowRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit WindowRefusal(const QString& message) : std::runtime_error(ToStd(message)) {}
 };
 
 // Runs `handler`; whatever it throws goes to `report` and stops there, so no

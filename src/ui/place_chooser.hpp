@@ -3,7 +3,7 @@
 // kind with their coordinates, narrowed by what is typed above the list.
 // Enter or a double click picks, Escape cancels.
 
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 
 #include <QDialog>
 

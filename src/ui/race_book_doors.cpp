@@ -1,7 +1,7 @@
 #include "ui/race_book_doors.hpp"
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "text/coordinate_text.hpp"
 #include "text/number_text.hpp"
 #include "ui/numeric_edit.hpp"

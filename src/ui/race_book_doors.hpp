@@ -9,8 +9,8 @@
 // The texts here are shown in menus and dialogs, windows of their own in the
 // application's font; none of them is drawn in the calculator's 宋体.
 
-#include "book/place_rows.hpp"
 #include "book/sql_connection.hpp"
+#include "imports/place_rows.hpp"
 #include "ui/error_box.hpp"
 
 #include <QObject>

@@ -1,6 +1,11 @@
 #pragma once
 // The one window: origin and destination coordinates, distance, times and
 // speed, the live-speed switch, the clock and the help text.
+//
+// Its names (TForm1, edt1…edt12, rzbtbtn1Click, …) are those the
+// calculator's window definition gives, kept on purpose so that each field
+// and handler can be found beside the window it copies; they are not this
+// program's naming.
 
 #include "store/settings_file.hpp"
 #include "text/locale_formats.hpp"

@@ -1,10 +1,12 @@
 #include "book/book.hpp"
-#include "book/book_error.hpp"
-#include "book/import_summary.hpp"
-#include "book/results_csv.hpp"
-#include "book/whole_file.hpp"
+#include "club/book_error.hpp"
+#include "imports/import_summary.hpp"
+#include "imports/whole_file.hpp"
+#include "results/book_results.hpp"
+#include "results/sheet_columns.hpp"
 #include "text/race_words.hpp"
 #include "import_faults.hpp"
+#include "refusals.hpp"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,6 +28,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -58,40 +61,48 @@ QString OtherProgram(const QString& path, const char* sql)
     return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
 }
 
+// A refusal that names files: `form` with {file} and {book} in their places.
+QString Said(const char* form, const QString& file, const QString& book)
+{
+    return QString::fromUtf8(form).replace(QStringLiteral("{file}"), file).replace(QStringLiteral("{book}"), book);
+}
+
 class BookTest : public testing::Test {
 protected:
     BookTest() { Open(); }
 
     void Open() { book_ = std::make_unique<Book>(path_); }
-    // Closing the last connection folds the write-ahead log into the file,
-    // so the file's bytes are the whole book.
-    QByteArray ClosedBytes()
-    {
-        book_.reset();
-        QFile file(path_);
-        EXPECT_FALSE(QFile::exists(path_ + QStringLiteral("-wal")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    // The book's bytes now, checked again at the end of the scope.
+    BookBytesKept KeepBytes() { return BookBytesKept(book_, path_); }
 
-    void AddRace(const char* name = "春季赛") { AddRace(QString::fromUtf8(name), Local(1, 6, 0)); }
-    void AddRace(const QString& name, const QDateTime& release, bool multiDay = false)
+    static void AddRace(Book& book, const QString& name, const QDateTime& release, bool multiDay = false)
     {
         RaceSetup race;
         race.name = name;
         race.releasePlace = QStringLiteral("司放地");
         race.release = release;
         race.multiDay = multiDay;
-        book_->NewRace(race);
+        book.NewRace(race);
+    }
+    static void AddRace(Book& book, const char* name = "春季赛")
+    {
+        AddRace(book, QString::fromUtf8(name), Local(1, 6, 0));
+    }
+    void AddRace(const char* name = "春季赛") { AddRace(*book_, name); }
+    void AddRace(const QString& name, const QDateTime& release, bool multiDay = false)
+    {
+        AddRace(*book_, name, release, multiDay);
     }
 
-    void Seed()
+    static void Seed(Book& book)
     {
         Place release = Loft("司放地", "100", "0");
         release.kind = PlaceKind::Release;
-        book_->AddPlace(release);
-        book_->AddPlace(Loft("甲舍", "101", "0"));
-        book_->AddPlace({QStringLiteral("无坐标舍"), PlaceKind::Loft, std::nullopt});
+        book.AddPlace(release);
+        book.AddPlace(Loft("甲舍", "101", "0"));
+        book.AddPlace({QStringLiteral("无坐标舍"), PlaceKind::Loft, std::nullopt});
     }
+    void Seed() { Seed(*book_); }
 
     QTemporaryDir dir_;
     QString path_ = dir_.filePath(QStringLiteral("book.sqlite"));
@@ -141,25 +152,20 @@ TEST_F(BookTest, ImportFailingOnItsLastRowLeavesTheFileByteForByte)
     Seed();
     AddRace();
     book_->ImportArrivals(QStringLiteral("春季赛"), "ring,loft,arrival\nA0,甲舍,2024-05-01 07:00:00\n", false);
-    const QByteArray before = ClosedBytes();
-    Open();
-    try {
-        book_->ImportPlaces("名称,经度,纬度\n新舍一,101,1\n新舍二,101,2\n甲舍,102,1\n新舍三,117°W,3\n");
-        FAIL() << "imported a west longitude";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 5);
-        EXPECT_EQ(error.column(), QStringLiteral("经度"));
-    }
+    const BookBytesKept kept = KeepBytes();
+    ExpectRefused(
+        "west_longitude",
+        [this] { book_->ImportPlaces("名称,经度,纬度\n新舍一,101,1\n新舍二,101,2\n甲舍,102,1\n新舍三,117°W,3\n"); },
+        QStringLiteral("第 5 行“经度”列：坐标“117°W”不是东经：标的是西经（只能输入东经和北纬）"), 5);
     // Replacing drops A0 first; the failure must bring it back.
-    try {
-        book_->ImportArrivals(QStringLiteral("春季赛"),
-                              "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 07:00:00\nA2,甲舍,2024-05-01 25:00:00\n",
-                              true);
-        FAIL() << "imported hour 25";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 3);
-    }
-    EXPECT_EQ(ClosedBytes(), before);
+    ExpectRefused(
+        "hour_25",
+        [this] {
+            book_->ImportArrivals(QStringLiteral("春季赛"),
+                                  "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 07:00:00\nA2,甲舍,2024-05-01 25:00:00\n",
+                                  true);
+        },
+        QStringLiteral("第 3 行“归巢时间”列：时间“2024-05-01 25:00:00”不存在（时 0–23，分和秒 0–59）"), 3);
 }
 
 TEST_F(BookTest, ArrivalsImportReplacesOrRefusesRingsAlreadyClocked)
@@ -183,31 +189,20 @@ TEST_F(BookTest, ArrivalsWithControlCharactersOrHugeRingsAreRefused)
 {
     Seed();
     AddRace();
-    const QByteArray before = ClosedBytes();
-    Open();
+    const BookBytesKept kept = KeepBytes();
     const QString race = QStringLiteral("春季赛");
     // A NUL went as it was into the results CSV.
     static const char kNul[] = "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\nA\0B,甲舍,2024-05-01 07:01:00\n";
     const QByteArray nul(kNul, sizeof kNul - 1);
     ASSERT_TRUE(nul.contains('\0'));
-    try {
-        book_->ImportArrivals(race, nul, false);
-        ADD_FAILURE() << "nul_in_a_ring_went_into_the_results_csv";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 3);
-        EXPECT_EQ(error.column(), QStringLiteral("ring"));
-        EXPECT_TRUE(error.reason().contains(QStringLiteral("U+0000"))) << error.what();
-    }
+    ExpectRefused(
+        "nul_in_a_ring_went_into_the_results_csv", [&] { book_->ImportArrivals(race, nul, false); },
+        QStringLiteral("第 3 行“ring”列：有控制字符 U+0000（换行、制表符之类不能用）"), 3);
     // A six-megabyte ring took minutes to lay out on the sheet.
     const QByteArray huge = "ring,loft,arrival\n" + QByteArray(6 << 20, 'R') + ",甲舍,2024-05-01 07:00:00\n";
-    try {
-        book_->ImportArrivals(race, huge, false);
-        ADD_FAILURE() << "six_megabyte_ring_made_the_pdf_take_minutes";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 2);
-        EXPECT_TRUE(error.reason().contains(QStringLiteral("最多 64 个"))) << error.reason().left(80).toStdString();
-    }
-    EXPECT_EQ(ClosedBytes(), before);
+    ExpectRefused(
+        "six_megabyte_ring_made_the_pdf_take_minutes", [&] { book_->ImportArrivals(race, huge, false); },
+        QStringLiteral("第 2 行“ring”列：有 6291456 个字，最多 64 个"), 2);
 }
 
 TEST_F(BookTest, EntriesImportAddsReplacesOrRefusesRingsAlreadyEntered)
@@ -234,19 +229,17 @@ TEST_F(BookTest, EntriesImportAddsReplacesOrRefusesRingsAlreadyEntered)
     book_->ImportEntries(race, "ring,loft\nB1,甲舍\n", false);
     EXPECT_EQ(book_->Entries(race).back().ring, QStringLiteral("B1"));
 
-    const QByteArray before = ClosedBytes();
-    Open();
-    try {
-        book_->ImportEntries(race, "ring,loft\nC1,甲舍\nA2,甲舍\n", false);
-        ADD_FAILURE() << "a ring entered twice for the race";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 3);
-        EXPECT_TRUE(error.reason().contains(QStringLiteral("--replace"))) << error.what();
+    {
+        const BookBytesKept kept = KeepBytes();
+        ExpectRefused(
+            "ring_entered_twice_for_the_race",
+            [&] { book_->ImportEntries(race, "ring,loft\nC1,甲舍\nA2,甲舍\n", false); },
+            QStringLiteral("第 3 行“ring”列：“A2”这场比赛已经登记参赛了（要整批重来请加 --replace）"), 3);
+        // Replacing drops the old entries first; a fault brings them back.
+        ExpectRefused(
+            "entry_without_a_loft_on_replacing", [&] { book_->ImportEntries(race, "ring,loft\nC1,甲舍\nC2,\n", true); },
+            QStringLiteral("第 3 行“loft”列：是空的"), 3);
     }
-    // Replacing drops the old entries first; a fault brings them back.
-    EXPECT_THROW(book_->ImportEntries(race, "ring,loft\nC1,甲舍\nC2,\n", true), ImportError);
-    EXPECT_EQ(ClosedBytes(), before);
-    Open();
 
     summary = book_->ImportEntries(race, "ring,loft\nA2,甲舍\n", true);
     EXPECT_EQ(summary.removed, 4);
@@ -269,38 +262,31 @@ TEST_F(BookTest, HostileEntriesFilesChangeNothing)
     AddRace();
     const QString race = QStringLiteral("春季赛");
     book_->ImportEntries(race, "ring,loft\nA1,甲舍\n", false);
-    const QByteArray before = ClosedBytes();
-    Open();
     static const char kNul[] = "ring,loft\nB1,甲舍\nB\0" "2,甲舍\n";
     const QByteArray nul(kNul, sizeof kNul - 1);
     ASSERT_TRUE(nul.contains('\0'));
     const QByteArray huge = "ring,loft\n" + QByteArray(6 << 20, 'R') + ",甲舍\n";
-    const struct {
-        const char* name;
-        QByteArray csv;
-        bool replace;
-        int line;
-        const char* reasonHas;
-    } cases[] = {
-        {"empty_file", "", true, 1, "空"},
-        {"missing_ring_column", "鸽舍,鸽主\n甲舍,张三\n", true, 1, "环号/ring"},
-        {"nul_in_a_ring", nul, false, 3, "U+0000"},
-        {"six_megabyte_ring", huge, true, 2, "最多 64 个"},
-        {"gb18030_bytes_that_are_not_gb18030", QByteArray("ring,loft\nB1,甲舍\nB2,\xff\xfe\n"), false, 3, ""},
-        {"ring_twice_in_one_file", "ring,loft\nB1,甲舍\nB2,甲舍\nB1,甲舍\n", true, 4, "第 2 行"},
+    const auto entries = [&race](QByteArray csv, bool replace) {
+        return [&race, csv = std::move(csv), replace](Book& book) { book.ImportEntries(race, csv, replace); };
     };
-    for (const auto& c : cases) {
-        try {
-            book_->ImportEntries(race, c.csv, c.replace);
-            ADD_FAILURE() << c.name << ": imported";
-        } catch (const ImportError& error) {
-            EXPECT_EQ(error.line(), c.line) << c.name << ": " << error.what();
-            EXPECT_TRUE(error.reason().contains(QString::fromUtf8(c.reasonHas))) << c.name << ": " << error.what();
-        }
-    }
+    const Refusal cases[] = {
+        {"empty_file", entries("", true), QStringLiteral("第 1 行：文件是空的，没有表头"), 1},
+        {"missing_ring_column", entries("鸽舍,鸽主\n甲舍,张三\n", true), QStringLiteral("第 1 行：表头缺少“环号/ring”列"), 1},
+        {"nul_in_a_ring", entries(nul, false), QStringLiteral("第 3 行“ring”列：有控制字符 U+0000（换行、制表符之类不能用）"), 3},
+        {"six_megabyte_ring", entries(huge, true), QStringLiteral("第 2 行“ring”列：有 6291456 个字，最多 64 个"), 2},
+        {"gb18030_bytes_that_are_not_gb18030", entries("ring,loft\nB1,甲舍\nB2,\xff\xfe\n", false),
+         QStringLiteral("第 3 行：文字既不是 UTF-8 也不是 GB18030 编码"), 3},
+        {"ring_twice_in_one_file", entries("ring,loft\nB1,甲舍\nB2,甲舍\nB1,甲舍\n", true),
+         QStringLiteral("第 4 行“ring”列：“B1”在第 2 行已经有了"), 4},
+    };
+    ExpectRefusals(cases, [&race](Book& book) {
+        Seed(book);
+        AddRace(book);
+        book.ImportEntries(race, "ring,loft\nA1,甲舍\n", false);
+    });
     // A header alone enters nothing, and changes nothing.
+    const BookBytesKept kept = KeepBytes();
     EXPECT_EQ(book_->ImportEntries(race, "环号,鸽舍\n", false).added, 0);
-    EXPECT_EQ(ClosedBytes(), before);
 }
 
 TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
@@ -321,7 +307,7 @@ TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
                           "X9,甲舍,2024-05-01 07:10:00\n"
                           "A3,乙舍,2024-05-01 07:20:00\n",
                           false);
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
     // The entry's owner beats the loft's; without one the loft's stands.
@@ -337,8 +323,8 @@ TEST_F(BookTest, ResultsRankOnlyBirdsEnteredForTheirLoft)
 
     // Without entries every bird counts again.
     book_->RemoveEntries(race);
-    EXPECT_EQ(book_->Results(race).ranked.size(), 4);
-    EXPECT_TRUE(HomedWords(book_->Results(race).summary).isEmpty());
+    EXPECT_EQ(ResultsOf(*book_, race).ranked.size(), 4);
+    EXPECT_TRUE(HomedWords(ResultsOf(*book_, race).summary).isEmpty());
 }
 
 struct OwnerImport {
@@ -394,32 +380,32 @@ TEST_F(BookTest, TypedOwnersAndNumbersFollowTheNameRule)
     EXPECT_EQ(place->coordinates->latitude.degrees, QStringLiteral("1"));
     EXPECT_EQ(place->owner, QStringLiteral("张三"));
     EXPECT_EQ(place->number, QStringLiteral("07"));
-    const QByteArray before = ClosedBytes();
-    Open();
-    const struct {
-        const char* name;
-        QString owner;
-        QString number;
-        const char* messageHas;
-    } cases[] = {
-        {"line_feed_in_an_owner", QStringLiteral("张\n三"), QString(), "鸽主有控制字符"},
-        {"escape_in_a_number", QString(), QStringLiteral("\x1b[2J"), "棚号有控制字符"},
-        {"owner_of_65_characters", QString(65, u'主'), QString(), "最多 64 个"},
+    const auto added = [](QString owner, QString number) {
+        return [=](Book& book) { book.AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft, std::nullopt, owner, number}); };
     };
-    for (const auto& c : cases) {
-        try {
-            book_->AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft, std::nullopt, c.owner, c.number});
-            ADD_FAILURE() << c.name << ": added";
-        } catch (const BookError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.messageHas)))
-                << c.name << ": " << error.what();
-        }
-        EXPECT_THROW(book_->UpdatePlace(QStringLiteral("甲舍"),
-                                        {QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, c.owner, c.number}),
-                     BookError)
-            << c.name;
-    }
-    EXPECT_EQ(ClosedBytes(), before);
+    const auto updated = [](QString owner, QString number) {
+        return [=](Book& book) {
+            book.UpdatePlace(QStringLiteral("甲舍"),
+                             {QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, owner, number});
+        };
+    };
+    const Refusal cases[] = {
+        {"line_feed_in_an_owner_added", added(QStringLiteral("张\n三"), QString()),
+         QStringLiteral("鸽主有控制字符 U+000A（换行、制表符之类不能用）")},
+        {"line_feed_in_an_owner_updated", updated(QStringLiteral("张\n三"), QString()),
+         QStringLiteral("鸽主有控制字符 U+000A（换行、制表符之类不能用）")},
+        {"escape_in_a_number_added", added(QString(), QStringLiteral("\x1b[2J")),
+         QStringLiteral("棚号有控制字符 U+001B（换行、制表符之类不能用）")},
+        {"escape_in_a_number_updated", updated(QString(), QStringLiteral("\x1b[2J")),
+         QStringLiteral("棚号有控制字符 U+001B（换行、制表符之类不能用）")},
+        {"owner_of_65_characters_added", added(QString(65, u'主'), QString()), QStringLiteral("鸽主有 65 个字，最多 64 个")},
+        {"owner_of_65_characters_updated", updated(QString(65, u'主'), QString()), QStringLiteral("鸽主有 65 个字，最多 64 个")},
+    };
+    ExpectRefusals(cases, [&origin](Book& book) {
+        book.AddPlace(
+            {QStringLiteral("甲舍"), PlaceKind::Loft, std::nullopt, QStringLiteral(" 张三 "), QStringLiteral("07")});
+        book.PutPlaces({&origin, 1});
+    });
 }
 
 // A book written while every name Qt took was a zone may hold one that is
@@ -452,7 +438,7 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
         const QString race = QString::fromUtf8(c.race);
         AddRace(race, Local(1, 15, 0), true);
         book_->ImportArrivals(race, "ring,loft,arrival\nA0,甲舍,2024-05-02 08:00:00\n", false);
-        const long double speed = book_->Results(race).ranked.at(0).speed;
+        const long double speed = ResultsOf(*book_, race).ranked.at(0).speed;
         const QByteArray quotedRace = QByteArray(c.race).replace("'", "''");
         ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = '" + QByteArray(c.stored) + "' WHERE name = '"
                                           + quotedRace + "'"),
@@ -460,28 +446,22 @@ TEST_F(BookTest, RaceInAZoneThatIsNoneRefusesItsResultsUntilItIsPutRight)
             << c.name;
 
         EXPECT_EQ(book_->Race(race).setup.zone.id().toStdString(), c.shown) << c.name;
-        for (const auto& refused : std::initializer_list<std::function<void()>>{
-                 [&] { book_->Results(race); },
-                 [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }}) {
-            try {
-                refused();
-                ADD_FAILURE() << c.name << ": taken";
-            } catch (const BookError& error) {
-                const std::string message = error.what();
-                EXPECT_NE(message.find("比赛“" + std::string(c.race) + "”的时区“" + c.shown + "”"), std::string::npos)
-                    << c.name << ": " << message;
-                EXPECT_NE(message.find(c.command), std::string::npos) << c.name << ": " << message;
-            }
-        }
+        const QString refusal =
+            QStringLiteral("比赛“%1”的时区“%2”不是时区库里的名称，按它算的时间会差几个小时：请用 %3（或在比赛页改时区）")
+                .arg(race, QString::fromUtf8(c.shown), QString::fromUtf8(c.command));
+        ExpectRefused(std::string(c.name) + "_results", [&] { ResultsOf(*book_, race); }, refusal);
+        ExpectRefused(
+            std::string(c.name) + "_changed",
+            [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults); }, refusal);
         EXPECT_EQ(OtherProgram(path_, "SELECT time_zone FROM races WHERE name = '" + quotedRace + "'").toUtf8(),
                   QByteArray(c.stored))
             << c.name;
         EXPECT_FALSE(book_->Race(race).setup.slowestSpeed) << c.name;
 
-        book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); });
+        book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }, ChangedResults);
         EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
         EXPECT_EQ(book_->Race(race).setup.release, Local(1, 15, 0)) << c.name;
-        EXPECT_EQ(book_->Results(race).ranked.at(0).speed, speed) << c.name;
+        EXPECT_EQ(ResultsOf(*book_, race).ranked.at(0).speed, speed) << c.name;
     }
     // Nothing but the list's zones is stored, however the setup was made.
     RaceSetup made;
@@ -531,31 +511,22 @@ TEST_F(BookTest, EveryChangeToARaceInAZoneThatIsNoneIsRefused)
         {"clock_check_removed", [&] { book_->RemoveClockCheck(race, QStringLiteral("甲舍")); }},
         {"sun_times_set", [&] { book_->SetSunTimes(race, QDate(2024, 5, 2), QTime(5, 0), QTime(19, 0)); }},
         {"sun_times_removed", [&] { book_->RemoveSunTimes(race, QDate(2024, 5, 1)); }},
-        {"rule_changed", [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }); }},
+        {"rule_changed", [&] { book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults); }},
     };
-    for (const Write& write : writes) {
-        try {
-            write.write();
-            ADD_FAILURE() << write.name << ": taken";
-        } catch (const BookError& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find("比赛“春季赛”的时区“CST”不是时区库里的名称"), std::string::npos)
-                << write.name << ": " << message;
-            EXPECT_NE(message.find("kongju race set 春季赛 --zone Asia/Shanghai 改正"), std::string::npos)
-                << write.name << ": " << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << write.name;
-        }
-    }
+    for (const Write& write : writes)
+        ExpectRefused(write.name, write.write,
+                      QStringLiteral("比赛“春季赛”的时区“CST”不是时区库里的名称，按它算的时间会差几个小时："
+                                     "请用 kongju race set 春季赛 --zone Asia/Shanghai 改正（或在比赛页改时区）"));
     EXPECT_EQ(OtherProgram(path_, ".dump"), before);
 
     // The ways on: its zone put right, or the race removed.
     const RemovedRace removed = book_->TakeRace(race);
     book_->RestoreRace(removed);
-    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }),
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { SetRaceZone(changed, ReadTimeZone(u"Asia/Shanghai")); }, ChangedResults),
               std::optional(1));
     book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("甲舍"), Local(1, 9, 30), QStringLiteral("漏记"));
-    EXPECT_EQ(book_->Results(race).ranked.size(), 1);
-    EXPECT_EQ(book_->Results(race).unranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).unranked.size(), 1);
 }
 
 // A zone that skips a local time the race keeps as text would leave its
@@ -598,7 +569,7 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
          "更正记录里环号“H1”的时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在"},
         {"closing_in_the_gap",
          [&](const QString& race) {
-             book_->ChangeRace(race, [&](RaceSetup& changed) { changed.closing = at(31, 2, 30); });
+             book_->ChangeRace(race, [&](RaceSetup& changed) { changed.closing = at(31, 2, 30); }, ChangedResults);
          },
          "截止时间 2024-03-31 02:30:00 在时区 Europe/Berlin 里不存在"},
     };
@@ -607,16 +578,11 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
         AddRace(race, at(30, 8, 0));
         c.keep(race);
         const QString before = OtherProgram(path_, ".dump");
-        for (const auto& refused : std::initializer_list<std::function<void()>>{
-                 [&] { book_->ChangeRace(race, [&](RaceSetup& changed) { SetRaceZone(changed, berlin); }); },
-                 [&] { book_->ZoneReach(race, berlin); }}) {
-            try {
-                refused();
-                ADD_FAILURE() << c.name << ": taken";
-            } catch (const BookError& error) {
-                EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << c.name << ": " << error.what();
-            }
-        }
+        const QString refusal = QString::fromUtf8(c.named) + QStringLiteral("（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间");
+        ExpectRefused(
+            std::string(c.name) + "_changed",
+            [&] { book_->ChangeRace(race, [&](RaceSetup& changed) { SetRaceZone(changed, berlin); }, ChangedResults); }, refusal);
+        ExpectRefused(std::string(c.name) + "_reach", [&] { ZoneReach(*book_, race, berlin); }, refusal);
         EXPECT_EQ(OtherProgram(path_, ".dump"), before) << c.name;
         EXPECT_EQ(book_->Race(race).setup.zone, kShanghai) << c.name;
     }
@@ -626,12 +592,9 @@ TEST_F(BookTest, ZoneThatSkipsAStoredTimeIsRefusedNamingIt)
     ASSERT_EQ(OtherProgram(path_, "UPDATE races SET time_zone = 'Europe/Berlin' "
                                   "WHERE name = 'arrival_in_the_gap_taken'"),
               QString());
-    try {
-        book_->Results(QStringLiteral("arrival_in_the_gap_taken"));
-        ADD_FAILURE() << "results worked out";
-    } catch (const BookError& error) {
-        EXPECT_NE(std::string(error.what()).find("环号“B2”"), std::string::npos) << error.what();
-    }
+    ExpectRefused(
+        "results_worked_out", [this] { ResultsOf(*book_, QStringLiteral("arrival_in_the_gap_taken")); },
+        QStringLiteral("环号“B2”的归巢时间 2024-03-31 02:40:00 在时区 Europe/Berlin 里不存在（夏令时开始时时钟拨快，跳过了这个时刻）：请检查这个时间"));
 }
 
 // A new zone moves only the results it moves: the same offset moves none; a
@@ -649,7 +612,7 @@ TEST_F(BookTest, ZoneChangeCountsTheArrivalsWhoseResultsMove)
     const auto zoneIs = [&](const char* zone) {
         return book_->ChangeRace(race, [zone](RaceSetup& changed) {
             SetRaceZone(changed, ReadTimeZone(QString::fromUtf8(zone)));
-        });
+        }, ChangedResults);
     };
     struct Step {
         const char* name;
@@ -662,12 +625,12 @@ TEST_F(BookTest, ZoneChangeCountsTheArrivalsWhoseResultsMove)
         {"back_over_the_change", "Asia/Shanghai", 1},
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(book_->ZoneReach(race, ReadTimeZone(QString::fromUtf8(step.zone))), step.changed) << step.name;
+        EXPECT_EQ(ZoneReach(*book_, race, ReadTimeZone(QString::fromUtf8(step.zone))), step.changed) << step.name;
         EXPECT_EQ(zoneIs(step.zone), std::optional(step.changed)) << step.name;
     }
     // The zone it has already: nothing to count.
     EXPECT_EQ(zoneIs("Asia/Shanghai"), std::nullopt);
-    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }), std::nullopt);
+    EXPECT_EQ(book_->ChangeRace(race, [](RaceSetup& changed) { changed.slowestSpeed = 100; }, ChangedResults), std::nullopt);
 }
 
 TEST_F(BookTest, RacesKeepTheirSetup)
@@ -818,15 +781,15 @@ TEST_F(BookTest, RaceRulesAreKeptAndChangedOneAtATime)
     }
 
     const QString all = QStringLiteral("all");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.slowestSpeed.reset(); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.slowestSpeed.reset(); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 1:2000 speed - ties distance after 7200000");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.prizes = PrizeRule::Count(3); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.prizes = PrizeRule::Count(3); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties distance after 7200000");
-    book_->ChangeRace(all, [](RaceSetup& r) { r.tieBreak = TieBreak::EarlierArrival; });
-    book_->ChangeRace(all, [](RaceSetup& r) { r.closesAfterFirstMs.reset(); });
+    book_->ChangeRace(all, [](RaceSetup& r) { r.tieBreak = TieBreak::EarlierArrival; }, ChangedResults);
+    book_->ChangeRace(all, [](RaceSetup& r) { r.closesAfterFirstMs.reset(); }, ChangedResults);
     EXPECT_EQ(RulesText(book_->Race(all).setup), "prizes 2:3 speed - ties arrival after -");
     EXPECT_EQ(book_->Race(all).setup.release, Local(1, 6, 0)) << "change_touched_the_release";
-    EXPECT_THROW(book_->ChangeRace(QStringLiteral("没有这场"), [](RaceSetup&) {}), BookError);
+    EXPECT_THROW(book_->ChangeRace(QStringLiteral("没有这场"), [](RaceSetup&) {}, ChangedResults), BookError);
 }
 
 // Rules no race can have are refused in the race layer's words, and neither
@@ -835,8 +798,7 @@ TEST_F(BookTest, ImpossibleRulesLeaveTheBookByteIdentical)
 {
     Seed();
     AddRace();
-    const QByteArray before = ClosedBytes();
-    Open();
+    const BookBytesKept kept = KeepBytes();
     struct Case {
         const char* name;
         std::function<void(RaceSetup&)> set;
@@ -859,20 +821,9 @@ TEST_F(BookTest, ImpossibleRulesLeaveTheBookByteIdentical)
         race.releasePlace = QStringLiteral("司放地");
         race.release = Local(1, 6, 0);
         c.set(race);
-        try {
-            book_->NewRace(race);
-            ADD_FAILURE() << "new race taken";
-        } catch (const BookError& error) {
-            EXPECT_EQ(std::string(error.what()), c.words);
-        }
-        try {
-            book_->ChangeRace(QStringLiteral("春季赛"), c.set);
-            ADD_FAILURE() << "change taken";
-        } catch (const BookError& error) {
-            EXPECT_EQ(std::string(error.what()), c.words);
-        }
+        ExpectRefused("new_race", [&] { book_->NewRace(race); }, QString::fromUtf8(c.words));
+        ExpectRefused("change", [&] { book_->ChangeRace(QStringLiteral("春季赛"), c.set, ChangedResults); }, QString::fromUtf8(c.words));
     }
-    EXPECT_EQ(ClosedBytes(), before);
 }
 
 // A loft's clock check: refused when no clock could have run so, or when
@@ -884,8 +835,8 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
     AddRace();
     const QString race = QStringLiteral("春季赛");
     book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00\n", false);
-    const QByteArray before = ClosedBytes();
-    Open();
+    std::optional<BookBytesKept> kept;
+    kept.emplace(book_, path_);
     const QString loft = QStringLiteral("甲舍");
     struct Case {
         const char* name;
@@ -905,7 +856,7 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
          "鸽舍“甲舍”的 A1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
         {"arrival_after_check", {loft, Local(1, 5, 0), Local(1, 6, 59, 59), 1400},
          "鸽舍“甲舍”的 A1 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"},
-        {"empty_loft", {QString(), Local(1, 5, 0), Local(1, 12, 0), 1400}, nullptr},
+        {"empty_loft", {QString(), Local(1, 5, 0), Local(1, 12, 0), 1400}, "鸽舍名称是空的"},
         {"loft_not_in_the_book_was_recorded", {QStringLiteral("不存在"), Local(1, 5, 0), Local(1, 12, 0), 1400},
          "地点库里没有“不存在”"},
         {"release_point_was_recorded_as_a_loft", {QStringLiteral("司放地"), Local(1, 5, 0), Local(1, 12, 0), 1400},
@@ -913,21 +864,11 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
         {"check_a_mistyped_year_later_was_taken", {loft, Local(1, 5, 0), Local(1, 12, 0).addYears(75), 1000},
          "时钟校准 2024-05-01 05:00:00 到核对 2099-05-01 12:00:00 超过 32 天；请检查年月日"},
     };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.name);
-        try {
-            book_->SetClockCheck(race, c.check);
-            ADD_FAILURE() << "check taken";
-        } catch (const BookError& error) {
-            if (c.words) {
-                EXPECT_EQ(std::string(error.what()), c.words);
-            }
-        }
-    }
+    for (const Case& c : refused)
+        ExpectRefused(c.name, [&] { book_->SetClockCheck(race, c.check); }, QString::fromUtf8(c.words));
     EXPECT_THROW(book_->SetClockCheck(QStringLiteral("没有这场"), {loft, Local(1, 5, 0), Local(1, 12, 0), 1}), BookError);
     EXPECT_FALSE(book_->RemoveClockCheck(race, loft)) << "nothing_to_remove";
-    EXPECT_EQ(ClosedBytes(), before);
-    Open();
+    kept.reset();
 
     // The arrival itself at either end is inside.
     book_->SetClockCheck(race, {loft, Local(1, 7, 0), Local(1, 12, 0), 1400});
@@ -951,21 +892,18 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
 
     // arrival_outside_a_clock_check_stopped_the_results: an import is
     // refused as the clock check itself is, naming the line.
-    const QByteArray withCheck = ClosedBytes();
-    Open();
-    try {
-        book_->ImportArrivals(race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\nA3,甲舍,2024-05-01 08:00:00\n",
-                              false);
-        ADD_FAILURE() << "an arrival outside the clock check was imported";
-    } catch (const ImportError& error) {
-        EXPECT_EQ(error.line(), 3);
-        EXPECT_EQ(error.reason(),
-                  QStringLiteral("鸽舍“甲舍”的 A3 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"));
+    {
+        const BookBytesKept withCheck = KeepBytes();
+        ExpectRefused(
+            "arrival_outside_the_clock_check_imported",
+            [&] {
+                book_->ImportArrivals(
+                    race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\nA3,甲舍,2024-05-01 08:00:00\n", false);
+            },
+            QStringLiteral("第 3 行“arrival”列：鸽舍“甲舍”的 A3 归巢时间不在时钟校准和核对之间，修正不了；请检查校准和核对时间"), 3);
     }
-    EXPECT_EQ(ClosedBytes(), withCheck);
-    Open();
     book_->ImportArrivals(race, "ring,loft,arrival\nA2,甲舍,2024-05-01 06:00:00\n", false);
-    EXPECT_NO_THROW(book_->Results(race));
+    EXPECT_NO_THROW(ResultsOf(*book_, race));
 
     // A renamed loft keeps its clock's correction.
     book_->UpdatePlace(loft, Loft("甲家鸽舍", "101", "0"));
@@ -976,12 +914,12 @@ TEST_F(BookTest, ClockChecksAreRefusedKeptRemovedAndRenamed)
                                 return check.loft == QStringLiteral("甲家鸽舍") && check.fastMs == -250;
                             }))
         << "rename_dropped_the_clock_check";
-    ASSERT_EQ(book_->Results(race).ranked.size(), 1);
-    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 250);
+    ASSERT_EQ(ResultsOf(*book_, race).ranked.size(), 1);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked[0].correctionMs, 250);
 
     EXPECT_TRUE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
     EXPECT_FALSE(book_->RemoveClockCheck(race, QStringLiteral("甲家鸽舍")));
-    EXPECT_EQ(book_->Results(race).ranked[0].correctionMs, 0);
+    EXPECT_EQ(ResultsOf(*book_, race).ranked[0].correctionMs, 0);
     ASSERT_EQ(book_->Race(race).clocks.size(), 1u);
     // Removing the race takes its checks along.
     book_->RemoveRace(race);
@@ -1011,7 +949,7 @@ TEST_F(BookTest, PrizeShareCountsTheEntries)
                                   "SELECT count(*) FROM entries"),
               QStringLiteral("10"));
     Open();
-    const ResultSheet sheet = book_->Results(race.name);
+    const ResultSheet sheet = ResultsOf(*book_, race.name);
     ASSERT_EQ(sheet.ranked.size(), 3);
     EXPECT_TRUE(sheet.ranked[0].prize);
     EXPECT_TRUE(sheet.ranked[1].prize);
@@ -1049,7 +987,7 @@ TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
     struct Case {
         const char* name;
         RaceSetup race;
-        const char* reasonHas;
+        const char* message;
     };
     RaceSetup base;
     base.name = QStringLiteral("另一场");
@@ -1061,32 +999,29 @@ TEST_F(BookTest, RefusesRacesThatCannotBeTimed)
         return race;
     };
     const Case cases[] = {
-        {"name_taken", with([](RaceSetup& r) { r.name = QStringLiteral("春季赛"); }), "已经有了"},
-        {"unknown_release_point", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("火星"); }), "火星"},
+        {"name_taken", with([](RaceSetup& r) { r.name = QStringLiteral("春季赛"); }), "比赛“春季赛”已经有了"},
+        {"unknown_release_point", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("火星"); }), "地点库里没有“火星”"},
         {"release_point_without_coordinates",
-         with([](RaceSetup& r) { r.releasePlace = QStringLiteral("无坐标司放地"); }), "没有坐标"},
-        {"unknown_reference", with([](RaceSetup& r) { r.referencePlace = QStringLiteral("火星"); }), "火星"},
-        {"closing_before_release", with([](RaceSetup& r) { r.closing = Local(1, 5, 59); }), "不晚于"},
+         with([](RaceSetup& r) { r.releasePlace = QStringLiteral("无坐标司放地"); }), "司放地“无坐标司放地”没有坐标"},
+        {"unknown_reference", with([](RaceSetup& r) { r.referencePlace = QStringLiteral("火星"); }), "地点库里没有“火星”"},
+        {"closing_before_release", with([](RaceSetup& r) { r.closing = Local(1, 5, 59); }),
+         "截止时间 2024-05-01 05:59:00 不晚于司放时间 2024-05-01 06:00:00"},
         {"loft_as_release_point_was_accepted", with([](RaceSetup& r) { r.releasePlace = QStringLiteral("甲舍"); }),
-         "“甲舍”是鸽舍"},
+         "“甲舍”是鸽舍，不是司放地；请选一个司放地，或先把它的类型改成司放地"},
         {"closing_years_after_release_was_accepted",
-         with([](RaceSetup& r) { r.closing = QDateTime(QDate(2042, 5, 1), QTime(18, 0), kShanghai); }), "最多 31 天"},
+         with([](RaceSetup& r) { r.closing = QDateTime(QDate(2042, 5, 1), QTime(18, 0), kShanghai); }),
+         "截止时间 2042-05-01 18:00:00 比司放时间 2024-05-01 06:00:00 晚了 6574 天，一场比赛最多 31 天；请检查截止时间的年月日"},
         {"closing_a_moment_past_the_longest_race",
-         with([](RaceSetup& r) { r.closing = Local(1, 6, 0).addDays(kLongestRaceDays).addSecs(1); }), "31"},
+         with([](RaceSetup& r) { r.closing = Local(1, 6, 0).addDays(kLongestRaceDays).addSecs(1); }),
+         "截止时间 2024-06-01 06:00:01 比司放时间 2024-05-01 06:00:00 晚了 31 天，一场比赛最多 31 天；请检查截止时间的年月日"},
     };
     for (const Case& c : cases) {
-        try {
-            book_->NewRace(c.race);
-            ADD_FAILURE() << c.name << ": accepted";
-        } catch (const BookError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.reasonHas)))
-                << c.name << ": " << error.what();
-        }
+        ExpectRefused(c.name, [&] { book_->NewRace(c.race); }, QString::fromUtf8(c.message));
         // Changing a race is checked the same way.
         if (c.race.name != QStringLiteral("春季赛")) {
             RaceSetup changed = c.race;
             changed.name = QStringLiteral("春季赛");
-            EXPECT_THROW(book_->UpdateRace(QStringLiteral("春季赛"), changed), BookError) << c.name;
+            EXPECT_THROW(book_->UpdateRace(QStringLiteral("春季赛"), changed, ChangedResults), BookError) << c.name;
         }
     }
     EXPECT_EQ(book_->Races().size(), 1u);
@@ -1150,12 +1085,9 @@ TEST_F(BookTest, PlacesInUseCannotBeRemoved)
     // A loft with birds entered but none home yet is in use all the same.
     book_->AddPlace({QStringLiteral("乙舍"), PlaceKind::Loft, std::nullopt});
     book_->ImportEntries(QStringLiteral("春季赛"), "ring,loft\nB1,乙舍\n", false);
-    try {
-        book_->RemovePlace(QStringLiteral("乙舍"));
-        ADD_FAILURE() << "removed a loft with entries";
-    } catch (const BookError& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("比赛“春季赛”有鸽舍“乙舍”的参赛登记，不能删除"));
-    }
+    ExpectRefused(
+        "removed_a_loft_with_entries", [this] { book_->RemovePlace(QStringLiteral("乙舍")); },
+        QStringLiteral("比赛“春季赛”有鸽舍“乙舍”的参赛登记，不能删除"));
     EXPECT_EQ(book_->Places().size(), 3u);
 }
 
@@ -1188,10 +1120,10 @@ TEST_F(BookTest, CoordinateUseCountsTheRacesAndArrivalsAPlacesCoordinatesMove)
     // A reference place times a multi-day race only.
     RaceSetup race = book_->Race(QStringLiteral("秋季赛")).setup;
     race.referencePlace = QStringLiteral("乙舍");
-    book_->UpdateRace(race.name, race);
+    book_->UpdateRace(race.name, race, ChangedResults);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 1);
     race.multiDay = true;
-    book_->UpdateRace(race.name, race);
+    book_->UpdateRace(race.name, race, ChangedResults);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).races, 2);
     EXPECT_EQ(book_->CoordinateUse(QStringLiteral("乙舍")).arrivals, 2);
     EXPECT_THROW(book_->CoordinateUse(QStringLiteral("火星")), BookError);
@@ -1213,7 +1145,7 @@ TEST_F(BookTest, RenamedLoftKeepsItsBirdsInTheResults)
     // for a loft it was not entered for.
     ASSERT_EQ(book_->Entries(race).size(), 1u);
     EXPECT_EQ(book_->Entries(race)[0].loft, QStringLiteral("甲家鸽舍"));
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("甲家鸽舍"));
     bool found = false;
@@ -1235,37 +1167,46 @@ TEST_F(BookTest, RenamedLoftKeepsItsBirdsInTheResults)
 
 TEST_F(BookTest, PlaceUpdatesThatWouldBreakTheBookAreRefusedWhole)
 {
-    Seed();
-    AddRace();
-    const QByteArray before = ClosedBytes();
-    Open();
     struct Case {
         const char* name;
         const char* place;
         Place changed;
+        const char* message;
     };
     Place noCoordinates{QStringLiteral("司放地"), PlaceKind::Release, std::nullopt};
     const Case cases[] = {
-        {"name_of_another_place", "甲舍", Loft("无坐标舍", "1", "1")},
-        {"empty_name", "甲舍", {QStringLiteral("  "), PlaceKind::Loft, std::nullopt}},
-        {"unknown_place", "火星", Loft("火星", "1", "1")},
-        {"release_point_of_a_race_loses_its_coordinates", "司放地", noCoordinates},
-        {"release_point_of_a_race_became_a_loft", "司放地", Loft("司放地", "100", "0")},
-        {"escape_sequence_in_a_name_reached_the_terminal", "甲舍", Loft("甲\x1b]0;x\x07舍", "101", "0")},
-        {"line_feed_in_a_name_broke_the_text_table", "甲舍", Loft("甲\n舍", "101", "0")},
-        {"c1_control_in_a_name", "甲舍", Loft("甲\u009b舍", "101", "0")},
-        {"zero_width_space_made_a_second_loft", "甲舍", Loft("甲\u200b舍", "101", "0")},
-        {"soft_hyphen_made_a_second_loft", "甲舍", Loft("甲\u00ad舍", "101", "0")},
-        {"hangul_filler_as_the_whole_name", "甲舍", Loft("\u3164", "101", "0")},
-        {"variation_selector_made_a_second_loft", "甲舍", Loft("甲舍\uFE0F", "101", "0")},
-        {"no_break_space_made_a_second_loft", "甲舍", Loft("甲\u00A0舍", "101", "0")},
-        {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}},
+        {"name_of_another_place", "甲舍", Loft("无坐标舍", "1", "1"), "地点“无坐标舍”已经有了"},
+        {"empty_name", "甲舍", {QStringLiteral("  "), PlaceKind::Loft, std::nullopt}, "地点名称是空的"},
+        {"unknown_place", "火星", Loft("火星", "1", "1"), "地点库里没有“火星”"},
+        {"release_point_of_a_race_loses_its_coordinates", "司放地", noCoordinates, "比赛“春季赛”从“司放地”司放，它的坐标不能清空"},
+        {"release_point_of_a_race_became_a_loft", "司放地", Loft("司放地", "100", "0"), "比赛“春季赛”从“司放地”司放，它不能改成鸽舍"},
+        {"escape_sequence_in_a_name_reached_the_terminal", "甲舍", Loft("甲\x1b]0;x\x07舍", "101", "0"),
+         "地点名称有控制字符 U+001B（换行、制表符之类不能用）"},
+        {"line_feed_in_a_name_broke_the_text_table", "甲舍", Loft("甲\n舍", "101", "0"), "地点名称有控制字符 U+000A（换行、制表符之类不能用）"},
+        {"c1_control_in_a_name", "甲舍", Loft("甲\u009b舍", "101", "0"), "地点名称有控制字符 U+009B（换行、制表符之类不能用）"},
+        {"zero_width_space_made_a_second_loft", "甲舍", Loft("甲\u200b舍", "101", "0"),
+         "地点名称第 2 个字是看不见的字符 U+200B（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"soft_hyphen_made_a_second_loft", "甲舍", Loft("甲\u00ad舍", "101", "0"),
+         "地点名称第 2 个字是看不见的字符 U+00AD（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"hangul_filler_as_the_whole_name", "甲舍", Loft("\u3164", "101", "0"),
+         "地点名称第 1 个字是看不见的字符 U+3164（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"variation_selector_made_a_second_loft", "甲舍", Loft("甲舍\uFE0F", "101", "0"),
+         "地点名称第 3 个字是看不见的字符 U+FE0F（软连字符、零宽空格、文字方向符、韩文填充符之类不能用）"},
+        {"no_break_space_made_a_second_loft", "甲舍", Loft("甲\u00A0舍", "101", "0"),
+         "地点名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"},
+        {"name_of_65_characters", "甲舍", {QString(65, u'甲'), PlaceKind::Loft, std::nullopt}, "地点名称有 65 个字，最多 64 个"},
         {"out_of_range_coordinates_typed_in_the_window", "甲舍", {QStringLiteral("甲舍"), PlaceKind::Loft,
-                                                                  PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}}},
+                                                                  PlaceCoordinates{{"300", "0", "0"}, {"0", "0", "0"}}},
+         "地点“甲舍”的坐标“300°0′0″”超出范围：经度最大是 180°"},
     };
+    std::vector<Refusal> refusals;
     for (const Case& c : cases)
-        EXPECT_THROW(book_->UpdatePlace(QString::fromUtf8(c.place), c.changed), BookError) << c.name;
-    EXPECT_EQ(ClosedBytes(), before);
+        refusals.push_back({c.name, [&c](Book& book) { book.UpdatePlace(QString::fromUtf8(c.place), c.changed); },
+                            QString::fromUtf8(c.message)});
+    ExpectRefusals(refusals, [](Book& book) {
+        Seed(book);
+        AddRace(book);
+    });
 }
 
 TEST_F(BookTest, RenameNeverMergesAnotherLoftsArrivals)
@@ -1274,18 +1215,15 @@ TEST_F(BookTest, RenameNeverMergesAnotherLoftsArrivals)
     AddRace();
     book_->ImportArrivals(QStringLiteral("春季赛"),
                           "ring,loft,arrival\nA0,甲舍,2024-05-01 07:00:00\nZ0,赵家,2024-05-01 07:10:00\n", false);
-    const QByteArray before = ClosedBytes();
-    Open();
-    try {
-        book_->UpdatePlace(QStringLiteral("甲舍"), Loft("赵家", "101", "0"));
-        ADD_FAILURE() << "rename_onto_an_unknown_lofts_arrivals_merged_them";
-    } catch (const BookError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("1 条归巢记录记在“赵家”名下")))
-            << error.what();
+    {
+        const BookBytesKept kept = KeepBytes();
+        ExpectRefused(
+            "rename_onto_an_unknown_lofts_arrivals_merged_them",
+            [this] { book_->UpdatePlace(QStringLiteral("甲舍"), Loft("赵家", "101", "0")); },
+            QStringLiteral("已有 1 条归巢记录记在“赵家”名下：改名会把它们并进“甲舍”，再也分不开；"
+                           "请换一个名字，或为“赵家”另加一个地点"));
     }
-    EXPECT_EQ(ClosedBytes(), before);
     // Adding the loft those birds were clocked at is how they get ranked.
-    Open();
     book_->AddPlace(Loft("赵家", "101", "0.5"));
 }
 
@@ -1304,17 +1242,17 @@ TEST_F(BookTest, TypedNamesAndPlacesFollowTheImportsRules)
     book_->NewRace(race);
     EXPECT_EQ(book_->Race(QStringLiteral("秋季赛")).setup.releasePlace, QStringLiteral("司放地"));
     book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nA1,王家,2024-05-01 07:00:00\n", false);
-    const ResultSheet sheet = book_->Results(QStringLiteral("秋季赛"));
+    const ResultSheet sheet = ResultsOf(*book_, QStringLiteral("秋季赛"));
     ASSERT_EQ(sheet.ranked.size(), 1) << "loft_typed_with_a_blank_was_not_in_the_book";
     EXPECT_EQ(sheet.ranked[0].loft, QStringLiteral("王家"));
     // 64 characters fit, whatever their bytes.
     book_->AddPlace({QString(64, u'鸽'), PlaceKind::Loft, std::nullopt});
 
-    const QByteArray before = ClosedBytes();
-    Open();
+    const BookBytesKept kept = KeepBytes();
     struct Case {
         const char* name;
         std::function<void()> change;
+        const char* message;
     };
     const PlaceRow releaseAsLoft{0, Loft("司放地", "100", "0")};
     const PlaceRow nulInName{0, {QStringLiteral("乙") + QChar(0) + u'舍', PlaceKind::Loft, std::nullopt}};
@@ -1324,16 +1262,18 @@ TEST_F(BookTest, TypedNamesAndPlacesFollowTheImportsRules)
     escName.name = QStringLiteral("赛\x1b[2J");
     const Case cases[] = {
         {"stored_from_the_calculator_turned_a_release_point_into_a_loft",
-         [&] { book_->PutPlaces({&releaseAsLoft, 1}); }},
-        {"nul_in_a_stored_name", [&] { book_->PutPlaces({&nulInName, 1}); }},
-        {"added_name_with_escape_sequence", [&] { book_->AddPlace(Loft("丙\x1b[2J", "101", "0")); }},
-        {"added_name_of_65_characters", [&] { book_->AddPlace({QString(65, u'x'), PlaceKind::Loft, std::nullopt}); }},
-        {"race_name_of_65_characters", [&] { book_->NewRace(longName); }},
-        {"race_name_with_escape_sequence", [&] { book_->UpdateRace(QStringLiteral("秋季赛"), escName); }},
+         [&] { book_->PutPlaces({&releaseAsLoft, 1}); }, "比赛“春季赛”从“司放地”司放，它不能改成鸽舍"},
+        {"nul_in_a_stored_name", [&] { book_->PutPlaces({&nulInName, 1}); }, "地点名称有控制字符 U+0000（换行、制表符之类不能用）"},
+        {"added_name_with_escape_sequence", [&] { book_->AddPlace(Loft("丙\x1b[2J", "101", "0")); },
+         "地点名称有控制字符 U+001B（换行、制表符之类不能用）"},
+        {"added_name_of_65_characters", [&] { book_->AddPlace({QString(65, u'x'), PlaceKind::Loft, std::nullopt}); },
+         "地点名称有 65 个字，最多 64 个"},
+        {"race_name_of_65_characters", [&] { book_->NewRace(longName); }, "比赛名称有 65 个字，最多 64 个"},
+        {"race_name_with_escape_sequence", [&] { book_->UpdateRace(QStringLiteral("秋季赛"), escName, ChangedResults); },
+         "比赛名称有控制字符 U+001B（换行、制表符之类不能用）"},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(c.change(), BookError) << c.name;
-    EXPECT_EQ(ClosedBytes(), before);
+        ExpectRefused(c.name, c.change, QString::fromUtf8(c.message));
 }
 
 TEST_F(BookTest, ReimportKeepsARaceReleasePointWhole)
@@ -1353,8 +1293,7 @@ TEST_F(BookTest, ReimportKeepsARaceReleasePointWhole)
         }
     }
 
-    const QByteArray before = ClosedBytes();
-    Open();
+    const BookBytesKept kept = KeepBytes();
     const ImportFault cases[] = {
         {"empty_coordinates_cleared_a_race_release_point", "名称,经度,纬度\n甲舍,101,1\n司放地,,\n", 3, "",
          "坐标不能清空"},
@@ -1362,7 +1301,6 @@ TEST_F(BookTest, ReimportKeepsARaceReleasePointWhole)
          "不能改成鸽舍"},
     };
     ExpectImportFaults(cases, [this](const QByteArray& csv) { book_->ImportPlaces(csv); });
-    EXPECT_EQ(ClosedBytes(), before);
 }
 
 // Text the book took before today's rules: the results stop, naming the
@@ -1376,12 +1314,14 @@ TEST_F(BookTest, StoredCoordinatesThatNoLongerReadStopTheResults)
     const struct {
         const char* name;
         const char* sql;
-        const char* says;
+        const char* message;
     } cases[] = {
-        {"stored_longitude_300_won_the_race", "UPDATE places SET lon_degrees = '300' WHERE name = '甲舍';", "甲舍"},
-        {"stored_garbage_read_as_0", "UPDATE places SET lat_minutes = 'x' WHERE name = '甲舍';", "甲舍"},
+        {"stored_longitude_300_won_the_race", "UPDATE places SET lon_degrees = '300' WHERE name = '甲舍';",
+         "鸽舍“甲舍”的坐标“300°0′0″”超出范围：经度最大是 180°，请在地点库里改正"},
+        {"stored_garbage_read_as_0", "UPDATE places SET lat_minutes = 'x' WHERE name = '甲舍';",
+         "鸽舍“甲舍”的坐标“0°x′0″”中的“x”认不出：坐标只能有数字、度分秒符号和东经、北纬标记，请在地点库里改正"},
         {"stored_release_point_latitude_95", "UPDATE places SET lat_degrees = '95' WHERE name = '司放地';",
-         "司放地"},
+         "司放地“司放地”的坐标“95°0′0″”超出范围：纬度最大是 90°，请在地点库里改正"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(OtherProgram(path_, "UPDATE places SET lon_degrees = '100', lat_minutes = '0', lat_degrees = '0' "
@@ -1390,13 +1330,7 @@ TEST_F(BookTest, StoredCoordinatesThatNoLongerReadStopTheResults)
                   QString());
         ASSERT_EQ(OtherProgram(path_, c.sql), QString());
         Open();
-        try {
-            book_->Results(QStringLiteral("春季赛"));
-            ADD_FAILURE() << c.name << ": results without an error";
-        } catch (const BookError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.says))) << c.name << error.what();
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("改正"))) << c.name << error.what();
-        }
+        ExpectRefused(c.name, [this] { ResultsOf(*book_, QStringLiteral("春季赛")); }, QString::fromUtf8(c.message));
         book_.reset();
     }
 }
@@ -1414,7 +1348,7 @@ TEST_F(BookTest, RaceUpdatesKeepArrivalsAndSunTimesAndAreCheckedAsNewRaces)
     changed.name = QStringLiteral("春季多日赛");
     changed.multiDay = true;
     changed.closing = Local(3, 18, 0);
-    book_->UpdateRace(race, changed);
+    book_->UpdateRace(race, changed, ChangedResults);
     const RaceInfo info = book_->Race(changed.name);
     EXPECT_TRUE(info.setup.multiDay);
     EXPECT_EQ(info.setup.closing, changed.closing);
@@ -1424,10 +1358,10 @@ TEST_F(BookTest, RaceUpdatesKeepArrivalsAndSunTimesAndAreCheckedAsNewRaces)
 
     RaceSetup taken = changed;
     taken.name = QStringLiteral("秋季赛");
-    EXPECT_THROW(book_->UpdateRace(changed.name, taken), BookError);
+    EXPECT_THROW(book_->UpdateRace(changed.name, taken, ChangedResults), BookError);
     RaceSetup early = changed;
     early.closing = Local(1, 5, 0);
-    EXPECT_THROW(book_->UpdateRace(changed.name, early), BookError);
+    EXPECT_THROW(book_->UpdateRace(changed.name, early, ChangedResults), BookError);
     EXPECT_EQ(book_->Race(changed.name).setup.closing, changed.closing);
 
     book_->RemoveSunTimes(changed.name, QDate(2024, 5, 1));
@@ -1447,8 +1381,8 @@ TEST_F(BookTest, ImportsTellTheirProgressAndCancelWritesNothing)
     Seed();
     AddRace();
     book_->ImportArrivals(QStringLiteral("春季赛"), "ring,loft,arrival\nA0,甲舍,2024-05-01 07:00:00\n", false);
-    const QByteArray before = ClosedBytes();
-    Open();
+    std::optional<BookBytesKept> kept;
+    kept.emplace(book_, path_);
 
     // Told after every row; stopped as the last one is written.
     std::vector<std::pair<int, int>> told;
@@ -1467,9 +1401,8 @@ TEST_F(BookTest, ImportsTellTheirProgressAndCancelWritesNothing)
     // Cancelled before the first row.
     EXPECT_THROW(book_->ImportPlaces("名称,经度,纬度\n新舍一,101,1\n", [](int, int) { return false; }),
                  ImportCancelled);
-    EXPECT_EQ(ClosedBytes(), before);
+    kept.reset();
 
-    Open();
     int calls = 0;
     const ImportSummary summary = book_->ImportPlaces("名称,经度,纬度\n新舍一,101,1\n", [&calls](int, int) {
         ++calls;
@@ -1602,14 +1535,8 @@ TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
         {"Compact", [this] { book_->Compact(); }},
         {"CopyTo", [this] { book_->CopyTo(dir_.filePath(QStringLiteral("copy.sqlite"))); }},
     };
-    for (const auto& [name, write] : writes) {
-        try {
-            write();
-            ADD_FAILURE() << name << " wrote to a book nobody can find again";
-        } catch (const BookError& error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()), refusal) << name;
-        }
-    }
+    for (const auto& [name, write] : writes)
+        ExpectRefused(std::string(name) + "_wrote_to_a_book_nobody_can_find_again", write, refusal);
     // What the window shows stays readable from the file it has open.
     EXPECT_EQ(book_->Places().size(), 3U);
     QFile file(path_);
@@ -1619,12 +1546,8 @@ TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
     // the file it had: what the path names now is neither read, written,
     // nor made.
     book_->Close();
-    try {
-        book_->AddPlace(Loft("乙舍", "102", "0"));
-        ADD_FAILURE() << "opened again over what the path names now";
-    } catch (const BookError& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
-    }
+    ExpectRefused(
+        "opened_again_over_what_the_path_names_now", [this] { book_->AddPlace(Loft("乙舍", "102", "0")); }, refusal);
     QFile after(path_);
     EXPECT_EQ(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray("(none)"), there)
         << "copy_of_a_deleted_book_made_an_empty_book_at_its_path";
@@ -1656,33 +1579,28 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
     struct Case {
         const char* name;
         QString path;
-        const char* reasonHas;
+        const char* message;  // as Said() fills it in
     };
     const Case cases[] = {
-        {"the_book_was_replaced", path_, "书库"},
+        {"the_book_was_replaced", path_, "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
         {"the_book_by_a_dotted_path_was_replaced",
          folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QStringLiteral("/./")
              + QFileInfo(path_).fileName(),
-         "书库"},
-        {"a_link_to_the_book_was_followed", at("link.csv"), "书库"},
-        {"a_hard_link_to_the_book_was_followed", at("hard.csv"), "书库"},
-        {"the_write_ahead_log_was_replaced", path_ + QStringLiteral("-wal"), "预写日志"},
-        {"the_shared_memory_file_was_replaced", path_ + QStringLiteral("-shm"), "共享内存"},
-        {"a_rollback_journal_not_there_yet", path_ + QStringLiteral("-journal"), "回滚日志"},
-        {"a_folder_was_replaced", at("folder"), "文件夹"},
-        {"a_device_was_replaced", QStringLiteral("/dev/null"), "不是普通文件"},
-        {"a_dangling_link_was_followed", at("dangling.csv"), "链接"},
-        {"no_name", QString(), "文件名"},
+         "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"a_link_to_the_book_was_followed", at("link.csv"), "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"a_hard_link_to_the_book_was_followed", at("hard.csv"), "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"the_write_ahead_log_was_replaced", path_ + QStringLiteral("-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"the_shared_memory_file_was_replaced", path_ + QStringLiteral("-shm"),
+         "不能写到 {file}：那是书库 {book} 的共享内存文件，请换一个文件名"},
+        {"a_rollback_journal_not_there_yet", path_ + QStringLiteral("-journal"),
+         "不能写到 {file}：那是书库 {book} 的回滚日志，请换一个文件名"},
+        {"a_folder_was_replaced", at("folder"), "不能写到 {file}：那是一个文件夹，请给文件名"},
+        {"a_device_was_replaced", QStringLiteral("/dev/null"), "不能写到 {file}：那不是普通文件（是设备、管道或套接字），请换一个文件名"},
+        {"a_dangling_link_was_followed", at("dangling.csv"), "不能写到 {file}：那是一个指向不存在的文件的链接，请换一个文件名"},
+        {"no_name", QString(), "没有给输出文件名"},
     };
-    for (const Case& c : cases) {
-        try {
-            WriteOutputFile(c.path, "名次\r\n", path_);
-            ADD_FAILURE() << c.name << ": written";
-        } catch (const BookError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.reasonHas)))
-                << c.name << ": " << error.what();
-        }
-    }
+    for (const Case& c : cases)
+        ExpectRefused(c.name, [&] { WriteOutputFile(c.path, "名次\r\n", path_); }, Said(c.message, c.path, path_));
     EXPECT_EQ(book_->Places().size(), 3u);
     EXPECT_TRUE(QFileInfo(at("link.csv")).isSymLink());
     EXPECT_TRUE(QFileInfo(at("folder")).isDir());
@@ -1690,12 +1608,9 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
     EXPECT_FALSE(QFile::exists(at("nowhere")));
 
     // A folder that is not there: the reason in words, not the system's English.
-    try {
-        WriteOutputFile(at("没有这个文件夹/成绩.csv"), "x", path_);
-        ADD_FAILURE() << "written into a folder that is not there";
-    } catch (const BookError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).endsWith(QStringLiteral("：文件夹不存在"))) << error.what();
-    }
+    ExpectRefused(
+        "written_into_a_folder_that_is_not_there", [&] { WriteOutputFile(at("没有这个文件夹/成绩.csv"), "x", path_); },
+        QStringLiteral("写不了 %1：文件夹不存在").arg(at("没有这个文件夹/成绩.csv")));
 
     // An ordinary file is replaced, keeping its mode, and its owner when
     // root writes over someone else's file.
@@ -1735,7 +1650,7 @@ TEST_F(BookTest, AnotherProgramsImportBlocksNoReader)
         try {
             Book reader(path_, OpenMode::Read);
             seen << QString::number(reader.Places().size());
-            seen << QString::number(reader.Results(QStringLiteral("春季赛")).unranked.size());
+            seen << QString::number(ResultsOf(reader, QStringLiteral("春季赛")).unranked.size());
             Book window(path_, OpenMode::AsAllowed);
             seen << QString::number(window.Races().size());
         } catch (const BookError& error) {
@@ -1811,7 +1726,7 @@ TEST_P(HandChanges, ShowInTheResultsAndTheLog)
     // What another kongju reads from the file.
     book_.reset();
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     std::optional<SheetRow> found;
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows)
@@ -1939,7 +1854,7 @@ TEST_F(BookTest, ArrivalChangesGrowInTheOrderMadeAndGoWithTheirRace)
     // A bird added by hand comes after the imported ones, as a later file's would.
     book_->ImportArrivals(QStringLiteral("秋季赛"), "ring,loft,arrival\nZ9,外来舍,2024-05-01 07:00:00\n", false);
     book_->AddArrival(QStringLiteral("秋季赛"), QStringLiteral("Y8"), QStringLiteral("外来舍"), Local(1, 7, 0), why);
-    const ResultSheet autumn = book_->Results(QStringLiteral("秋季赛"));
+    const ResultSheet autumn = ResultsOf(*book_, QStringLiteral("秋季赛"));
     ASSERT_EQ(autumn.unranked.size(), 2);
     EXPECT_EQ(autumn.unranked[0].ring, QStringLiteral("Z9"));
     EXPECT_EQ(autumn.unranked[1].ring, QStringLiteral("Y8"));
@@ -1958,15 +1873,15 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
     book_->ImportArrivals(race, "ring,loft,arrival\nA1,甲舍,2024-05-01 07:00:00.500\n", false);
     book_->SetClockCheck(race, {QStringLiteral("甲舍"), Local(1, 5, 0), Local(1, 12, 0), 1400});
     book_->AddArrival(race, QStringLiteral("B1"), QStringLiteral("乙舍"), Local(1, 7, 0), QStringLiteral("漏记"));
-    const QByteArray before = ClosedBytes();
-    Open();
+    std::optional<BookBytesKept> kept;
+    kept.emplace(book_, path_);
     const QString why = QStringLiteral("漏记");
     const QString ring = QStringLiteral("A1");
     const QString loft = QStringLiteral("甲舍");
     struct Case {
         const char* name;
         std::function<void(Book&)> change;
-        const char* words;  // the whole line, or nullptr where only its being one line is checked
+        const char* words;  // the whole line
     };
     const Case refused[] = {
         {"no_reason", [&](Book& book) { book.AddArrival(race, QStringLiteral("C1"), loft, Local(1, 8, 0), {}); },
@@ -2054,31 +1969,19 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
          "归巢时间无效；请写成 yyyy-MM-dd HH:mm:ss"},
         {"year_beyond_what_a_time_is_read_as", [&](Book& book) {
              book.AddArrival(race, QStringLiteral("C1"), loft, QDateTime(QDate(12024, 5, 1), QTime(7, 0), kShanghai), why);
-         }, nullptr},
+         }, "“12024-05-01 07:00:00”不是日期时间（写作 yyyy-MM-dd HH:mm:ss 或 yyyy/M/d H:mm:ss）"},
     };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.change(*book_);
-            ADD_FAILURE() << "taken";
-        } catch (const BookError& error) {
-            const QString said = QString::fromUtf8(error.what());
-            EXPECT_FALSE(said.contains(u'\n')) << error.what();
-            if (c.words) {
-                EXPECT_EQ(said, QString::fromUtf8(c.words));
-            }
-        }
-    }
+    for (const Case& c : refused)
+        ExpectRefused(c.name, [&] { c.change(*book_); }, QString::fromUtf8(c.words));
     // Two hundred characters is a reason.
     EXPECT_EQ(book_->ArrivalChanges(race).size(), 1u);
-    EXPECT_EQ(ClosedBytes(), before);
-    Open();
+    kept.reset();
     book_->RemoveArrival(race, ring, QString(200, u'因'));
     EXPECT_EQ(book_->ArrivalChanges(race).back().reason.size(), 200);
 
     // A read-only book: every hand change refused, and compacting it too.
     book_.reset();
-    const QByteArray readOnlyBefore = ClosedBytes();
+    kept.emplace(book_, path_);
     ASSERT_TRUE(QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     {
         Book readOnly(path_, OpenMode::AsAllowed);
@@ -2091,14 +1994,8 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
             [&] { readOnly.RemoveArrival(race, QStringLiteral("B1"), why); },
             [&] { readOnly.Compact(); },
         };
-        for (const auto& write : writes) {
-            try {
-                write();
-                ADD_FAILURE() << "wrote to a read-only book";
-            } catch (const BookError& error) {
-                EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
-            }
-        }
+        for (const auto& write : writes)
+            ExpectRefused("wrote_to_a_read_only_book", write, refusal);
         EXPECT_EQ(readOnly.ArrivalChanges(race).size(), 2u);
         EXPECT_TRUE(readOnly.ArrivalOf(race, QStringLiteral("B1")));
         // A read-only book can still be copied, to a book that may be written.
@@ -2108,7 +2005,7 @@ TEST_F(BookTest, RefusedHandChangesLeaveTheBookByteIdentical)
         EXPECT_EQ(copied.ArrivalChanges(race).size(), 2u);
         copied.RemoveArrival(race, QStringLiteral("B1"), why);
     }
-    EXPECT_EQ(ClosedBytes(), readOnlyBefore);
+    kept.reset();
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -2151,8 +2048,8 @@ TEST_F(BookTest, CopyIsAWholeBookOrNothing)
     };
     {
         Book copied(copy, OpenMode::Read);
-        EXPECT_EQ(texts(copied.Results(race)), texts(book_->Results(race)));
-        EXPECT_EQ(copied.Results(race).ranked.size(), 2);
+        EXPECT_EQ(texts(ResultsOf(copied, race)), texts(ResultsOf(*book_, race)));
+        EXPECT_EQ(ResultsOf(copied, race).ranked.size(), 2);
     }
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
@@ -2168,37 +2065,30 @@ TEST_F(BookTest, CopyIsAWholeBookOrNothing)
     const struct {
         const char* name;
         QString target;
-        const char* has;
+        const char* message;  // as Said() fills it in
     } refused[] = {
-        {"the_book_itself", path_, "那是书库"},
-        {"the_book_through_a_link", link, "那是书库"},
-        {"the_book_spelled_with_dots", dir_.path() + QStringLiteral("/./folder/../book.sqlite"), "那是书库"},
-        {"the_books_write_ahead_log", path_ + QStringLiteral("-wal"), "预写日志"},
-        {"a_folder", sub, "文件夹"},
-        {"a_read_only_folder", readOnlyFolder + QStringLiteral("/副本.sqlite"), "文件夹不可写"},
-        {"a_folder_not_there", dir_.filePath(QStringLiteral("没有/副本.sqlite")), "文件夹不存在"},
-        {"a_place_the_system_lets_nobody_write", QStringLiteral("/proc/kongju-副本.sqlite"), "不能"},
+        {"the_book_itself", path_, "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"the_book_through_a_link", link, "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"the_book_spelled_with_dots", dir_.path() + QStringLiteral("/./folder/../book.sqlite"),
+         "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        {"the_books_write_ahead_log", path_ + QStringLiteral("-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"a_folder", sub, "不能写到 {file}：那是一个文件夹，请给文件名"},
+        {"a_read_only_folder", readOnlyFolder + QStringLiteral("/副本.sqlite"), "不能复制到 {file}：文件夹不可写，请换一个文件夹"},
+        {"a_folder_not_there", dir_.filePath(QStringLiteral("没有/副本.sqlite")), "不能复制到 {file}：文件夹不存在"},
+        {"a_place_the_system_lets_nobody_write", QStringLiteral("/proc/kongju-副本.sqlite"),
+         "不能复制到 {file}：文件夹不可写，请换一个文件夹"},
         {"no_name", QString(), "没有给输出文件名"},
     };
-    book_.reset();
-    const QByteArray bookBefore = ClosedBytes();
-    Open();
+    std::optional<BookBytesKept> kept;
+    kept.emplace(book_, path_);
     const QStringList files = FilesIn(dir_.path());
     for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        try {
-            book_->CopyTo(c.target);
-            ADD_FAILURE() << "copied";
-        } catch (const BookError& error) {
-            const QString said = QString::fromUtf8(error.what());
-            EXPECT_TRUE(said.contains(QString::fromUtf8(c.has))) << error.what();
-            EXPECT_FALSE(said.contains(u'\n'));
-        }
-        EXPECT_EQ(FilesIn(dir_.path()), files);
-        EXPECT_TRUE(FilesIn(readOnlyFolder).isEmpty());
+        ExpectRefused(c.name, [&] { book_->CopyTo(c.target); }, Said(c.message, c.target, path_));
+        EXPECT_EQ(FilesIn(dir_.path()), files) << c.name;
+        EXPECT_TRUE(FilesIn(readOnlyFolder).isEmpty()) << c.name;
     }
     QFile::setPermissions(readOnlyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(ClosedBytes(), bookBefore);
+    kept.reset();
 }
 
 // A big race removed leaves its pages free in the file until the book is
@@ -2216,14 +2106,16 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
         csv += "CHN2024-01-" + QByteArray::number(100000 + i) + ",某个很远的鸽舍,2024-05-01 09:00:00\n";
     book_->ImportArrivals(QStringLiteral("大赛"), csv, false);
     book_->RemoveRace(QStringLiteral("大赛"));
-    const ResultSheet sheet = book_->Results(race);
-    const qint64 removed = ClosedBytes().size();
+    const ResultSheet sheet = ResultsOf(*book_, race);
+    book_.reset();
+    const qint64 removed = ClosedBookBytes(path_).size();
     Open();
     book_->Compact();
-    const qint64 compacted = ClosedBytes().size();
+    book_.reset();
+    const qint64 compacted = ClosedBookBytes(path_).size();
     EXPECT_LT(compacted * 2, removed) << compacted << " of " << removed;
     Open();
-    const ResultSheet after = book_->Results(race);
+    const ResultSheet after = ResultsOf(*book_, race);
     ASSERT_EQ(after.ranked.size(), sheet.ranked.size());
     EXPECT_EQ(ResultCellText(after, after.ranked[1], ResultColumn::Arrival),
               ResultCellText(sheet, sheet.ranked[1], ResultColumn::Arrival));
@@ -2335,13 +2227,9 @@ TEST_P(OpeningTheBook, ChangesNothingItMayNot)
             EXPECT_EQ(book.Places()[0].name, QStringLiteral("甲舍"));
         }
         if (c.readOnly) {
-            try {
-                book.AddPlace(Loft("乙舍", "102", "0"));
-                ADD_FAILURE() << "wrote to a read-only book";
-            } catch (const BookError& error) {
-                EXPECT_EQ(QString::fromUtf8(error.what()),
-                          QStringLiteral("书库 %1 是只读的，不能修改：请把它和它所在的文件夹改为可写，再试一次").arg(path));
-            }
+            ExpectRefused(
+                "wrote_to_a_read_only_book", [&] { book.AddPlace(Loft("乙舍", "102", "0")); },
+                QStringLiteral("书库 %1 是只读的，不能修改：请把它和它所在的文件夹改为可写，再试一次").arg(path));
         } else if (c.mode != OpenMode::Read) {
             book.AddPlace(Loft("乙舍", "102", "0"));
             EXPECT_EQ(book.Places().size(), hadBook ? 2U : 1U);
@@ -2443,24 +2331,20 @@ TEST_P(ClockChangeNight, TakesTheFirstComingAndRefusesSkippedTimes)
     book_->NewRace(race);
     const QString file = QStringLiteral("环号,鸽舍,归巢时间\nA1,甲舍,%1\n").arg(QString::fromUtf8(c.text));
     if (!c.utc) {
-        const QByteArray before = ClosedBytes();
-        Open();
-        try {
-            book_->ImportArrivals(race.name, file.toUtf8(), false);
-            ADD_FAILURE() << "imported";
-        } catch (const BookError& error) {
-            const QString message = QString::fromUtf8(error.what());
-            EXPECT_TRUE(message.contains(QString::fromUtf8(c.text)) && message.contains(QStringLiteral("夏令时")))
-                << error.what();
-        }
-        EXPECT_EQ(ClosedBytes(), before);
+        const BookBytesKept kept = KeepBytes();
+        ExpectRefused(
+            "imported", [&] { book_->ImportArrivals(race.name, file.toUtf8(), false); },
+            QStringLiteral("第 2 行“归巢时间”列：%1 在时区 Europe/Berlin 里不存在（夏令时开始时时钟拨快，跳过了这个时刻）："
+                           "请检查这个时间")
+                .arg(QString::fromUtf8(c.text)),
+            2);
         return;
     }
     if (c.where == TwiceTime::Where::Import)
         book_->ImportArrivals(race.name, file.toUtf8(), false);
     else if (c.where == TwiceTime::Where::Hand)
         book_->AddArrival(race.name, QStringLiteral("A1"), QStringLiteral("甲舍"), typed, QStringLiteral("漏记"));
-    const ResultSheet sheet = book_->Results(race.name);
+    const ResultSheet sheet = ResultsOf(*book_, race.name);
     const qint64 expected = QDateTime::fromString(QString::fromUtf8(c.utc), Qt::ISODate).toMSecsSinceEpoch();
     switch (c.where) {
     case TwiceTime::Where::Release:
@@ -2515,12 +2399,9 @@ TEST_F(BookTest, DistancePrecisionIsKeptInTheBook)
     book_.reset();
     ASSERT_EQ(OtherProgram(path_, "UPDATE settings SET value = 'furlong'"), QString());
     Open();
-    try {
-        book_->Precision();
-        ADD_FAILURE() << "unknown_precision_read_as_a_known_one";
-    } catch (const BookError& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("书库里的空距精度“furlong”无法识别"));
-    }
+    ExpectRefused(
+        "unknown_precision_read_as_a_known_one", [this] { book_->Precision(); },
+        QStringLiteral("书库里的空距精度“furlong”无法识别"));
     book_->SetPrecision(DistancePrecision::Metre);
     EXPECT_EQ(book_->Precision(), DistancePrecision::Metre) << "failed_precision_read_kept_its_transaction_open";
 }
@@ -2583,7 +2464,7 @@ TEST_F(BookTest, TakenRaceComesBackWholeOrNotAtAll)
     book_->AddArrival(race, QStringLiteral("A3"), QStringLiteral("甲舍"), Local(1, 8, 20, 30).addMSecs(500), QStringLiteral("漏记"));
     const auto shown = [&] {
         const RaceInfo info = book_->Race(race);
-        const ResultSheet sheet = book_->Results(race);
+        const ResultSheet sheet = ResultsOf(*book_, race);
         QStringList lines{info.setup.releasePlace, info.setup.release.toString(Qt::ISODateWithMs),
                           QString::number(info.arrivals), QString::number(info.entries),
                           QString::number(info.sunTimes.size()), QString::number(info.clocks.size()),
@@ -2603,19 +2484,20 @@ TEST_F(BookTest, TakenRaceComesBackWholeOrNotAtAll)
     // the book as it was.
     removed = book_->TakeRace(race);
     AddRace();
-    const QByteArray withOther = ClosedBytes();
-    Open();
-    EXPECT_THROW(book_->RestoreRace(removed), BookError);
-    EXPECT_EQ(ClosedBytes(), withOther);
-    Open();
+    {
+        const BookBytesKept withOther = KeepBytes();
+        ExpectRefused(
+            "restored_over_a_race_of_that_name", [&] { book_->RestoreRace(removed); },
+            QStringLiteral("比赛“春季赛”已经有了"));
+    }
     book_->RemoveRace(race);
     Place renamed = *book_->PlaceNamed(QStringLiteral("司放地"));
     renamed.name = QStringLiteral("新司放地");
     book_->UpdatePlace(QStringLiteral("司放地"), renamed);
-    const QByteArray moved = ClosedBytes();
-    Open();
-    EXPECT_THROW(book_->RestoreRace(removed), BookError);
-    EXPECT_EQ(ClosedBytes(), moved);
+    const BookBytesKept moved = KeepBytes();
+    ExpectRefused(
+        "restored_without_its_release_point", [&] { book_->RestoreRace(removed); },
+        QStringLiteral("比赛“春季赛”的地点“司放地”已不在书库里"));
 }
 
 TEST(ImportSummaryWords, PlacesSayWhatWasAddedAndUpdated)
@@ -2645,7 +2527,7 @@ TEST_F(BookTest, FullWidthRingIsTheBirdItsAsciiEntryNames)
     book_->AddArrival(race, QStringLiteral("\uFF22\uFF12"), QStringLiteral("甲舍"), Local(1, 7, 1), QStringLiteral("漏记"));
     // Case as typed: a full-width c is c, not C.
     book_->AddArrival(race, QStringLiteral("\uFF43\uFF13"), QStringLiteral("甲舍"), Local(1, 7, 2), QStringLiteral("漏记"));
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     struct Case {
         const char* name;
         const char* ring;
@@ -2685,7 +2567,7 @@ TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
                                   "UPDATE entries SET ring = 'Ｃ３' WHERE ring = 'C3'; SELECT changes()"),
               QStringLiteral("1"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     EXPECT_EQ(sheet.ranked.size(), 2) << "full_width_ring_of_an_older_book_was_not_entered";
     struct Case {
         const char* name;
@@ -2704,15 +2586,8 @@ TEST_F(BookTest, FullWidthRingsAnOlderBookKeptAreFoundByEitherForm)
          [&](Book& book) { book.AddArrival(race, QStringLiteral("A1"), QStringLiteral("甲舍"), Local(1, 7, 5), why); },
          "比赛“春季赛”已有环号“A1”的归巢记录；要改它请更正，不要再添加"},
     };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.name);
-        try {
-            c.change(*book_);
-            ADD_FAILURE() << "taken";
-        } catch (const std::exception& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromUtf8(c.words))) << error.what();
-        }
-    }
+    for (const Case& c : refused)
+        ExpectRefused(c.name, [&] { c.change(*book_); }, QString::fromUtf8(c.words));
     ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("A1"))) << "stored_full_width_ring_not_found_by_ascii";
     ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("Ａ1")));
     book_->EditArrival(race, QStringLiteral("A1"), std::nullopt, Local(1, 7, 3), why);
@@ -2741,7 +2616,7 @@ TEST_F(BookTest, NoBreakSpacesAnOlderBookKeptAreFoundAndCorrected)
                                   "SELECT total_changes()"),
               QStringLiteral("2"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 1) << "no_break_space_ring_of_an_older_book_was_not_entered";
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A 1"));
     ASSERT_TRUE(book_->ArrivalOf(race, QStringLiteral("A 1"))) << "stored_no_break_space_ring_not_found_by_a_space";
@@ -2754,13 +2629,9 @@ TEST_F(BookTest, NoBreakSpacesAnOlderBookKeptAreFoundAndCorrected)
     EXPECT_EQ(OtherProgram(path_, "SELECT count(*) || ' ' || max(arrival_local) FROM arrivals"),
               QStringLiteral("1 2024-05-01 07:03:00"));
 
-    try {
-        book_->AddPlace(Loft("乙\u00A0舍", "101", "0.5"));
-        ADD_FAILURE() << "no_break_space_in_a_new_name_made_a_look_alike";
-    } catch (const BookError& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("地点名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"));
-    }
+    ExpectRefused(
+        "no_break_space_in_a_new_name_made_a_look_alike", [this] { book_->AddPlace(Loft("乙\u00A0舍", "101", "0.5")); },
+        QStringLiteral("地点名称第 2 个字是特殊空格 U+00A0（不间断空格之类，请换成普通空格）"));
     ASSERT_TRUE(book_->PlaceNamed(nbspName)) << "stored_no_break_space_name_not_found_as_stored";
     book_->UpdatePlace(nbspName, Loft("新 鸽舍", "101", "0.5"));
     ASSERT_TRUE(book_->PlaceNamed(QStringLiteral("新 鸽舍")));
@@ -2780,7 +2651,7 @@ TEST_F(BookTest, BothFormsAnOlderBookClockedStayApart)
     ASSERT_EQ(OtherProgram(path_, "UPDATE arrivals SET ring = 'Ａ1' WHERE ring = 'B2'; SELECT changes()"),
               QStringLiteral("1"));
     Open();
-    const ResultSheet sheet = book_->Results(race);
+    const ResultSheet sheet = ResultsOf(*book_, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A1"));
     EXPECT_EQ(sheet.ranked[1].ring, QStringLiteral("Ａ1")) << "two_rows_merged_into_one_ring";
@@ -2807,7 +2678,7 @@ TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
     };
     const Case cases[] = {
         {"race_show_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Race(padded); }},
-        {"results_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Results(padded); }},
+        {"results_of_a_padded_name_said_no_such_race", [&](Book& book) { ResultsOf(book, padded); }},
         {"entries_list_of_a_padded_name_said_no_such_race", [&](Book& book) { book.Entries(padded); }},
         {"entries_import_into_a_padded_name",
          [&](Book& book) { book.ImportEntries(padded, "ring,loft\nA1,甲舍\n", false); }},
@@ -2822,8 +2693,8 @@ TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
         {"clock_check_removed_by_a_padded_loft",
          [&](Book& book) { EXPECT_TRUE(book.RemoveClockCheck(padded, QStringLiteral("甲舍 "))); }},
         {"race_set_of_a_padded_name_said_it_was_there_already",
-         [&](Book& book) { book.UpdateRace(padded, setup); }},
-        {"race_change_of_a_padded_name", [&](Book& book) { book.ChangeRace(padded, [](RaceSetup&) {}); }},
+         [&](Book& book) { book.UpdateRace(padded, setup, ChangedResults); }},
+        {"race_change_of_a_padded_name", [&](Book& book) { book.ChangeRace(padded, [](RaceSetup&) {}, ChangedResults); }},
         {"coordinate_use_of_a_padded_place",
          [&](Book& book) { EXPECT_EQ(book.CoordinateUse(QStringLiteral(" 甲舍 ")).arrivals, 1); }},
         {"place_update_of_a_padded_name",
@@ -2843,12 +2714,7 @@ TEST_F(BookTest, NamesAreFoundTrimmedAsTheyAreStored)
     EXPECT_FALSE(book_->PlaceNamed(QStringLiteral("新鸽舍")));
     EXPECT_TRUE(book_->Races().empty());
     // A name that is not there is told as the book would keep it.
-    try {
-        book_->Race(padded);
-        ADD_FAILURE() << "removed race found";
-    } catch (const BookError& error) {
-        EXPECT_STREQ(error.what(), "没有比赛“春季赛”");
-    }
+    ExpectRefused("removed_race_found", [&] { book_->Race(padded); }, QStringLiteral("没有比赛“春季赛”"));
 }
 
 }  // namespace

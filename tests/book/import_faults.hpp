@@ -1,7 +1,7 @@
 #pragma once
 // A table of files an import must refuse, each with where and why.
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <gtest/gtest.h>
 

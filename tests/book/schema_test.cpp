@@ -2,10 +2,11 @@
 // to N + 1 runs once, all together or not at all.
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
-#include "book/results_csv.hpp"
 #include "book/schema.hpp"
 #include "book/sql_connection.hpp"
+#include "club/book_error.hpp"
+#include "results/book_results.hpp"
+#include "results/sheet_columns.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ TEST_F(Schema, VersionOneBookKeepsItsArrivals)
     EXPECT_THROW(book.ImportArrivals(race, "ring,loft,arrival\nA,甲舍,2024-05-01 08:00:00\n", false), ImportError);
     book.ImportArrivals(race, "ring,loft,arrival\nD,外来舍,2024-05-01 07:00:00\n", false);
 
-    const ResultSheet sheet = book.Results(race);
+    const ResultSheet sheet = ResultsOf(book, race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("B"));
     EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Arrival), QStringLiteral("2024-05-01 07:32:46"));
@@ -157,7 +158,7 @@ TEST_F(Schema, VersionThreeBookKeepsEverythingAndStartsAnEmptyLog)
     Book book(path_);
     EXPECT_EQ(book.schemaVersion(), kReleased);
     const QString race = QStringLiteral("赛");
-    ResultSheet sheet = book.Results(race);
+    ResultSheet sheet = ResultsOf(book, race);
     ASSERT_EQ(sheet.ranked.size(), 2);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("A"));
     EXPECT_EQ(sheet.ranked[0].owner, QStringLiteral("张三"));

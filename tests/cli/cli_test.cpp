@@ -1,11 +1,11 @@
 // The built kongju binary run as a user runs it: a subprocess with its own
 // data and configuration folders and no display at all.
 
-#include "book/csv_table.hpp"
 #include "book/sql_connection.hpp"
-#include "book/whole_file.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
+#include "imports/table_file.hpp"
+#include "imports/whole_file.hpp"
 #include "report/pdf_text.hpp"
 #include "text/number_text.hpp"
 

@@ -353,6 +353,35 @@ TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)
     EXPECT_TRUE(page.contains(ShownOf(2).speed));
 }
 
+// A loft's name longer than its column, Chinese and Latin mixed, wraps
+// between words and ideographs under its column while the row's figures stay
+// on its first line; so does a long remark. Every word copies out as written.
+TEST(ResultsPdf, LongMixedNamesAndRemarksWrapUnderTheirColumns)
+{
+    ResultSheet sheet = Sheet(4);
+    sheet.ranked[1].loft = QStringLiteral("北京市朝阳区望京飞翔赛鸽俱乐部 Wangjing Flying Loft 第三分会");
+    sheet.ranked[2].loft = QStringLiteral("鸽舍 10 Loft-10 (Müller & Søn)");
+    sheet.unranked[0].reason =
+        QStringLiteral("鸽舍没有坐标；the loft has no coordinates, so the bird is not ranked at all (时钟修正 +0.250 秒)");
+    const QStringList pages = PdfPages(ResultsPdf(sheet));
+    const QString page = pages.join(u'\f');
+    const auto lines = [&page](const QStringList& lines) {
+        return page.contains(QRegularExpression(lines.join(QStringLiteral(" *\n")), QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(lines({QStringLiteral("^ *2 +CHN2024-01-000 +北京市朝阳区望京飞翔赛鸽俱乐部 Wangjing +299980 +"
+                                      "2024-05-01 10:30:14 +14414 +1248\\.7027"),
+                       QStringLiteral("^ +0002 +Flying Loft 第三分会$")}))
+        << page.toStdString();
+    EXPECT_TRUE(lines({QStringLiteral("^ *3 +CHN2024-01-000 +鸽舍 10 Loft-10 \\(Müller & Søn\\) +299970 .* 1248\\.0549"),
+                       QStringLiteral("^ +0003$")}))
+        << page.toStdString();
+    EXPECT_TRUE(lines({QStringLiteral("^CHN2024-09-00000 +无坐标鸽 +2024-05-01 11:02:03 +"
+                                      "鸽舍没有坐标；the loft has no coordinates, so the bird is not"),
+                       QStringLiteral("^01 +舍 +ranked a…$")}))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(kRadicals)) << page.toStdString();
+}
+
 TEST(ResultsPdf, LongSheetRepeatsTheHeaderOnEveryPageAndNumbersThePages)
 {
     const QStringList pages = PdfPages(ResultsPdf(Sheet(500)));

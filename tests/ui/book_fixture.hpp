@@ -7,6 +7,7 @@
 #include "book/book.hpp"
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -50,6 +51,17 @@ struct BookFixture {
 
     // The book as another program sees it now.
     std::unique_ptr<Book> Reopened() const { return std::make_unique<Book>(path); }
+
+    // What another program, sqlite3, prints for `sql` over the book, as
+    // it writes to it or reads it while the window has it open.
+    QString OtherProgram(const char* sql) const
+    {
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {path, QString::fromUtf8(sql)});
+        if (!other.waitForFinished(10000) || other.exitCode() != 0)
+            return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
 
     QString Write(const QString& name, const QByteArray& bytes) const
     {

@@ -1,14 +1,15 @@
 // The book window's tables over a real book in a temporary folder: sorting
 // and filtering as shown, edits that reach the book whole or not at all.
 
-#include "book_fixture.hpp"
-#include "window_parts.hpp"
+#include "results/book_results.hpp"
+#include "text/race_words.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/day_model.hpp"
 #include "ui/book/place_model.hpp"
 #include "ui/book/race_model.hpp"
 #include "ui/book/result_model.hpp"
-#include "text/race_words.hpp"
+#include "book_fixture.hpp"
+#include "window_parts.hpp"
 
 #include <QBrush>
 #include <QLineEdit>
@@ -312,7 +313,7 @@ private slots:
         QVERIFY(PlaceNamed(*reopened, QStringLiteral("王家鸽舍")));
         QVERIFY(!PlaceNamed(*reopened, QStringLiteral("王家")));
         // The loft's bird is still ranked under the new name.
-        QCOMPARE(reopened->Results(QStringLiteral("五一赛")).ranked[2].loft, QStringLiteral("王家鸽舍"));
+        QCOMPARE(ResultsOf(*reopened, QStringLiteral("五一赛")).ranked[2].loft, QStringLiteral("王家鸽舍"));
     }
 
     // 鸽主 and 棚号 typed as a name is: saved, read back, or refused in the
@@ -529,7 +530,7 @@ private slots:
         RaceSetup race = book_->Race(QStringLiteral("五一赛")).setup;
         race.multiDay = true;
         race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
-        book_->UpdateRace(race.name, race);
+        book_->UpdateRace(race.name, race, ChangedResults);
         ResultModel results(*book_, Record());
         DayModel days(*book_, Record(), results);
         results.SetRace(race.name);
@@ -625,7 +626,7 @@ private slots:
                               false);
         RaceSetup race = book_->Race(QStringLiteral("五一赛")).setup;
         race.prizes = PrizeRule::Count(4);
-        book_->UpdateRace(race.name, race);
+        book_->UpdateRace(race.name, race, ChangedResults);
         ResultModel results(*book_, Record());
         results.SetRace(race.name);
         QVERIFY(testing::WaitForResults(results));

@@ -3,10 +3,12 @@
 // the 编辑 menu inside the running event loop, and from the keyboard; a step
 // the book has moved on from refused with nothing changed.
 
+#include "results/book_results.hpp"
 #include "book_fixture.hpp"
-#include "book/import_summary.hpp"
+#include "fake_desktop.hpp"
+#include "imports/import_summary.hpp"
 #include "window_parts.hpp"
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/book_window.hpp"
@@ -80,7 +82,7 @@ QString State(Book& book)
             lines << times.date.toString(Qt::ISODate) + times.sunrise.toString() + times.sunset.toString();
         for (const LoftClockCheck& check : info.clocks)
             lines << check.loft + check.set.toString(Qt::ISODate) + QString::number(check.fastMs);
-        const ResultSheet sheet = book.Results(setup.name);
+        const ResultSheet sheet = ResultsOf(book, setup.name);
         for (const SheetRow& row : sheet.ranked)
             lines << row.ring + row.loft;
     }
@@ -98,48 +100,21 @@ void Click(QMessageBox* box, const QString& text)
 
 }  // namespace
 
-class BookUndoTest : public QObject {
+class BookUndoTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     std::unique_ptr<BookFixture> fixture_;
-    QStringList reports_;
-    QStringList asked_;
-    int answer_ = 0;
 
     // The window with `ask` answering questions (nullptr: its own boxes),
     // active, so that keys reach it.
-    BookWindow* Open(bool ownBoxes = false)
-    {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        if (!ownBoxes)
-            environment.ask = [this](QWidget*, const QString&, const QString& question, const QStringList&) {
-                asked_ << question;
-                return answer_;
-            };
-        environment.progressDelayMs = 0;
-        BookWindow* window = ShowBookWindow(fixture_->path, environment);
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
-            qWarning("the book window did not become active");
-        if (!WaitForResults(window))
-            qWarning("the book window's results never came");
-        return window;
-    }
+    BookWindow* Open(bool ownBoxes = false) { return OpenActive(fixture_->path, ownBoxes); }
 
     QString State() const { return ::State(*fixture_->Reopened()); }
 
     // What the sqlite3 program dumps of the book: the same dump is the same
     // book.
-    QString Dump() const
-    {
-        QProcess other;
-        other.start(QStringLiteral("sqlite3"), {fixture_->path, QStringLiteral(".dump")});
-        if (!other.waitForFinished(10000) || other.exitCode() != 0)
-            return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(other.readAllStandardError());
-        return QString::fromUtf8(other.readAllStandardOutput());
-    }
+    QString Dump() const { return fixture_->OtherProgram(".dump"); }
 
     // Opens the menu of Alt+`key` inside the running event loop and takes
     // `item` with the arrow keys and Enter, as a person does; the item the
@@ -193,11 +168,7 @@ private:
 
     static void Type(BookTable* table, int row, int column, const QString& text)
     {
-        table->GoTo(row, column, true);
-        auto* editor = qobject_cast<QLineEdit*>(table->openEditor());
-        QVERIFY(editor);
-        editor->selectAll();
-        editor->insert(text);  // as typed: QTest has no keys for Chinese
+        kongju::testing::EditUnfinished(table, row, column, text);
         table->FinishEditing();
     }
 
@@ -210,7 +181,7 @@ private:
         RaceSetup race = book->Race(kRace).setup;
         race.multiDay = true;
         race.closing = QDateTime(QDate(2024, 5, 2), QTime(19, 0), race.zone);
-        book->UpdateRace(kRace, race);
+        book->UpdateRace(kRace, race, ChangedResults);
         book->SetSunTimes(kRace, QDate(2024, 5, 2), QTime(5, 1), QTime(19, 2));
         book->SetClockCheck(kRace, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(7, 0), race.zone),
                                     QDateTime(QDate(2024, 5, 1), QTime(16, 0), race.zone), 1000});
@@ -270,9 +241,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        reports_.clear();
-        asked_.clear();
-        answer_ = 0;
+        ResetDesktop();
         QGuiApplication::clipboard()->clear();
     }
 
@@ -385,7 +354,7 @@ private slots:
             } else if (outside == QLatin1StringView("addAgain")) {
                 book->AddPlace({QStringLiteral("孙家"), PlaceKind::Loft, coordinates});
             } else if (outside == QLatin1StringView("raceRename")) {
-                book->ChangeRace(kRace, [](RaceSetup& race) { race.name = QStringLiteral("五一大赛"); });
+                book->ChangeRace(kRace, [](RaceSetup& race) { race.name = QStringLiteral("五一大赛"); }, ChangedResults);
             } else if (outside == QLatin1StringView("raceNew")) {
                 RaceSetup race;
                 race.name = kRace;
@@ -700,7 +669,7 @@ private slots:
         QCOMPARE(changes().size(), 1u);
         QCOMPARE(changes()[0].ring, ring);
         QCOMPARE(changes()[0].reason, reason);
-        QCOMPARE(fixture_->Reopened()->Results(kRace).changes.size(), 1);
+        QCOMPARE(ResultsOf(*fixture_->Reopened(), kRace).changes.size(), 1);
         QVERIFY(WaitForResults(window));
         // The window's 更正记录 is the sheet's: time, 环号, 原值, 新值, 原因.
         QCOMPARE(Find<QStandardItemModel>(window, "changeLog")->rowCount(), 1);

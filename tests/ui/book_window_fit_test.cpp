@@ -5,7 +5,9 @@
 // shortcuts of their own; the status bar's messages keep clear of its
 // counts; a refused cell's reason is told beyond the mouse's tooltip.
 
+#include "results/book_results.hpp"
 #include "book_fixture.hpp"
+#include "fake_desktop.hpp"
 #include "window_parts.hpp"
 #include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_counts.hpp"
@@ -97,24 +99,11 @@ QString ColumnCut(const QTableView& table, int column)
 
 }  // namespace
 
-class BookWindowFitTest : public QObject {
+class BookWindowFitTest : public QObject, kongju::testing::FakeDesktop {
     Q_OBJECT
 
 private:
     std::unique_ptr<BookFixture> fixture_;
-    std::unique_ptr<QTemporaryDir> settings_;
-    QStringList reports_;
-
-    BookWindowEnvironment Environment()
-    {
-        BookWindowEnvironment environment;
-        environment.reportError = [this](const QString& message) { reports_ << message; };
-        environment.ask = [](QWidget*, const QString&, const QString&, const QStringList&) { return 0; };
-        environment.progressDelayMs = 0;
-        environment.readLocale = [] { return LocaleFormats::FromLocale(QLocale(QStringLiteral("zh_CN"))); };
-        environment.settingsPath = settings_->filePath(QStringLiteral("book-window.ini"));
-        return environment;
-    }
 
     // The fixture's race with every rule filled in, clock checks for two
     // lofts (one slow), and its arrivals: every column has something wide.
@@ -127,7 +116,7 @@ private:
         race.prizes = PrizeRule::Share(3000);
         race.slowestSpeed = 800;
         race.closesAfterFirstMs = 5400000;
-        book->UpdateRace(kRace, race);
+        book->UpdateRace(kRace, race, ChangedResults);
         book->SetClockCheck(kRace, {QStringLiteral("王家"), QDateTime(QDate(2024, 5, 1), QTime(5, 0), race.zone),
                                     QDateTime(QDate(2024, 5, 1), QTime(12, 0), race.zone), 1400});
         book->SetClockCheck(kRace, {QStringLiteral("李家"), QDateTime(QDate(2024, 5, 1), QTime(5, 10), race.zone),
@@ -166,8 +155,7 @@ private slots:
     void init()
     {
         fixture_ = std::make_unique<BookFixture>();
-        settings_ = std::make_unique<QTemporaryDir>();
-        reports_.clear();
+        ResetDesktop();
     }
 
     void cleanup()
@@ -473,7 +461,7 @@ private slots:
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(shownRing, ring);
         QCOMPARE(fixture_->Reopened()->ArrivalOf(kRace, QStringLiteral("R-456"))->arrival.toString(Qt::ISODateWithMs), before);
-        QVERIFY(fixture_->Reopened()->Results(kRace).changes.isEmpty());
+        QVERIFY(ResultsOf(*fixture_->Reopened(), kRace).changes.isEmpty());
         QVERIFY2(reports_.isEmpty(), qPrintable(reports_.join(u'\n')));
     }
 

@@ -4,14 +4,14 @@
 #include "ui/unit1.hpp"
 
 #include "book/book.hpp"
-#include "book/book_error.hpp"
 #include "calc/air_distance.hpp"
+#include "club/book_error.hpp"
 #include "ui/book/book_window.hpp"
 #include "ui/book/window_settings.hpp"
-#include "ui/race_book_doors.hpp"
 #include "ui/glyph_button.hpp"
 #include "ui/numeric_edit.hpp"
 #include "ui/place_chooser.hpp"
+#include "ui/race_book_doors.hpp"
 
 #include <QAction>
 #include <QApplication>

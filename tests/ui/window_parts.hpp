@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLatin1StringView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QTest>
@@ -69,5 +70,16 @@ private:
 // Does `act` with the question box the moment one opens, inside the event
 // loop the box runs; `seen` tells whether one did.
 using BoxAnswer = ModalAnswer<QMessageBox>;
+
+// Types `text` into a fresh editor on the model's (row, column), and leaves
+// the editor open.
+inline void EditUnfinished(BookTable* table, int row, int column, const QString& text)
+{
+    table->GoTo(row, column, true);
+    auto* editor = qobject_cast<QLineEdit*>(table->openEditor());
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(text);  // as typed: QTest has no keys for Chinese
+}
 
 }  // namespace kongju::testing

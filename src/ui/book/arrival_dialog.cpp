@@ -1,8 +1,8 @@
 #include "ui/book/arrival_dialog.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
-#include "book/name_text.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
+#include "club/name_text.hpp"
 #include "text/race_words.hpp"
 
 #include <QComboBox>

@@ -5,6 +5,7 @@
 // dialog stays open, with what was typed, when the book refuses.
 
 #include "book/book.hpp"
+#include "results/result_sheet.hpp"
 #include "ui/error_box.hpp"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 
 #include "ui/book/book_window.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/clock_model.hpp"
 #include "ui/book/day_model.hpp"

@@ -1,35 +1,23 @@
 #include "ui/book/book_window.hpp"
 
-#include "ui/book/encoding_dialog.hpp"
-
-#include "book/book_error.hpp"
-#include "book/place_rows.hpp"
-#include "book/import_summary.hpp"
-#include "book/results_csv.hpp"
-#include "book/results_xlsx.hpp"
-#include "book/saved_origin.hpp"
-#include "book/whole_file.hpp"
-#include "report/charts.hpp"
-#include "report/results_pdf.hpp"
+#include "imports/whole_file.hpp"
 #include "ui/book/book_counts.hpp"
-#include "ui/book/arrival_dialog.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/chart_view.hpp"
 #include "ui/book/clock_model.hpp"
+#include "ui/book/closed_book.hpp"
 #include "ui/book/day_model.hpp"
-#include "ui/book/encoding_dialog.hpp"
-#include "ui/book/import_progress.hpp"
-#include "ui/book/menu_letters.hpp"
 #include "ui/book/place_model.hpp"
+#include "ui/book/places_page.hpp"
 #include "ui/book/race_model.hpp"
+#include "ui/book/races_page.hpp"
 #include "ui/book/result_model.hpp"
+#include "ui/book/results_page.hpp"
 #include "ui/book/tab_keys.hpp"
 #include "ui/book/window_layout.hpp"
 #include "ui/book/window_settings.hpp"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QUndoStack>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,28 +26,19 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QSplitter>
 #include <QStandardItemModel>
+#include <QScopedValueRollback>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,100 +48,6 @@
 namespace kongju {
 
 namespace {
-
-// The importers read CSV and Excel alike (by what is in the file): both
-// are offered at once, and each alone.
-const QString kTableFilter = QStringLiteral(
-    "表格文件 (*.csv *.CSV *.txt *.xlsx *.XLSX *.xls *.XLS);;CSV 文件 (*.csv *.CSV *.txt);;"
-    "Excel 工作簿 (*.xlsx *.XLSX *.xls *.XLS);;所有文件 (*)");
-
-enum Tab { kPlacesTab, kRacesTab, kResultsTab };
-
-QLineEdit* FilterBox(const QString& placeholder)
-{
-    auto* box = new QLineEdit;
-    box->setPlaceholderText(placeholder);
-    box->setClearButtonEnabled(true);
-    // Its ✕ is a button too: named, and said what it does.
-    if (auto* clear = box->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(QStringLiteral("清除筛选"));
-        clear->setToolTip(QStringLiteral("清除筛选，显示全部"));
-    }
-    box->setMinimumWidth(180);
-    box->setMaximumWidth(260);
-    return box;
-}
-
-// One item of a row of buttons: an action, a widget of its own (a label, a
-// chooser), or a separator (null).
-struct RowItem {
-    RowItem(std::nullptr_t) {}
-    RowItem(QWidget* shown) : widget(shown) {}
-    QAction* action = nullptr;
-    QWidget* widget = nullptr;
-};
-
-RowItem Button(QAction* action)
-{
-    RowItem item(nullptr);
-    item.action = action;
-    return item;
-}
-
-// A row of buttons, then the filter box at the right. The buttons are a
-// tool bar's: in a narrow window (a small screen, a large scale) those that
-// do not fit wait behind its » button instead of widening the window. They
-// are the bar's own actions, not widgets put on it: » lists only actions,
-// and showed an empty menu for buttons of our making.
-QHBoxLayout* ButtonRow(std::initializer_list<RowItem> left, QLineEdit* filter)
-{
-    auto* row = new QHBoxLayout;
-    auto* bar = new QToolBar;
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const RowItem& item : left) {
-        if (item.action) {
-            // The words without the menu's letter: Qt's own shortening
-            // left "(I)" on the button.
-            item.action->setIconText(WithoutLetter(item.action->text()));
-            bar->addAction(item.action);
-            QWidget* button = bar->widgetForAction(item.action);
-            button->setMinimumHeight(28);
-            // Named as the menu names the action, without its letter, which
-            // means nothing on a button.
-            button->setAccessibleName(WithoutLetter(item.action->text()));
-            // Reached with Tab, as the buttons of a dialog are.
-            button->setFocusPolicy(Qt::TabFocus);
-        } else if (item.widget) {
-            bar->addWidget(item.widget);
-        } else {
-            bar->addSeparator();
-        }
-    }
-    // Qt's » has no words of its own: a screen reader said only "button".
-    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-        more->setAccessibleName(QStringLiteral("更多按钮"));
-        more->setToolTip(QStringLiteral("更多按钮：窗口放不下的按钮在这里"));
-    }
-    row->addWidget(bar, 1);
-    if (filter) {
-        row->addWidget(new QLabel(QStringLiteral("筛选：")));
-        row->addWidget(filter);
-    }
-    return row;
-}
-
-QString PlaceNames(const PlaceModel& places, const QList<int>& rows)
-{
-    QStringList names;
-    for (const int row : rows.mid(0, 5))
-        names.append(places.place(row).name);
-    QString text = names.join(QStringLiteral("、"));
-    if (rows.size() > 5)
-        text += QStringLiteral(" 等");
-    return text;
-}
 
 QPointer<BookWindow>& OpenWindow()
 {
@@ -433,135 +318,50 @@ void BookWindow::BuildTabs()
     const ErrorReporter report = [this](const QString& message) { Report(message); };
     // 地点
     places_ = new PlaceModel(*book_, report, this);
-    placeFilter_ = FilterBox(QStringLiteral("名称、鸽主、棚号或坐标"));
-    placeTable_ = new BookTable(places_, placeFilter_);
-    auto* placePage = new QWidget;
-    auto* placeLayout = new QVBoxLayout(placePage);
-    placeLayout->addLayout(ButtonRow({Button(addPlaceAction_), Button(removePlacesAction_), nullptr,
-                                      Button(importPlacesAction_), Button(importOriginAction_)},
-                                     placeFilter_));
-    placeLayout->addWidget(placeTable_);
+    auto* placePage = new PlacesPage(
+        places_, {addPlaceAction_, removePlacesAction_, importPlacesAction_, importOriginAction_});
+    placeFilter_ = placePage->filter();
+    placeTable_ = placePage->table();
     tabs_->addTab(placePage, QStringLiteral("地点"));
 
     // 比赛, with the days of the race the 成绩 tab shows
     results_ = new ResultModel(*book_, report, this);
     races_ = new RaceModel(*book_, report, this);
-    raceFilter_ = FilterBox(QStringLiteral("比赛、司放地或时间"));
-    raceTable_ = new BookTable(races_, raceFilter_);
     days_ = new DayModel(*book_, report, *results_, this);
-    dayTable_ = new BookTable(days_, nullptr);
-    dayTable_->setSortingEnabled(false);
-    dayNote_ = new QLabel;
-    dayNote_->setWordWrap(true);
-    auto* dayBox = new QGroupBox(QStringLiteral("日出日落与飞行窗口（多日赛）"));
-    auto* dayLayout = new QVBoxLayout(dayBox);
-    dayLayout->addWidget(dayNote_);
-    dayLayout->addWidget(dayTable_);
-    dayLayout->addLayout(ButtonRow({Button(useComputedAction_)}, nullptr));
-    // The clock checks of the same race, beside its days: shown here, typed
-    // in their dialog.
     clocks_ = new ClockModel(*book_, report, this);
-    clockTable_ = new BookTable(clocks_, nullptr);
-    clockTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    clockTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Its four columns are read together: the days beside it give way.
-    clockTable_->SetWholeWidth(true);
-    auto* clockBox = new QGroupBox(QStringLiteral("时钟核对"));
-    auto* clockLayout = new QVBoxLayout(clockBox);
-    clockLayout->addWidget(clockTable_);
-    clockLayout->addLayout(ButtonRow({Button(clockCheckAction_), Button(removeClockAction_)}, nullptr));
-    auto* lowerSplit = new QSplitter(Qt::Horizontal);
-    lowerSplit->addWidget(dayBox);
-    lowerSplit->addWidget(clockBox);
-    lowerSplit->setStretchFactor(0, 3);
-    lowerSplit->setStretchFactor(1, 2);
-    auto* raceSplit = new QSplitter(Qt::Vertical);
-    raceSplit->addWidget(raceTable_);
-    raceSplit->addWidget(lowerSplit);
-    raceSplit->setStretchFactor(0, 3);
-    raceSplit->setStretchFactor(1, 2);
-    auto* racePage = new QWidget;
-    auto* raceLayout = new QVBoxLayout(racePage);
-    raceLayout->addLayout(
-        ButtonRow({Button(addRaceAction_), Button(removeRaceAction_)}, raceFilter_));
-    raceLayout->addWidget(raceSplit);
-    tabs_->addTab(racePage, QStringLiteral("比赛"));
+    racesPage_ = new RacesPage(races_, days_, clocks_,
+                               {addRaceAction_, removeRaceAction_, useComputedAction_, clockCheckAction_, removeClockAction_});
+    raceFilter_ = racesPage_->filter();
+    raceTable_ = racesPage_->raceTable();
+    dayTable_ = racesPage_->dayTable();
+    dayNote_ = racesPage_->dayNote();
+    clockTable_ = racesPage_->clockTable();
+    tabs_->addTab(racesPage_, QStringLiteral("比赛"));
 
     // 成绩
-    resultFilter_ = FilterBox(QStringLiteral("环号、鸽舍或备注"));
-    resultTable_ = new BookTable(results_, resultFilter_);
-    resultTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    raceChoice_ = new QComboBox;
-    raceChoice_->setMinimumContentsLength(12);
-    raceChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    resultSummary_ = new QLabel;
-    resultSummary_->setWordWrap(true);
-    resultSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    arrivalChart_ = new ChartView(QStringLiteral("归巢进度（计名次的鸽子）"));
-    speedChart_ = new ChartView(QStringLiteral("分速分布"));
-    charts_ = new QWidget;
-    auto* chartLayout = new QHBoxLayout(charts_);
-    chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->addWidget(arrivalChart_);
-    chartLayout->addWidget(speedChart_);
-    // The table takes the room; the charts may be dragged shut, or put
-    // away from the 视图 menu.
-    resultSplit_ = new QSplitter(Qt::Vertical);
-    resultSplit_->addWidget(resultTable_);
-    resultSplit_->addWidget(charts_);
-    resultSplit_->setStretchFactor(0, 3);
-    resultSplit_->setStretchFactor(1, 2);
-    resultSplit_->setCollapsible(0, false);
-    resultSplit_->setCollapsible(1, true);
-    // The race's hand changes under its results, folded away when unticked.
-    changeLog_ = new QStandardItemModel(this);
-    auto* changeTable = new QTableView;
-    changeTable->setObjectName(QStringLiteral("changeLogTable"));
-    changeTable->setModel(changeLog_);
-    NameCornerButton(changeTable);
-    changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    changeTable->setTabKeyNavigation(false);
-    changeTable->horizontalHeader()->setStretchLastSection(true);
-    // A log is a few lines: its columns are read whole, not cut to "2026-…".
-    changeTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The window still fits a small screen: the log gives its room up first.
-    changeTable->setMinimumHeight(1);
-    changeLogBox_ = new QGroupBox(QStringLiteral("更正记录"));
-    changeLogBox_->setCheckable(true);
-    auto* changeLayout = new QVBoxLayout(changeLogBox_);
-    changeLayout->setContentsMargins(0, 0, 0, 0);
-    changeLayout->addWidget(changeTable);
-    connect(changeLogBox_, &QGroupBox::toggled, changeTable, &QWidget::setVisible);
-    resultSplit_->addWidget(changeLogBox_);
-    resultSplit_->setCollapsible(2, true);
-    ShowLogRowsWhenFilled(resultSplit_, changeTable);
-    auto* resultPage = new QWidget;
-    auto* resultLayout = new QVBoxLayout(resultPage);
-    // The buttons in a row of their own, the race, its summary and the
-    // filter under them: in one row, at the window's first size, the
-    // exports and the prints waited behind », with no room for Excel.
-    resultLayout->addLayout(ButtonRow({Button(importEntriesAction_), Button(entriesAction_), Button(importArrivalsAction_),
-                                       nullptr, Button(addArrivalAction_), Button(editArrivalAction_),
-                                       Button(removeArrivalAction_), nullptr, Button(exportCsvAction_),
-                                       Button(exportXlsxAction_), Button(exportPdfAction_), nullptr,
-                                       Button(printPreviewAction_), Button(printAction_)},
-                                      nullptr));
-    auto* sheetRow = new QHBoxLayout;
-    sheetRow->addWidget(new QLabel(QStringLiteral("比赛：")));
-    sheetRow->addWidget(raceChoice_);
-    sheetRow->addWidget(resultSummary_, 1);
-    sheetRow->addWidget(new QLabel(QStringLiteral("筛选：")));
-    sheetRow->addWidget(resultFilter_);
-    resultLayout->addLayout(sheetRow);
-    resultLayout->addWidget(resultSplit_);
-    tabs_->addTab(resultPage, QStringLiteral("成绩"));
+    resultsPage_ = new ResultsPage(results_, {importEntriesAction_, entriesAction_, importArrivalsAction_,
+                                              addArrivalAction_, editArrivalAction_, removeArrivalAction_,
+                                              exportCsvAction_, exportXlsxAction_, exportPdfAction_,
+                                              printPreviewAction_, printAction_});
+    resultFilter_ = resultsPage_->filter();
+    resultTable_ = resultsPage_->table();
+    raceChoice_ = resultsPage_->raceChoice();
+    resultSummary_ = resultsPage_->summary();
+    arrivalChart_ = resultsPage_->arrivalChart();
+    speedChart_ = resultsPage_->speedChart();
+    charts_ = resultsPage_->charts();
+    resultSplit_ = resultsPage_->split();
+    changeLogBox_ = resultsPage_->changeLogBox();
+    changeLog_ = resultsPage_->changeLog();
+    tabs_->addTab(resultsPage_, QStringLiteral("成绩"));
 
     // Narrow margins around each page: the window's rows and columns go
     // to the tables on a small screen.
-    for (QLayout* layout : {placeLayout, raceLayout, resultLayout})
+    for (QLayout* layout : std::initializer_list<QLayout*>{placePage->pageLayout(), racesPage_->pageLayout(),
+                                                           resultsPage_->pageLayout()})
         layout->setContentsMargins(6, 4, 6, 4);
     // The button rows have margins of their own.
-    resultLayout->setSpacing(2);
+    resultsPage_->pageLayout()->setSpacing(2);
 
     // Only the results' last column, 备注, takes the room that is left.
     for (BookTable* table : {placeTable_, raceTable_, dayTable_})
@@ -722,19 +522,14 @@ void BookWindow::Connect()
     }
     // Enter or a double click on a check opens it to be changed.
     connect(clockTable_, &QAbstractItemView::activated, this, [this] { Run(&BookWindow::EditClockCheck); });
-    const auto showDayNote = [this](const QString& note) {
-        dayNote_->setText(note);
-        dayNote_->setVisible(!note.isEmpty());
-        dayTable_->setVisible(note.isEmpty());
-    };
-    connect(days_, &DayModel::noteChanged, this, showDayNote);
+    connect(days_, &DayModel::noteChanged, racesPage_, &RacesPage::ShowDayNote);
     // As the window is first laid out: the race's sheet comes after it.
-    showDayNote(days_->note());
+    racesPage_->ShowDayNote(days_->note());
     connect(results_, &ResultModel::sheetChanged, this, &BookWindow::ShowResultsState);
     // After the table's proxy has seen the reset coming, before its
     // selection is dropped.
-    connect(results_, &QAbstractItemModel::modelAboutToBeReset, this, &BookWindow::KeepResultsPlace);
-    connect(results_, &QAbstractItemModel::modelReset, this, &BookWindow::RestoreResultsPlace);
+    connect(results_, &QAbstractItemModel::modelAboutToBeReset, resultsPage_, &ResultsPage::KeepPlace);
+    connect(results_, &QAbstractItemModel::modelReset, resultsPage_, &ResultsPage::RestorePlace);
     connect(raceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -832,114 +627,7 @@ void BookWindow::SelectRace(const QString& race, bool again)
 
 void BookWindow::ShowResultsState()
 {
-    const auto& sheet = results_->sheet();
-    if (sheet) {
-        resultSummary_->setStyleSheet(QString());
-        resultSummary_->setText(SheetSummary(*sheet, locale_));
-    } else {
-        resultSummary_->setStyleSheet(results_->race().isEmpty() ? QString()
-                                                               : QStringLiteral("color: #a03020;"));
-        resultSummary_->setText(results_->note());
-    }
-    for (QAction* action : {exportCsvAction_, exportXlsxAction_, exportPdfAction_, printPreviewAction_, printAction_})
-        action->setEnabled(sheet.has_value());
-    importArrivalsAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    importEntriesAction_->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    for (QAction* hand : {addArrivalAction_, editArrivalAction_, removeArrivalAction_})
-        hand->setEnabled(!currentRace_.isEmpty() && !readOnlyNote_);
-    FillChangeLog(*changeLog_, sheet ? &*sheet : nullptr);
-    changeLogBox_->setTitle(sheet && !sheet->changes.isEmpty()
-                                ? QStringLiteral("更正记录（%1 条）").arg(sheet->changes.size())
-                                : QStringLiteral("更正记录"));
-    const std::shared_ptr<const ChartFigures> charts = results_->charts();
-    if (!sheet || !charts) {
-        arrivalChart_->SetPainting(nullptr);
-        speedChart_->SetPainting(nullptr);
-        return;
-    }
-    // Counted with the sheet, off this thread: the draw only paints.
-    const QFont font = SheetFont(8);
-    arrivalChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
-        PaintArrivalSteps(painter, rect, charts->arrivals, charts->steps, font);
-    });
-    speedChart_->SetPainting([charts, font](QPainter& painter, const QRectF& rect) {
-        PaintSpeedBins(painter, rect, charts->bins, charts->speeds, font);
-    });
-}
-
-void BookWindow::KeepResultsPlace()
-{
-    resultsPlace_ = {};
-    if (!results_->sheet())
-        return;
-    resultsPlace_.race = results_->race();
-    for (const int row : resultTable_->SelectedRows())
-        resultsPlace_.rings.append(results_->row(row).ring);
-    if (const int row = PickedResultRow(); row >= 0) {
-        resultsPlace_.current = results_->row(row).ring;
-        resultsPlace_.column = resultTable_->currentIndex().column();
-    }
-    resultsPlace_.scroll = resultTable_->verticalScrollBar()->value();
-}
-
-void BookWindow::RestoreResultsPlace()
-{
-    const ResultsPlace kept = std::exchange(resultsPlace_, {});
-    // Whatever Qt made current over the new rows picks no bird.
-    resultTable_->selectionModel()->clear();
-    if (kept.race.isEmpty() || kept.race != results_->race() || !results_->sheet())
-        return;
-    // A whole table picked (Ctrl+A over a big race) is looked up in one
-    // pass and put back as runs of rows, not a range for each bird.
-    const QHash<QString, int> rows = results_->RowsOf({kept.rings.cbegin(), kept.rings.cend()});
-    if (rows.isEmpty())
-        return;
-    results_->FetchTo(*std::max_element(rows.cbegin(), rows.cend()));
-    QList<int> shown;
-    for (const int row : rows) {
-        const QModelIndex at = resultTable_->proxy()->mapFromSource(results_->index(row, 0));
-        if (at.isValid())  // not filtered away
-            shown.append(at.row());
-    }
-    std::sort(shown.begin(), shown.end());
-    QItemSelection selection;
-    const int lastColumn = results_->columnCount() - 1;
-    for (qsizetype first = 0; first < shown.size();) {
-        qsizetype last = first;
-        while (last + 1 < shown.size() && shown[last + 1] == shown[last] + 1)
-            ++last;
-        QAbstractItemModel* proxy = resultTable_->proxy();
-        selection.select(proxy->index(shown[first], 0), proxy->index(shown[last], lastColumn));
-        first = last + 1;
-    }
-    if (selection.isEmpty())
-        return;
-    QModelIndex current;
-    if (const auto found = rows.constFind(kept.current); found != rows.cend())
-        current = resultTable_->proxy()->mapFromSource(results_->index(*found, std::max(kept.column, 0)));
-    QItemSelectionModel* picked = resultTable_->selectionModel();
-    picked->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (current.isValid())
-        picked->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    // The rows are laid out now, so that the scroll bar has its range.
-    resultTable_->doItemsLayout();
-    resultTable_->verticalScrollBar()->setValue(kept.scroll);
-}
-
-int BookWindow::PickedResultRow() const
-{
-    const QModelIndex current = resultTable_->currentIndex();
-    if (!current.isValid() || !resultTable_->selectionModel()->isRowSelected(current.row(), {}))
-        return -1;
-    return resultTable_->CurrentRow();
-}
-
-ResultSheet BookWindow::CurrentSheet()
-{
-    if (currentRace_.isEmpty())
-        throw WindowRefusal(QStringLiteral("没有选中比赛，没有成绩"));
-    // The book as it is now, not as the table was last drawn.
-    return book_->Results(currentRace_);
+    resultsPage_->ShowState(locale_, !currentRace_.isEmpty(), !readOnlyNote_);
 }
 
 void BookWindow::RefreshAll()
@@ -971,39 +659,6 @@ void BookWindow::RefreshAll()
     if (outermost)
         ReportGathered();
 }
-
-// Lets go of the book for the dialogs of one scope (Book::Close says why)
-// and takes it up again however the scope is left.
-class BookWindow::ClosedBook {
-public:
-    explicit ClosedBook(BookWindow& window) : window_(window) { window_.book_->Close(); }
-    ClosedBook(const ClosedBook&) = delete;
-    ClosedBook& operator=(const ClosedBook&) = delete;
-    // On the way out of a throw or an early return: what fails here is
-    // said by the next reading of the book, not thrown from a destructor.
-    ~ClosedBook()
-    {
-        if (!open_)
-            Guarded([](const QString&) {}, [this] { Reopen(); });
-    }
-
-    // Where the book is wanted again at once: a failure is thrown here.
-    void Reopen()
-    {
-        open_ = true;
-        window_.Resync();
-    }
-
-private:
-    BookWindow& window_;
-    bool open_ = false;
-};
-
-struct BookWindow::ChosenFile {
-    QString path;
-    QByteArray bytes;
-    CsvEncoding encoding;
-};
 
 QString BookWindow::OpenFileName(const QString& caption, const QString& filter)
 {
@@ -1053,400 +708,15 @@ QString BookWindow::SaveFileName(const QString& caption, const QString& suggeste
     return path;
 }
 
-std::optional<BookWindow::ChosenFile> BookWindow::ChooseCsv(const QString& caption)
-{
-    ClosedBook closed(*this);
-    const QString path = OpenFileName(caption, kTableFilter);
-    if (path.isEmpty())
-        return std::nullopt;
-    // Read before the book is opened again: the file might be the book.
-    QByteArray bytes = ReadCsvFile(path);
-    const std::optional<CsvEncoding> encoding = ChooseEncoding(this, QFileInfo(path).fileName(), bytes);
-    if (!encoding)
-        return std::nullopt;
-    closed.Reopen();
-    return ChosenFile{path, std::move(bytes), *encoding};
-}
-
 int BookWindow::Ask(const QString& title, const QString& question, const QStringList& answers, int shut)
 {
     return AskUser(this, environment_, title, question, answers, -1, shut);
 }
 
-std::optional<ImportSummary> BookWindow::Import(
-    const ChosenFile& file, const QString& label, int tab,
-    const std::function<ImportSummary(Book&, const QByteArray&, const ImportProgress&, CsvEncoding)>& import)
-{
-    std::optional<ImportSummary> summary;
-    // No refresh may read the book while the import's transaction is open:
-    // the progress dialog lets the window's events through.
-    const QScopedValueRollback importing(importing_, true);
-    // A book in memory is seen by its own connection only; any other is
-    // written by the import's thread through one of that thread's own (Qt's
-    // connections belong to the thread that opened them).
-    const bool ownThread = book_->path() != QStringLiteral(":memory:");
-    try {
-        summary = ImportWithProgress(
-            this, label, environment_.progressDelayMs, ownThread,
-            [&, path = book_->path(), known = book_->file()](const ImportProgress& progress) {
-                if (!ownThread)
-                    return import(*book_, file.bytes, progress, file.encoding);
-                Book book(path, OpenMode::AsAllowed);
-                // The window's book, not another file put at its path since.
-                book.ExpectFile(known);
-                return import(book, file.bytes, progress, file.encoding);
-            },
-            [&] {
-                // The import has committed. The tables are read again under
-                // the same dialog, so that nothing is clicked meanwhile; the
-                // results follow on their own thread, the old ones shown
-                // until then.
-                importing_ = false;
-                // An import is no step, and what it replaced no step may
-                // put back.
-                ClearUndo();
-                RefreshAll();
-                tabs_->setCurrentIndex(tab);
-            });
-    } catch (const ImportCancelled& cancelled) {
-        Status(QString::fromUtf8(cancelled.what()));
-    } catch (const ImportError& error) {
-        throw ImportErrorIn(file.path, error);
-    }
-    return summary;
-}
-
-void BookWindow::ImportPlaces()
-{
-    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入地点"));
-    if (!file)
-        return;
-    const auto summary = Import(*file, QStringLiteral("正在导入地点…"), kPlacesTab,
-                                [](Book& book, const QByteArray& bytes, const ImportProgress& progress, CsvEncoding encoding) {
-                                    return book.ImportPlaces(bytes, progress, encoding);
-                                });
-    if (summary)
-        Status(PlacesImportedText(*summary, locale_));
-}
-
-void BookWindow::ImportArrivals()
-{
-    const QString race = currentRace_;
-    if (race.isEmpty())
-        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的归巢记录"));
-    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入“%1”的归巢记录").arg(race));
-    if (!file)
-        return;
-    bool replace = false;
-    if (const int clocked = book_->Race(race).arrivals; clocked > 0) {
-        // A race with hand changes cannot be replaced whole (the book
-        // refuses it): the question says so, and does not offer it.
-        const qint64 changes = static_cast<qint64>(book_->ArrivalChanges(race).size());
-        QString question = QStringLiteral("比赛“%1”已有 %2 条归巢记录。%3 里的记录：")
-                               .arg(race, Count(clocked), QFileInfo(file->path).fileName());
-        if (changes > 0)
-            question = QStringLiteral("比赛“%1”已有 %2 条归巢记录和 %3 条更正记录，不能整批替换"
-                                      "（替换会撤掉这些更正而不留记录）。%4 里的记录：")
-                           .arg(race, Count(clocked), Count(changes), QFileInfo(file->path).fileName());
-        const int answer = Ask(QStringLiteral("导入归巢记录"), question,
-                               {QStringLiteral("替换原有记录(&R)"), QStringLiteral("追加(&A)"), QStringLiteral("取消(&C)")},
-                               changes > 0 ? 0 : -1);
-        if (answer != 0 && answer != 1)
-            return;
-        replace = answer == 0;
-    }
-    const auto summary = Import(*file, QStringLiteral("正在导入“%1”的归巢记录…").arg(race), kResultsTab,
-                                [&race, replace](Book& book, const QByteArray& bytes, const ImportProgress& progress,
-                                                 CsvEncoding encoding) {
-                                    return book.ImportArrivals(race, bytes, replace, progress, encoding);
-                                });
-    if (!summary)
-        return;
-    // The status bar has one line for what the command line prints on two.
-    Status(ArrivalsImportedLines(*summary, replace, locale_).join(QStringLiteral("；")));
-}
-
-void BookWindow::ImportEntries()
-{
-    const QString race = currentRace_;
-    if (race.isEmpty())
-        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再导入它的参赛登记"));
-    const std::optional<ChosenFile> file = ChooseCsv(QStringLiteral("导入“%1”的参赛登记").arg(race));
-    if (!file)
-        return;
-    bool replace = false;
-    if (const int entered = book_->Race(race).entries; entered > 0) {
-        const int answer = Ask(QStringLiteral("导入参赛登记"),
-                               QStringLiteral("比赛“%1”已登记参赛 %2 羽。%3 里的登记：")
-                                   .arg(race, Count(entered), QFileInfo(file->path).fileName()),
-                               {QStringLiteral("替换原有登记"), QStringLiteral("追加"), QStringLiteral("取消")});
-        if (answer != 0 && answer != 1)
-            return;
-        replace = answer == 0;
-    }
-    const auto summary = Import(*file, QStringLiteral("正在导入“%1”的参赛登记…").arg(race), kResultsTab,
-                                [&race, replace](Book& book, const QByteArray& bytes, const ImportProgress& progress,
-                                                 CsvEncoding encoding) {
-                                    return book.ImportEntries(race, bytes, replace, progress, encoding);
-                                });
-    if (summary)
-        Status(EntriesImportedText(*summary, replace, locale_));
-}
-
-void BookWindow::ImportOrigin()
-{
-    // The saved origin first: no name is asked for what is not there.
-    Place origin = environment_.savedOrigin ? environment_.savedOrigin(QString()) : SavedOrigin(QString());
-    const QString title = QStringLiteral("存入计算窗口的始发地");
-    const QString label = QStringLiteral("计算窗口保存的始发地坐标存成鸽舍，名称：");
-    const std::optional<QString> typed =
-        environment_.askText ? environment_.askText(this, title, label, QStringLiteral("我的鸽舍"))
-                             : [&]() -> std::optional<QString> {
-            bool ok = false;
-            const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal,
-                                                       QStringLiteral("我的鸽舍"), &ok);
-            return ok ? std::optional(text) : std::nullopt;
-        }();
-    if (!typed || typed->trimmed().isEmpty())
-        return;
-    const QString name = typed->trimmed();
-    origin.name = name;
-    if (const int existing = places_->RowOf(name); existing >= 0) {
-        // The place keeps its kind: a release point stays one. Only its
-        // coordinates change, and the question says what that reaches.
-        origin.kind = places_->place(existing).kind;
-        const PlaceUse use = book_->CoordinateUse(name);
-        QString question = QStringLiteral("地点“%1”已经有了（%2）。把它的坐标换成计算窗口的始发地坐标（%3，%4）吗？它仍是%2。")
-                               .arg(name, KindWords(origin.kind), AngleText(origin.coordinates->longitude),
-                                    AngleText(origin.coordinates->latitude));
-        if (use.races > 0)
-            question += QStringLiteral("这会改变 %1 场比赛、%2 条归巢记录的成绩。").arg(Count(use.races), Count(use.arrivals));
-        if (Ask(title, question, {QStringLiteral("替换坐标"), QStringLiteral("取消")}) != 0)
-            return;
-        const Place before = places_->place(existing);
-        book_->UpdatePlace(name, origin);
-        Record(PlaceEdited(*book_, before, name, QStringLiteral("坐标")));
-    } else {
-        book_->AddPlace(origin);
-        Record(PlaceAdded(*book_, name));
-    }
-    Status(QStringLiteral("%1“%2”：%3，%4")
-               .arg(KindWords(origin.kind), name, AngleText(origin.coordinates->longitude),
-                    AngleText(origin.coordinates->latitude)));
-    RefreshAll();
-    tabs_->setCurrentIndex(kPlacesTab);
-    if (const int at = places_->RowOf(name); at >= 0)
-        placeTable_->GoTo(at, PlaceModel::kName);
-}
-
-void BookWindow::ExportSheet(SheetFile kind)
-{
-    const ResultSheet sheet = CurrentSheet();
-    struct Kind {
-        const char16_t* caption;
-        const char16_t* suffix;
-        const char16_t* filter;
-    };
-    const Kind what = kind == SheetFile::Csv    ? Kind{u"导出成绩 CSV", u"csv", u"CSV 文件 (*.csv)"}
-                      : kind == SheetFile::Xlsx ? Kind{u"导出成绩 Excel", u"xlsx", u"Excel 工作簿 (*.xlsx)"}
-                                                : Kind{u"导出成绩 PDF", u"pdf", u"PDF 文件 (*.pdf)"};
-    const QString suffix = QString::fromUtf16(what.suffix);
-    const QString path = SaveFileName(QString::fromUtf16(what.caption), QStringLiteral("%1成绩.%2").arg(sheet.race, suffix),
-                                      QString::fromUtf16(what.filter), suffix);
-    if (path.isEmpty())
-        return;
-    if (kind == SheetFile::Csv)
-        WriteOutputFile(path, ResultsCsv(sheet), book_->path());
-    else if (kind == SheetFile::Xlsx)
-        WriteOutputFile(path, ResultsXlsx(sheet), book_->path());
-    else
-        WriteResultsPdf(sheet, path, book_->path());
-    // What `kongju results` says of either file.
-    Status(QStringLiteral("已导出 %1：%2 名排名，%3 条不排名")
-               .arg(QDir::toNativeSeparators(path), Count(static_cast<qint64>(sheet.ranked.size())),
-                    Count(static_cast<qint64>(sheet.unranked.size()))));
-}
-
-void BookWindow::PaintSheet(const ResultSheet& sheet, QPrinter& printer, const QString& bookPath)
-{
-    // Called from the print dialogs' signals: nothing may be thrown back.
-    Guarded(report_, [&] {
-        // "Print to file" is a PDF like the exported one: Qt's printer would
-        // name the sheet's ideographs by their radicals (比赛 copied out as
-        // ⽐赛), and could write over the book.
-        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-            WriteResultsPdf(sheet, printer.outputFileName(), bookPath);
-        else
-            PaintResultsSheet(sheet, printer);
-    });
-}
-
-void BookWindow::PrintSheet(SheetPrint how)
-{
-    const ResultSheet sheet = CurrentSheet();
-    const QString bookPath = book_->path();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);  // the sheet keeps its own margins
-    printer.setDocName(QStringLiteral("%1 比赛成绩").arg(sheet.race));
-    std::unique_ptr<QDialog> dialog;
-    if (how == SheetPrint::Preview) {
-        auto preview = std::make_unique<QPrintPreviewDialog>(&printer, this);
-        preview->setWindowTitle(QStringLiteral("打印预览：%1").arg(sheet.race));
-        connect(preview.get(), &QPrintPreviewDialog::paintRequested, this,
-                [this, &sheet, &bookPath](QPrinter* target) { PaintSheet(sheet, *target, bookPath); });
-        preview->resize(900, 760);
-        dialog = std::move(preview);
-    } else {
-        dialog = std::make_unique<QPrintDialog>(&printer, this);
-        dialog->setWindowTitle(QStringLiteral("打印成绩单：%1").arg(sheet.race));
-    }
-    bool accepted = false;
-    {
-        // Printing to a file offers a file dialog.
-        ClosedBook closed(*this);
-        accepted = dialog->exec() == QDialog::Accepted;
-        closed.Reopen();
-    }
-    // The preview has printed from its own button, if it was asked to.
-    if (accepted && how == SheetPrint::Printer) {
-        PaintSheet(sheet, printer, bookPath);
-        Status(QStringLiteral("已送去打印：%1").arg(sheet.race));
-    }
-}
-
 void BookWindow::Resync()
 {
+    results_->ForgetVersion();
     seenVersion_ = book_->DataVersion();
-}
-
-void BookWindow::AddPlace()
-{
-    tabs_->setCurrentIndex(kPlacesTab);
-    placeFilter_->clear();
-    // The editor still open is done with before the new row is made, so
-    // that the new row is the one Esc takes back.
-    placeTable_->FinishEditing();
-    const int row = places_->AddPlace();
-    if (row >= 0)
-        placeTable_->GoTo(row, PlaceModel::kName, true);
-}
-
-void BookWindow::RemovePlaces()
-{
-    const QList<int> rows = placeTable_->SelectedRows();
-    if (rows.isEmpty())
-        throw WindowRefusal(QStringLiteral("先在“地点”页选中要删除的地点"));
-    QStringList names;
-    for (const int row : rows)
-        names.append(places_->place(row).name);
-    // What cannot go is said before anything is asked.
-    book_->CheckRemovePlaces({names.constData(), static_cast<std::size_t>(names.size())});
-    if (Ask(QStringLiteral("删除地点"),
-            QStringLiteral("删除 %1 个地点：%2？").arg(Count(rows.size()), PlaceNames(*places_, rows)),
-            {QStringLiteral("删除"), QStringLiteral("取消")})
-        != 0)
-        return;
-    if (places_->RemovePlaces(rows))
-        Status(QStringLiteral("已删除 %1 个地点").arg(Count(rows.size())));
-}
-
-void BookWindow::AddRace()
-{
-    // The new race is shown at once: the days of the one shown go first.
-    if (!MayLeaveBook(QStringLiteral("新建比赛"), true))
-        return;
-    tabs_->setCurrentIndex(kRacesTab);
-    raceFilter_->clear();
-    const int row = races_->AddRace();
-    if (row < 0)
-        return;
-    FillRaceChoice();
-    SelectRace(races_->race(row).setup.name);
-    raceTable_->GoTo(row, RaceModel::kName, true);
-}
-
-void BookWindow::RemoveRace()
-{
-    const int row = races_->RowOf(currentRace_);
-    if (row < 0)
-        throw WindowRefusal(QStringLiteral("先选中要删除的比赛"));
-    const RaceInfo& info = races_->race(row);
-    if (Ask(QStringLiteral("删除比赛"),
-            QStringLiteral("删除比赛“%1”和它的 %2 条归巢记录、%3 天的官方日出日落？")
-                .arg(info.setup.name, Count(info.arrivals), Count(static_cast<qint64>(info.sunTimes.size()))),
-            {QStringLiteral("删除"), QStringLiteral("取消")})
-        != 0)
-        return;
-    const QString name = info.setup.name;
-    // No race is selected afterwards: the next 删除比赛 must not find a
-    // neighbour ready to go.
-    currentRace_.clear();
-    raceTable_->setCurrentIndex({});
-    raceTable_->clearSelection();
-    if (races_->RemoveRace(row))
-        Status(QStringLiteral("已删除比赛“%1”").arg(name));
-    else
-        SelectRace(name, true);
-}
-
-void BookWindow::UseComputed()
-{
-    const int row = dayTable_->CurrentRow();
-    if (row < 0)
-        throw WindowRefusal(QStringLiteral("先在日出日落表里选中一天"));
-    if (!days_->official(row)) {
-        Status(QStringLiteral("这一天用的已经是计算值"));
-        return;
-    }
-    days_->UseComputed(row);
-}
-
-void BookWindow::EditClockCheck()
-{
-    // Enter on a row of a read-only book's checks: nothing to change.
-    if (readOnlyNote_)
-        return;
-    const QString race = currentRace_;
-    if (race.isEmpty())
-        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再核对鸽舍的时钟"));
-    QStringList lofts;
-    for (int row = 0; row < places_->rowCount(); ++row)
-        if (places_->place(row).kind == PlaceKind::Loft)
-            lofts.append(places_->place(row).name);
-    if (lofts.isEmpty() && clocks_->rowCount() == 0)
-        throw WindowRefusal(QStringLiteral("先在“地点”页添加鸽舍，再核对它的时钟"));
-    std::vector<LoftClockCheck> checks;
-    for (int row = 0; row < clocks_->rowCount(); ++row)
-        checks.push_back(clocks_->check(row));
-    const int current = clockTable_->CurrentRow();
-    const QString shown = current >= 0 ? clocks_->check(current).loft : QString();
-    tabs_->setCurrentIndex(kRacesTab);
-    QString saved;
-    ClockCheckDialog dialog(this, race, lofts, std::move(checks), book_->Race(race).setup.zone, shown, report_,
-                            [this, &saved](const LoftClockCheck& check) {
-                                clocks_->Save(check);
-                                saved = check.loft;
-                            });
-    if (dialog.exec() != QDialog::Accepted || saved.isEmpty())
-        return;
-    if (const int row = clocks_->RowOf(saved); row >= 0)
-        clockTable_->GoTo(row, ClockModel::kLoft);
-    Status(QStringLiteral("已保存鸽舍“%1”的时钟核对").arg(saved));
-}
-
-void BookWindow::RemoveClockCheck()
-{
-    const int row = clockTable_->CurrentRow();
-    if (row < 0)
-        throw WindowRefusal(QStringLiteral("先在“比赛”页的时钟核对表里选中一个鸽舍"));
-    const QString loft = clocks_->check(row).loft;
-    if (Ask(QStringLiteral("删除时钟核对"),
-            QStringLiteral("删除鸽舍“%1”的时钟核对？它的归巢时间不再修正。").arg(loft),
-            {QStringLiteral("删除"), QStringLiteral("取消")})
-        != 0)
-        return;
-    if (clocks_->Remove(row))
-        Status(QStringLiteral("已删除鸽舍“%1”的时钟核对").arg(loft));
 }
 
 void BookWindow::ClearUndo()
@@ -1490,52 +760,6 @@ void BookWindow::TakeStep(bool again)
     Status(QStringLiteral("已%1：%2").arg(verb, text));
 }
 
-void BookWindow::PastePlaces()
-{
-    // Ctrl+V reaches this action from every tab; only 地点 takes pasted
-    // rows, and copied results or races are no places.
-    if (tabs_->currentIndex() != kPlacesTab) {
-        Status(QStringLiteral("这里不能粘贴：粘贴只用于“地点”页，把从电子表格复制的地点行粘贴进书库"));
-        return;
-    }
-    placeTable_->FinishEditing();
-    const QString text = QGuiApplication::clipboard()->text();
-    // A selection out of a spreadsheet; more than this is a file for
-    // 导入地点, with its progress and its cancel.
-    constexpr qsizetype kMostPasted = 64 * 1024 * 1024;
-    if (text.size() > kMostPasted)
-        throw WindowRefusal(QStringLiteral("剪贴板里的内容太大（超过 64 MiB），请存成 CSV 文件后用“导入地点…”"));
-    const auto refused = [](const ImportError& error) {
-        QString where;
-        if (error.line() > 0)
-            where = QStringLiteral("第 %1 行").arg(error.line());
-        if (!error.column().isEmpty())
-            where += QStringLiteral("“%1”列").arg(error.column());
-        return WindowRefusal(QStringLiteral("粘贴的地点%1%2%3，一个也没有写入")
-                                 .arg(where, where.isEmpty() ? QString() : QStringLiteral("："), error.reason()));
-    };
-    std::vector<PlaceRow> rows;
-    try {
-        rows = ReadPastedPlaceRows(text);
-    } catch (const ImportError& error) {
-        throw refused(error);
-    }
-    if (rows.empty())
-        throw WindowRefusal(QStringLiteral("剪贴板里没有地点：先在电子表格里选中名称、类型、经度、纬度几列的行，复制后再粘贴"));
-    ImportSummary summary;
-    try {
-        summary = places_->PutPlaces(rows);
-    } catch (const ImportError& error) {
-        throw refused(error);
-    }
-    Status(QStringLiteral("粘贴 %1 个地点：新增 %2，更新 %3")
-               .arg(summary.added + summary.updated)
-               .arg(summary.added)
-               .arg(summary.updated));
-    if (const int at = places_->RowOf(rows.front().place.name); at >= 0)
-        placeTable_->GoTo(at, PlaceModel::kName);
-}
-
 void BookWindow::DeleteSelected()
 {
     switch (tabs_->currentIndex()) {
@@ -1554,90 +778,6 @@ void BookWindow::DeleteSelected()
         RemoveArrival();
         return;
     }
-}
-
-void BookWindow::AddArrival()
-{
-    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Add));
-}
-
-void BookWindow::EditArrival()
-{
-    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Edit));
-}
-
-void BookWindow::RemoveArrival()
-{
-    ChangeArrival(static_cast<int>(ArrivalDialog::Kind::Remove));
-}
-
-void BookWindow::ChangeArrival(int which)
-{
-    if (readOnlyNote_)
-        return;
-    const auto kind = static_cast<ArrivalDialog::Kind>(which);
-    const QString race = currentRace_;
-    if (race.isEmpty())
-        throw WindowRefusal(QStringLiteral("先在“比赛”页新建一场比赛，再改它的归巢记录"));
-    tabs_->setCurrentIndex(kResultsTab);
-    std::optional<ArrivalRow> shown;
-    if (kind != ArrivalDialog::Kind::Add) {
-        // One bird a dialog: with more picked, the dialog would name one
-        // and the others would seem to be taken with it.
-        if (resultTable_->SelectedRows().size() > 1) {
-            Status(kind == ArrivalDialog::Kind::Remove ? QStringLiteral("一次只能删除一羽，请只选中一羽")
-                                                       : QStringLiteral("一次只能更正一羽，请只选中一羽"));
-            return;
-        }
-        const int row = PickedResultRow();
-        if (row < 0)
-            throw WindowRefusal(QStringLiteral("先在“成绩”页选中一羽鸽子"));
-        // The table may still show the race chosen before this one.
-        if (results_->race() != race)
-            throw WindowRefusal(QStringLiteral("“%1”的成绩还在计算：等它显示出来再选一羽鸽子").arg(race));
-        shown = book_->ArrivalOf(race, results_->row(row).ring);
-        if (!shown)
-            throw WindowRefusal(QStringLiteral("环号“%1”已不在这场比赛的归巢记录里：按 F5 刷新后再选")
-                                    .arg(results_->row(row).ring));
-    }
-    QStringList lofts;
-    for (int row = 0; row < places_->rowCount(); ++row)
-        if (places_->place(row).kind == PlaceKind::Loft)
-            lofts.append(places_->place(row).name);
-    QString done;
-    QStringList notes;  // the book's, such as a loft it does not know
-    ArrivalDialog dialog(this, kind, race, lofts, book_->Race(race).setup.zone, shown, report_,
-                         [&](const HandArrival& typed) {
-                             const std::optional<ArrivalRow> before = book_->ArrivalOf(race, typed.ring);
-                             if (kind == ArrivalDialog::Kind::Add) {
-                                 notes = book_->AddArrival(race, typed.ring, typed.loft, typed.arrival, typed.reason);
-                             } else if (kind == ArrivalDialog::Kind::Remove) {
-                                 book_->RemoveArrival(race, typed.ring, typed.reason);
-                             } else {
-                                 // Only what was changed is given: an edit that changes
-                                 // nothing is the book's to refuse.
-                                 const bool loft = !before || before->loft != typed.loft;
-                                 const bool time = !before || before->arrival != typed.arrival;
-                                 notes = book_->EditArrival(race, typed.ring,
-                                                            loft || !time ? std::optional(typed.loft) : std::nullopt,
-                                                            time || !loft ? std::optional(typed.arrival) : std::nullopt,
-                                                            typed.reason);
-                             }
-                             Record(ArrivalChanged(race, typed.ring, before, book_->ArrivalOf(race, typed.ring),
-                                                   typed.reason));
-                             done = typed.ring;
-                         });
-    if (dialog.exec() != QDialog::Accepted || done.isEmpty())
-        return;
-    // The race's count of arrivals (its 归巢记录 cell and the status bar's
-    // 本场归巢) is read again with its sheet.
-    races_->Refresh();
-    SelectRace(race, true);
-    const QString verb = kind == ArrivalDialog::Kind::Add    ? QStringLiteral("添加")
-                         : kind == ArrivalDialog::Kind::Edit ? QStringLiteral("更正")
-                                                             : QStringLiteral("删除");
-    notes.prepend(QStringLiteral("已%1环号“%2”的归巢，记入更正记录").arg(verb, done));
-    Status(notes.join(u'；'));
 }
 
 void BookWindow::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 // handler runs through the error guard.
 
 #include "book/book.hpp"
+#include "results/result_sheet.hpp"
 #include "text/locale_formats.hpp"
 #include "ui/book/undo_commands.hpp"
 #include "ui/error_box.hpp"
@@ -39,7 +40,9 @@ class ClockModel;
 class DayModel;
 class PlaceModel;
 class RaceModel;
+class RacesPage;
 class ResultModel;
+class ResultsPage;
 
 // What the window takes from the desktop; tests replace any of it.
 struct BookWindowEnvironment {
@@ -102,12 +105,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class ClosedBook;
+    class ClosedBook;  // closed_book.hpp
+    enum Page { kPlacesTab, kRacesTab, kResultsTab };
     struct ChosenFile;
     enum class SheetFile { Csv, Xlsx, Pdf };
     enum class SheetPrint { Preview, Printer };
 
-    // Handlers, each run through the error guard by its action.
+    // Handlers, each run through the error guard by its action: those of
+    // each page in book_places.cpp, book_races.cpp and book_results.cpp,
+    // the imports in book_imports.cpp.
     void ImportPlaces();
     void ImportArrivals();
     void ImportEntries();
@@ -200,17 +206,9 @@ private:
     void Run(const std::function<void()>& handler);
     void FillRaceChoice();
     void ShowResultsState();
-    // The birds selected in 成绩, the current cell and the scroll place,
-    // taken before a new sheet replaces the table and put back after it by
-    // ring, when it is the same race's: a bird no longer in the sheet is
-    // not selected, and nothing takes its place.
-    void KeepResultsPlace();
-    void RestoreResultsPlace();
-    // The model row of the bird picked in 成绩, or -1: the current row
-    // only when it is selected, so that a current cell Qt put on row 1
-    // by itself takes no bird.
-    int PickedResultRow() const;
-    // The race's sheet as the book has it now, for printing and export.
+    // The race's sheet as the book has it now, for printing and export: the
+    // one the 成绩 tab shows while the book has not moved since it was
+    // worked out (ResultModel::SheetNow).
     ResultSheet CurrentSheet();
     // The race's sheet into a file the user names, as `kongju results`
     // writes it.
@@ -253,8 +251,11 @@ private:
         const ChosenFile& file, const QString& label, int tab,
         const std::function<ImportSummary(Book&, const QByteArray&, const ImportProgress&, CsvEncoding)>& import);
 
-    // The window's parts; tests find them by their object names.
+    // The window's parts; tests find them by their object names. The
+    // pages make those on them.
     QTabWidget* tabs_;
+    RacesPage* racesPage_;
+    ResultsPage* resultsPage_;
     PlaceModel* places_;
     RaceModel* races_;
     DayModel* days_;
@@ -286,14 +287,6 @@ private:
     QStandardItemModel* changeLog_;
     QUndoStack* undo_;
     QString undoFailure_;  // why the step just taken was refused
-    struct ResultsPlace {
-        QString race;
-        QStringList rings;  // selected
-        QString current;    // the current cell's bird
-        int column = -1;
-        int scroll = 0;
-    };
-    ResultsPlace resultsPlace_;
 
     std::unique_ptr<Book> book_;
     BookWindowEnvironment environment_;

@@ -1,6 +1,7 @@
 #include "ui/book/chart_view.hpp"
 
 #include "report/results_pdf.hpp"
+#include "text/std_text.hpp"
 
 #include <QPainter>
 
@@ -68,7 +69,7 @@ void ChartView::Draw(QPaintDevice& device)
         painting_(painter, plot);
     } catch (const std::exception& error) {
         painter.setPen(QColor(0xA0, 0x30, 0x20));
-        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(error.what()));
+        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, FromStd(error.what()));
     }
 }
 

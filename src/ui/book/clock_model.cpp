@@ -1,6 +1,6 @@
 #include "ui/book/clock_model.hpp"
 
-#include "book/local_time.hpp"
+#include "club/local_time.hpp"
 #include "text/rule_text.hpp"
 
 #include <QComboBox>

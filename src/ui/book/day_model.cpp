@@ -1,7 +1,7 @@
 #include "ui/book/day_model.hpp"
 
-#include "book/book_error.hpp"
-#include "book/local_time.hpp"
+#include "club/book_error.hpp"
+#include "club/local_time.hpp"
 #include "ui/book/result_model.hpp"
 
 #include <QBrush>

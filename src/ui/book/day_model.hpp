@@ -5,6 +5,7 @@
 // that date's times official; "恢复计算值" drops them again. The days are
 // those of the results sheet the 成绩 table shows, worked out once for both.
 
+#include "results/result_sheet.hpp"
 #include "ui/book/table_model.hpp"
 
 namespace kongju {

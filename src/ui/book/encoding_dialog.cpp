@@ -1,6 +1,7 @@
 #include "ui/book/encoding_dialog.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
+#include "text/std_text.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -73,7 +74,7 @@ void EncodingDialog::ShowPreview()
         preview->setPlainText(lines.join(u'\n'));
         ok->setEnabled(true);
     } catch (const ImportError& error) {
-        preview->setPlainText(QStringLiteral("按这种编码读不了：%1").arg(QString::fromUtf8(error.what())));
+        preview->setPlainText(QStringLiteral("按这种编码读不了：%1").arg(FromStd(error.what())));
         ok->setEnabled(false);
     }
 }

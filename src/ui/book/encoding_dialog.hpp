@@ -3,7 +3,7 @@
 // themselves: a table saved as GB18030, Big5 or something else entirely reads
 // as some text in nearly any encoding, and only a person sees which is right.
 
-#include "book/csv_table.hpp"
+#include "imports/table_file.hpp"
 
 #include <QByteArray>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // prints them, sortable and filterable, with 清除参赛登记… to drop them all
 // (as `kongju entries clear`). Opened from the 编辑 menu or the 成绩 tab.
 
-#include "book/place_rows.hpp"
+#include "imports/place_rows.hpp"
 #include "ui/error_box.hpp"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "ui/book/import_progress.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>

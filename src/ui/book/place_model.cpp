@@ -1,7 +1,7 @@
 #include "ui/book/place_model.hpp"
 
-#include "book/book_error.hpp"
 #include "calc/air_distance.hpp"
+#include "club/book_error.hpp"
 
 #include <QBrush>
 #include <QColor>

@@ -1,8 +1,9 @@
 #include "ui/book/race_model.hpp"
 
-#include "book/local_time.hpp"
-#include "text/rule_text.hpp"
+#include "club/local_time.hpp"
+#include "results/book_results.hpp"
 #include "text/race_words.hpp"
+#include "text/rule_text.hpp"
 
 #include <QBrush>
 #include <QColor>
@@ -199,7 +200,7 @@ bool RaceModel::Change(int row, const std::function<void(RaceSetup&)>& change, i
     std::optional<UndoStep> step;
     const auto write = [&] {
         change(setup);
-        book().UpdateRace(name, setup);
+        book().UpdateRace(name, setup, ChangedResults);
         updated = book().Race(setup.name);
         // Only a column typed into names its cell; the other is 多日赛.
         if (recording())
@@ -307,7 +308,7 @@ bool RaceModel::SetZone(int row, const QString& text)
     // nothing to ask.
     if (asking() && TimeZoneFault(text).isEmpty()) {
         int changed = 0;
-        if (!Read([&] { changed = book().ZoneReach(name, ReadTimeZone(text)); })) {
+        if (!Read([&] { changed = ZoneReach(book(), name, ReadTimeZone(text)); })) {
             RowChanged(row);
             return false;
         }

@@ -1,8 +1,10 @@
 #include "ui/book/result_model.hpp"
 
-#include "book/local_time.hpp"
-#include "book/results_csv.hpp"
+#include "club/local_time.hpp"
+#include "results/book_results.hpp"
+#include "results/results_csv.hpp"
 #include "text/race_words.hpp"
+#include "text/std_text.hpp"
 #include "ui/book/day_model.hpp"
 
 #include <QBrush>
@@ -35,7 +37,7 @@ const QColor kPrizeText(0x1E, 0x6B, 0x2A);
 }  // namespace
 
 ResultModel::ResultModel(Book& book, ErrorReporter report, QObject* parent)
-    : BookTableModel(book, std::move(report), QString::fromUtf16(kResultsCsvHeader).split(u','), parent),
+    : BookTableModel(book, std::move(report), SheetHeaders(), parent),
       watcher_(new QFutureWatcher<Outcome>(this))
 {
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &ResultModel::Arrived);
@@ -118,18 +120,19 @@ void ResultModel::Refresh()
     if (wanted_.isEmpty()) {
         // No race at all, or none selected (after one was deleted).
         again_ = false;
-        Show({generation_, {}, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
+        Show({generation_, {}, {}, {}, {}, QStringLiteral("没有选中比赛：在“比赛”页选一场，或新建一场。")});
         return;
     }
     if (book().path() == QStringLiteral(":memory:")) {
         // A book in memory is seen by its own connection only.
         again_ = false;
-        Outcome outcome{generation_, wanted_, {}, {}, {}};
+        Outcome outcome{generation_, StampNow(), wanted_, {}, {}, {}};
+        ++workedOut_;
         try {
-            outcome.sheet = book().Results(wanted_);
+            outcome.sheet = ResultsOf(book(), wanted_);
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
-            outcome.note = QString::fromUtf8(error.what());
+            outcome.note = FromStd(error.what());
         }
         Show(std::move(outcome));
         return;
@@ -146,9 +149,10 @@ void ResultModel::Refresh()
 void ResultModel::Start()
 {
     running_ = true;
+    ++workedOut_;
     emit busyChanged(true);
     watcher_->setFuture(QtConcurrent::run([path = book().path(), file = book().file(), race = wanted_,
-                                           generation = generation_,
+                                           generation = generation_, stamp = StampNow(),
                                            dropped = KeepOnlyShownRows()]() mutable {
         // A million rows take a while to free: here, not on the window's
         // thread, and before the next sheet is made.
@@ -158,7 +162,7 @@ void ResultModel::Start()
         // heap they came from, which the next sheet may not use.
         malloc_trim(0);
 #endif
-        Outcome outcome{generation, race, {}, {}, {}};
+        Outcome outcome{generation, stamp, race, {}, {}, {}};
         // Nothing may be thrown across to the window's thread: a failure
         // goes back as the line the table shows instead of the sheet.
         try {
@@ -167,12 +171,12 @@ void ResultModel::Start()
             Book book(path, OpenMode::Read);
             // The window's book, not another file put at its path since.
             book.ExpectFile(file);
-            outcome.sheet = book.Results(race);
+            outcome.sheet = ResultsOf(book, race);
             // Sorting a million arrivals and speeds for the pictures is
             // work for this thread too, not for the window's.
             outcome.charts = std::make_shared<const ChartFigures>(ChartFiguresOf(*outcome.sheet));
         } catch (const std::exception& error) {
-            outcome.note = QString::fromUtf8(error.what());
+            outcome.note = FromStd(error.what());
         } catch (...) {
             outcome.note = QStringLiteral("成绩没有算出来：请按 F5 再试一次");
         }
@@ -192,6 +196,31 @@ void ResultModel::Arrived()
         Show(std::move(outcome));
     if (!running_)
         emit busyChanged(false);
+}
+
+std::optional<ResultModel::Stamp> ResultModel::StampNow()
+{
+    // A book let go of for a dialog is not opened again behind it: what
+    // is read then is not reused.
+    if (book().closed())
+        return std::nullopt;
+    try {
+        return Stamp{book().DataVersion(), book().WritesHere()};
+    } catch (const std::exception&) {
+        // The sheet's own reading says what is wrong with the book.
+        return std::nullopt;
+    }
+}
+
+ResultSheet ResultModel::SheetNow(const QString& race)
+{
+    // While a sheet is worked out the one shown may keep only its first
+    // rows (KeepOnlyShownRows), and a newer request may see a newer book.
+    if (sheet_ && race_ == race && !running_ && shownGeneration_ == generation_ && shownStamp_
+        && StampNow() == shownStamp_)
+        return *sheet_;
+    ++workedOut_;
+    return ResultsOf(book(), race);
 }
 
 ResultModel::Dropped ResultModel::KeepOnlyShownRows()
@@ -218,6 +247,8 @@ void ResultModel::Show(Outcome outcome)
     charts_ = std::move(outcome.charts);
     note_ = std::move(outcome.note);
     race_ = std::move(outcome.race);
+    shownGeneration_ = outcome.generation;
+    shownStamp_ = outcome.stamp;
     fetched_ = whole() ? totalRows() : std::min(kBatch, totalRows());
     ranked_ = sheet_ ? sheet_->ranked.size() : 0;
     endResetModel();

@@ -11,6 +11,7 @@
 // all (SetWhole).
 
 #include "report/chart_data.hpp"
+#include "results/result_sheet.hpp"
 #include "ui/book/table_model.hpp"
 
 #include <QFutureWatcher>
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kongju {
 
@@ -69,6 +71,18 @@ public:
     void FetchTo(int row);
     // A sheet is being worked out.
     bool busy() const { return running_; }
+    // The sheet of `race` as the book has it now, for export and printing:
+    // the one shown when it is whole, of the newest request, and the book
+    // has not moved since it was asked for (neither another connection,
+    // Book::DataVersion, nor this one, Book::WritesHere); otherwise worked
+    // out again here. Throws what Book::Results throws.
+    ResultSheet SheetNow(const QString& race);
+    // The book's connection was opened again (after a dialog): its version
+    // says nothing of what was read through the old one, so the sheet shown
+    // is worked out again for the next export.
+    void ForgetVersion() { shownStamp_.reset(); }
+    // Sheets asked of the book so far, on the worker or here.
+    int workedOut() const { return workedOut_; }
 
 signals:
     void sheetChanged();
@@ -78,8 +92,11 @@ protected:
     void FetchAll() override;
 
 private:
+    // Where the book stood when a sheet was asked for.
+    using Stamp = std::pair<qint64, qint64>;
     struct Outcome {
         quint64 generation = 0;
+        std::optional<Stamp> stamp;
         QString race;
         std::optional<ResultSheet> sheet;
         std::shared_ptr<const ChartFigures> charts;
@@ -87,6 +104,8 @@ private:
     };
 
     void Start();
+    // Null when the book cannot say (a damaged file): nothing is reused.
+    std::optional<Stamp> StampNow();
     void Arrived();
     void Show(Outcome outcome);
     // The rows let go of, for the worker to free.
@@ -100,6 +119,9 @@ private:
     std::optional<ResultSheet> sheet_;
     std::shared_ptr<const ChartFigures> charts_;
     QString note_;
+    quint64 shownGeneration_ = 0;
+    std::optional<Stamp> shownStamp_;
+    int workedOut_ = 0;
     int fetched_ = 0;
     qsizetype ranked_ = 0;
     // Each request counts up; a sheet worked out for an older one is dropped.

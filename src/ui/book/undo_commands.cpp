@@ -1,6 +1,8 @@
 #include "ui/book/undo_commands.hpp"
 
-#include "book/book_error.hpp"
+#include "club/book_error.hpp"
+#include "results/book_results.hpp"
+#include "text/std_text.hpp"
 
 #include <QStringList>
 
@@ -252,11 +254,11 @@ UndoStep RaceEdited(Book& book, const RaceSetup& before, const QString& nameAfte
     return {QStringLiteral("修改比赛 %1 的%2").arg(before.name, what),
             [before, after](Book& book) {
                 ExpectSetup(book, after);
-                book.UpdateRace(after.name, before);
+                book.UpdateRace(after.name, before, ChangedResults);
             },
             [before, after](Book& book) {
                 ExpectSetup(book, before);
-                book.UpdateRace(before.name, after);
+                book.UpdateRace(before.name, after, ChangedResults);
             },
             before.name, after.name};
 }
@@ -394,7 +396,7 @@ void BookCommand::Do(const std::function<void(Book&)>& change)
     try {
         change(book_());
     } catch (const std::exception& error) {
-        failure_ = QString::fromUtf8(error.what());
+        failure_ = FromStd(error.what());
     }
 }
 
