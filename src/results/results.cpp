@@ -112,6 +112,43 @@ private:
     std::unordered_map<Unranked, QString> reasons_;
 };
 
+// Every ring of a sheet in one block of UTF-16, each row's QString a part of
+// it that holds the block by its count, as any QString holds its own: a
+// hundred thousand birds would otherwise take a hundred thousand blocks, each
+// with a header and rounded up by the allocator, half the room the rings
+// take. A ring changed later is copied out first, as any shared QString is.
+class RingBlock {
+public:
+    // Room for the rings of `rows`: a UTF-8 byte never makes more than one
+    // UTF-16 unit; one more each for the end mark QString keeps.
+    explicit RingBlock(const std::vector<ResultRow>& rows)
+    {
+        qsizetype units = 0;
+        for (const ResultRow& row : rows)
+            units += static_cast<qsizetype>(row.ring.size()) + 1;
+        block_ = QString(units, Qt::Uninitialized);
+        free_ = block_.data_ptr().data();
+    }
+
+    QString operator()(const std::string& ring)
+    {
+        const QString text = FromStd(ring);  // what the row shows, exactly
+        if (text.isEmpty())
+            return text;
+        char16_t* const at = std::copy(text.utf16(), text.utf16() + text.size(), free_);
+        *at = u'\0';
+        QStringPrivate& block = block_.data_ptr();
+        block.d_ptr()->ref();
+        QString part(QStringPrivate(block.d_ptr(), free_, text.size()));
+        free_ = at + 1;
+        return part;
+    }
+
+private:
+    QString block_;
+    char16_t* free_ = nullptr;  // where the next ring goes: the block is written only through it
+};
+
 // Who a row's bird belongs to: its entry's owner, else its loft's.
 class Owners {
 public:
@@ -143,11 +180,12 @@ struct SheetContext {
     const Owners& owners;
 };
 
-SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared)
+SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared,
+               RingBlock& rings)
 {
     SheetRow sheet;
     sheet.rank = row.rank;
-    sheet.ring = FromStd(row.ring);
+    sheet.ring = rings(row.ring);
     sheet.loft = shared(row.loft);
     sheet.metres = row.metres;
     sheet.arrival = row.arrival;
@@ -236,18 +274,23 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     sheet.milliseconds = HasFractionalTimes(facts, rows);
     sheet.summary = SummarizeResults(facts, race.entries, rows);
     sheet.prizes = setup.prizes;
-    // The arrivals take room the sheet's rows want now.
+    // The arrivals, the entries and the lofts take room the sheet's rows
+    // want now: the owners are all the rows need of them.
+    const Owners owners(race.entries, race.lofts);
     std::vector<RaceArrival>().swap(race.arrivals);
+    std::vector<RaceEntry>().swap(race.entries);
+    std::vector<Place>().swap(race.lofts);
+    std::vector<RaceLoft>().swap(lofts);
 
     const auto ranked = std::count_if(rows.begin(), rows.end(), [](const ResultRow& row) { return row.rank > 0; });
     sheet.ranked.reserve(ranked);
     sheet.unranked.reserve(static_cast<qsizetype>(rows.size()) - ranked);
     ZoneClock clock(setup.zone);
     SharedTexts shared;
-    const Owners owners(race.entries, race.lofts);
     const SheetContext context{facts.rules, owners};
+    RingBlock rings(rows);
     for (const ResultRow& row : rows)
-        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared));
+        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, rings));
     sheet.changes = QList<ArrivalChange>(std::make_move_iterator(race.changes.begin()),
                                          std::make_move_iterator(race.changes.end()));
     return sheet;

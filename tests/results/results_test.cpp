@@ -301,6 +301,30 @@ TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
     EXPECT_EQ(shown, rings);
 }
 
+// The rows' rings share one block: each reads as its own text, outlives the
+// sheet, and changing one leaves the others as they were.
+TEST_F(Results, RingsAreTheirOwnTextsAfterTheSheetIsGone)
+{
+    NewRace(kShanghai, Shanghai(1, 6, 0), false);
+    Arrivals("CHN-甲1,外来舍,2024-05-01 07:00:00\nB2,外来舍,2024-05-01 07:00:01\nC3,外来舍,2024-05-01 07:00:02\n");
+    QStringList rings;
+    {
+        const ResultSheet sheet = Sheet(kShanghai);
+        for (const SheetRow& row : sheet.unranked)
+            rings.append(row.ring);
+    }
+    ASSERT_EQ(rings.size(), 3);
+    EXPECT_EQ(rings[0], QStringLiteral("CHN-甲1"));
+    EXPECT_EQ(rings[1], QStringLiteral("B2"));
+    EXPECT_EQ(rings[2], QStringLiteral("C3"));
+    rings[0] += QStringLiteral("-changed");
+    rings[1].prepend(u'x');
+    EXPECT_EQ(rings[0], QStringLiteral("CHN-甲1-changed"));
+    EXPECT_EQ(rings[1], QStringLiteral("xB2"));
+    EXPECT_EQ(rings[2], QStringLiteral("C3"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(rings[2].utf16())), QStringLiteral("C3")) << "each ring ends where it ends";
+}
+
 TEST_F(Results, ComputedSunTimesNeedTheReferencePlaceUnlessEnteredForEveryDay)
 {
     book_.AddPlace({QStringLiteral("无坐标参照"), PlaceKind::Release, std::nullopt});
