@@ -6,7 +6,7 @@
 
 #include "book/book.hpp"
 #include "club/book_error.hpp"
-#include "imports/table_file.hpp"
+#include "imports/text_encoding.hpp"
 #include "imports/workbook.hpp"
 #include "results/book_results.hpp"
 

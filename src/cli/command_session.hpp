@@ -8,7 +8,7 @@
 #include "book/book.hpp"
 #include "cli/command_line.hpp"
 #include "imports/place_rows.hpp"
-#include "imports/table_file.hpp"
+#include "imports/text_encoding.hpp"
 #include "results/result_sheet.hpp"
 #include "text/std_text.hpp"
 

@@ -4,6 +4,7 @@
 #include "club/local_time.hpp"
 #include "club/name_text.hpp"
 #include "club/utf8_text.hpp"
+#include "imports/csv_records.hpp"
 #include "imports/table_file.hpp"
 #include "text/std_text.hpp"
 

@@ -5,7 +5,7 @@
 // the text a CSV export of it would hold. Clubs' clocking systems and
 // secretaries hand their lists around as .xlsx, older ones as .xls.
 
-#include "imports/table_file.hpp"
+#include "imports/csv_records.hpp"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -3,7 +3,7 @@
 // (by its format) and read as the importers' text, how a refused cell is
 // named, and which of a workbook's sheets an import reads.
 
-#include "imports/table_file.hpp"
+#include "imports/csv_records.hpp"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "book/sql_connection.hpp"
 #include "calc/air_distance.hpp"
 #include "cli/command_line.hpp"
-#include "imports/table_file.hpp"
+#include "imports/csv_records.hpp"
 #include "imports/whole_file.hpp"
 #include "report/pdf_text.hpp"
 #include "text/number_text.hpp"

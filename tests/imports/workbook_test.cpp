@@ -2,7 +2,8 @@
 
 #include "club/book_error.hpp"
 #include "imports/place_rows.hpp"
-#include "imports/table_file.hpp"
+#include "imports/csv_records.hpp"
+#include "imports/text_encoding.hpp"
 
 #include <gtest/gtest.h>
 

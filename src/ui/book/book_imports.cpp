@@ -4,9 +4,9 @@
 #include "ui/book/book_window.hpp"
 
 #include "club/book_error.hpp"
-#include "imports/table_file.hpp"
 #include "imports/import_summary.hpp"
 #include "imports/saved_origin.hpp"
+#include "imports/text_encoding.hpp"
 #include "text/std_text.hpp"
 #include "ui/book/book_table.hpp"
 #include "ui/book/closed_book.hpp"

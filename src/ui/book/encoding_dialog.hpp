@@ -3,7 +3,7 @@
 // themselves: a table saved as GB18030, Big5 or something else entirely reads
 // as some text in nearly any encoding, and only a person sees which is right.
 
-#include "imports/table_file.hpp"
+#include "imports/text_encoding.hpp"
 
 #include <QByteArray>
 #include <QDialog>
