@@ -1,5 +1,6 @@
 #include "results/sheet_columns.hpp"
 
+#include "calc/flight_time.hpp"
 #include "club/local_time.hpp"
 #include "text/number_text.hpp"
 
@@ -12,7 +13,6 @@ namespace kongju {
 
 namespace {
 
-constexpr qint64 kMsPerDay = 24 * 60 * 60 * 1000;
 // QDate's Julian day of 1970-01-01.
 constexpr qint64 kEpochJulianDay = 2440588;
 
