@@ -5,8 +5,9 @@
 # sheet once dropped the pick). Then a window that only read the book ended
 # by SIGTERM, SIGINT and SIGHUP, and by SIGTERM with a box of its own open:
 # each time it quits cleanly, with nothing from the sanitizers, and the book
-# is closed, its -wal and -shm folded away, its bytes as they were. Last, a
-# race Ctrl+Shift+N made and nobody typed into is gone after SIGTERM.
+# is closed, its -wal and -shm folded away, its bytes as they were. Then a
+# race Ctrl+Shift+N made and nobody typed into is gone after SIGTERM. Last,
+# SIGTERM while the window works a big race's sheet out on its own thread.
 # Every wait polls with a time limit.
 set -eu
 export LC_ALL=C.UTF-8
@@ -33,6 +34,17 @@ CSV
 "$kongju" --book "$book" places import "$work/places.csv" >/dev/null
 "$kongju" --book "$book" race new 五一赛 --release-point 济南司放点 --release "2024-05-01 07:30" >/dev/null
 "$kongju" --book "$book" arrivals import 五一赛 "$work/arrivals.csv" >/dev/null
+# A race big enough that the window is still working its sheet out, on its
+# own thread and connection, when a signal ends it.
+big=$work/big.sqlite
+awk 'BEGIN {
+  print "环号,鸽舍,归巢时间"
+  for (i = 0; i < 100000; i++)
+    printf "B%06d,王家鸽舍,2024-05-01 %02d:%02d:%02d.%03d\n", i, 11 + int(i / 10000), int(i / 100) % 60, int(i / 2) % 60, i % 1000
+}' >"$work/big.csv"
+"$kongju" --book "$big" places import "$work/places.csv" >/dev/null
+"$kongju" --book "$big" race new 大赛 --release-point 济南司放点 --release "2024-05-01 07:30" >/dev/null
+"$kongju" --book "$big" arrivals import 大赛 "$work/big.csv" >/dev/null
 
 xvfb-run -a -n 360 -s "-screen 0 1280x1024x24" sh -s "$kongju" "$closer" "$work" "$here" <<'INNER'
 set -eu
@@ -88,6 +100,11 @@ ended_by() {
   if grep -E 'runtime error|Sanitizer' "$work/kongju.err" >/dev/null; then
     cat "$work/kongju.err"
     fail "the sanitizers reported a fault"
+  fi
+  # Qt's SQL module warns of a connection used after it was closed.
+  if grep -E '^QSql' "$work/kongju.err" >/dev/null; then
+    cat "$work/kongju.err"
+    fail "a book's connection was used after it was closed"
   fi
   [ "$status" -eq "$2" ] || { cat "$work/kongju.err"; fail "kongju exited with $status, not $2"; }
 }
@@ -168,5 +185,29 @@ ended_by TERM 143
 if "$kongju" --book "$book" race list | grep -F 新比赛; then
   fail "the untouched new race stayed in the book after SIGTERM"
 fi
+# The window's sheet is worked out on a thread of its own, over a second
+# connection to the book: a signal that came while it read once ended the
+# program with that connection closed under the running query (freed memory
+# read). The second descriptor on the book says the reading is under way;
+# should the sheet be done before the window is up to take a signal, F5
+# works it out again.
+step "a window ended by SIGTERM while it works its sheet out"
+big=$work/big.sqlite
+"$kongju" --book "$big" 2>"$work/kongju.err" &
+pid=$!
+main=$(window_named "比赛记录 — big.sqlite") || fail "no window titled 比赛记录 — big.sqlite"
+until=$(($(date +%s) + 30))
+again=$(date +%s)
+until [ "$(for fd in /proc/"$pid"/fd/*; do readlink "$fd"; done 2>/dev/null | grep -cxF -- "$big")" -ge 2 ]; do
+  [ "$(date +%s)" -lt "$until" ] || fail "the window was never seen working its sheet out"
+  if [ "$(date +%s)" -gt "$again" ]; then
+    keys F5
+    again=$(date +%s)
+  fi
+  sleep 0.05
+done
+ended_by TERM 143
+[ ! -e "$big-wal" ] || fail "SIGTERM left $big-wal behind"
+[ ! -e "$big-shm" ] || fail "SIGTERM left $big-shm behind"
 step "done"
 INNER

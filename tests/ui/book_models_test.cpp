@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QThreadPool>
@@ -790,16 +791,24 @@ private slots:
     }
 
     // A model that goes while its sheet is worked out (the window closed,
-    // another book opened): the work finishes on its own, with nothing to
-    // hand its sheet to.
+    // another book opened, the program ended by a signal) waits for the
+    // work, which has nothing to hand its sheet to: nothing of it is left
+    // running, nor its connection open, for the application's end to close
+    // under a running query.
     void modelGoneWhileItsSheetIsWorkedOut()
     {
         book_->ImportArrivals(QStringLiteral("五一赛"), ManyArrivals(3000), false);
+        QStringList connections = QSqlDatabase::connectionNames();
         {
             ResultModel results(*book_, Record());
             results.SetRace(QStringLiteral("五一赛"));
             QVERIFY(results.busy());
         }
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QStringList left = QSqlDatabase::connectionNames();
+        left.sort();
+        connections.sort();
+        QCOMPARE(left, connections);
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(20);
         QVERIFY(reports_.isEmpty());

@@ -131,11 +131,23 @@ inline QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text)
 }
 
 // Keys go where a person's would: to the open popup, else the focus.
+// Where a person's next key goes: the open popup, else the widget with the
+// keyboard's focus. On a real X server under load the window's activation
+// (and so its focus) may come a while after it is shown or after a popup
+// closes; a key sent meanwhile would go to no widget, which QTest takes for
+// a fatal error. So the focus is waited for, within a limit.
 inline QWidget* KeyTarget()
 {
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup;
-    return QApplication::focusWidget();
+    QWidget* target = nullptr;
+    // Nobody to take the key after the limit: the caller's key then fails
+    // the test, saying so, as before.
+    [[maybe_unused]] const bool found = QTest::qWaitFor(
+        [&target] {
+            target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+            return target != nullptr;
+        },
+        10000);
+    return target;
 }
 
 class BookWindowBench : public kongju::testing::FakeDesktop {

@@ -43,11 +43,17 @@ ResultModel::ResultModel(Book& book, ErrorReporter report, QObject* parent)
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &ResultModel::Arrived);
 }
 
-// A sheet still being worked out is left to finish on its own: the work
-// holds nothing of this model (a copy of the path and the race, and a
-// connection of its own), and the application waits for the threads of the
-// pool before it ends.
-ResultModel::~ResultModel() = default;
+// A sheet still being worked out is waited for: its connection is in Qt's
+// registry of connections, which the application closes, every connection
+// in it, as it ends and before it waits for the threads of its pool; a
+// connection closed under a running query reads freed memory. Only a sheet
+// under way: one whose result was taken leaves a future that never says it
+// is finished again.
+ResultModel::~ResultModel()
+{
+    if (running_)
+        watcher_->waitForFinished();
+}
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {

@@ -34,6 +34,7 @@ public:
     static constexpr int kBatch = 2000;
 
     ResultModel(Book& book, ErrorReporter report, QObject* parent = nullptr);
+    // Waits for a sheet under way: nothing of its work outlives the model.
     ~ResultModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
