@@ -13,12 +13,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <numeric>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace kongju {
 
@@ -344,6 +348,50 @@ bool Book::RemoveClockCheck(const QString& race, const QString& loft)
 
 namespace {
 
+// Puts `rows` in the order of their `order` values. The race's rows are
+// read in the order of their key, which SQLite has at hand, and put in the
+// order they came here: an ORDER BY would have SQLite sort them in a
+// temporary b-tree first. In place, a cycle of moves at a time, so that a
+// race of a hundred thousand birds is not held twice.
+template <class Row>
+void PutInImportOrder(std::vector<Row>& rows, const std::vector<qint64>& order)
+{
+    std::vector<std::size_t> from(rows.size());
+    std::iota(from.begin(), from.end(), std::size_t{0});
+    std::stable_sort(from.begin(), from.end(), [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    // rows[at] is to hold what is now at from[at]; a place filled is marked
+    // by from[at] == at.
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (from[start] == start)
+            continue;
+        Row first = std::move(rows[start]);
+        std::size_t at = start;
+        while (from[at] != start) {
+            const std::size_t next = from[at];
+            rows[at] = std::move(rows[next]);
+            from[at] = at;
+            at = next;
+        }
+        rows[at] = std::move(first);
+        from[at] = at;
+    }
+}
+
+// The places of the book that the race's arrivals name, found from the
+// arrivals already read rather than by SQLite from a DISTINCT of them.
+std::vector<Place> LoftsOf(SqlConnection& db, const std::vector<RaceArrival>& arrivals)
+{
+    std::unordered_set<std::string_view> named;
+    for (const RaceArrival& arrival : arrivals)
+        named.insert(arrival.loft);
+    std::vector<Place> lofts;
+    QSqlQuery places = db.Run(QStringLiteral("SELECT %1 FROM places").arg(kPlaceColumns));
+    while (places.next())
+        if (named.count(places.value(0).toString().toStdString()) > 0)
+            lofts.push_back(PlaceAt(places));
+    return lofts;
+}
+
 // The record of `stored` as the book holds it now, within the caller's
 // transaction; its hand changes only when `withChanges`, as only a sheet
 // shows them.
@@ -362,8 +410,10 @@ RaceRecord RecordOf(SqlConnection& db, const StoredRace& stored, bool withChange
     const qint64 count =
         db.Value(QStringLiteral("SELECT count(*) FROM arrivals WHERE race = ?"), {stored.id})->toLongLong();
     record.arrivals.reserve(static_cast<std::size_t>(count));
+    std::vector<qint64> order;
+    order.reserve(static_cast<std::size_t>(count));
     SqlConnection::RowStatement arrivals = db.PrepareRows(
-        QStringLiteral("SELECT ring, loft, arrival_local FROM arrivals WHERE race = ? ORDER BY import_order"));
+        QStringLiteral("SELECT ring, loft, arrival_local, import_order FROM arrivals WHERE race = ?"));
     arrivals.Bind(1, stored.id);
     ZoneClock clock(stored.setup.zone);
     const auto text = [](QByteArrayView utf8) {
@@ -380,7 +430,9 @@ RaceRecord RecordOf(SqlConnection& db, const StoredRace& stored, bool withChange
         fullWidth = fullWidth || RingFolds(arrivals.Utf8(0));
         record.arrivals.push_back(
             {text(arrivals.Utf8(0)), text(arrivals.Utf8(1)), ArrivalInstant(clock, arrival, arrivals.Utf8(0))});
+        order.push_back(arrivals.Integer(3));
     }
+    PutInImportOrder(record.arrivals, order);
     if (fullWidth) {
         // Each as ShownRing shows it: folded, unless the race has the folded
         // form clocked too.
@@ -395,22 +447,24 @@ RaceRecord RecordOf(SqlConnection& db, const StoredRace& stored, bool withChange
         }
     }
     SqlConnection::RowStatement entries = db.PrepareRows(QStringLiteral(
-        "SELECT ring, loft, owner, colour, sex, eye FROM entries WHERE race = ? ORDER BY import_order"));
+        "SELECT ring, loft, owner, colour, sex, eye, import_order FROM entries WHERE race = ?"));
     entries.Bind(1, stored.id);
-    while (entries.Next())
+    order.clear();
+    while (entries.Next()) {
         record.entries.push_back({ring(entries.Utf8(0)), text(entries.Utf8(1)), text(entries.Utf8(2)),
                                   text(entries.Utf8(3)), text(entries.Utf8(4)), text(entries.Utf8(5))});
+        order.push_back(entries.Integer(6));
+    }
+    PutInImportOrder(record.entries, order);
     for (const LoftClockCheck& check : ClockChecksOf(db, stored.id, stored.setup.zone))
         record.clocks.push_back(RaceClock(check));
-    QSqlQuery lofts = db.Run(QStringLiteral("SELECT %1 FROM places WHERE name IN "
-                                             "(SELECT DISTINCT loft FROM arrivals WHERE race = ?)")
-                                  .arg(kPlaceColumns),
-                              {stored.id});
-    while (lofts.next())
-        record.lofts.push_back(PlaceAt(lofts));
+    record.lofts = LoftsOf(db, record.arrivals);
 
     if (withChanges)
         record.changes = ChangesOf(db, stored);
+    // The pages SQLite keeps of the race's rows are not read again while
+    // the sheet is made from them; the sheet wants their room.
+    db.Run(QStringLiteral("PRAGMA shrink_memory"));
     return record;
 }
 

@@ -144,6 +144,7 @@ public:
     // A column of the row Next() stepped to, counted from 0. The view lasts
     // until the next step.
     QByteArrayView Utf8(int column) const;
+    qint64 Integer(int column) const;
 
 private:
     friend class SqlConnection;

@@ -88,6 +88,11 @@ QByteArrayView SqlConnection::RowStatement::Utf8(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(statement_, column));
 }
 
+qint64 SqlConnection::RowStatement::Integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
 void SqlConnection::RowStatement::Reset()
 {
     // Nothing may point at text that is gone by the next run.

@@ -38,9 +38,10 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
             const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
             if (day.open)
                 Print(out, QStringLiteral("  %1 日出 %2 日落 %3（%4） 飞行窗口 %5")
-                               .arg(day.date.toString(Qt::ISODate), ClockOnDay(day.date, *day.sunrise),
-                                    ClockOnDay(day.date, *day.sunset), source,
-                                    WindowSpanText(day.date, *day.open, *day.close)));
+                               .arg(day.date.toString(Qt::ISODate), ClockOnDay(day.date, SheetLocal(sheet, *day.sunrise)),
+                                    ClockOnDay(day.date, SheetLocal(sheet, *day.sunset)), source,
+                                    WindowSpanText(day.date, SheetLocal(sheet, *day.open),
+                                                   SheetLocal(sheet, *day.close))));
             else
                 Print(out, QStringLiteral("  %1 无日出日落（%2），不计飞行时间").arg(day.date.toString(Qt::ISODate), source));
         }
@@ -54,7 +55,7 @@ void PrintResults(std::ostream& out, const ResultSheet& sheet)
         for (const SheetRow& row : *list) {
             QStringList cells;
             for (int at = 0; at < kResultColumnCount; ++at)
-                cells.append(ResultCellText(row, static_cast<ResultColumn>(at)));
+                cells.append(ResultCellText(sheet, row, static_cast<ResultColumn>(at)));
             if (row.rank == 0)
                 cells[0] = QStringLiteral("—");
             rows.append(cells);

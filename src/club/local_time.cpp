@@ -452,6 +452,13 @@ std::optional<int> ZoneClock::DayOffset(QDate date)
     if (date == day_)
         return dayOffset_;
     day_ = date;
+    // A race's times come in the order of their rings, not of their dates:
+    // each date is worked out once, whichever came before it.
+    const auto [known, added] = dayOffsets_.try_emplace(date.toJulianDay());
+    if (!added) {
+        dayOffset_ = known->second;
+        return dayOffset_;
+    }
     dayOffset_.reset();
     // Zones that do not say when their clocks change are asked every time.
     if (!zone_.hasTransitions())
@@ -463,6 +470,7 @@ std::optional<int> ZoneClock::DayOffset(QDate date)
     const QTimeZone::OffsetData next = zone_.nextTransition(from);
     if (!next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() > midnight + kMsPerDay + kWidestOffsetMs)
         dayOffset_ = zone_.offsetFromUtc(from);
+    known->second = dayOffset_;
     return dayOffset_;
 }
 
@@ -475,6 +483,11 @@ qint64 ZoneClock::Instant(const LocalStamp& stamp)
 }
 
 QDateTime ZoneClock::Local(qint64 instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, OffsetAt(instant));
+}
+
+int ZoneClock::OffsetAt(qint64 instant)
 {
     if (instant < from_ || instant >= until_) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC);
@@ -490,7 +503,7 @@ QDateTime ZoneClock::Local(qint64 instant)
             until_ = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
         }
     }
-    return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, offset_);
+    return offset_;
 }
 
 }  // namespace kongju

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace kongju {
@@ -143,6 +144,8 @@ public:
     // then: the same local time as QDateTime in the zone shows, without the
     // zone's weight in every value.
     QDateTime Local(qint64 instant);
+    // Seconds east of UTC the zone is at `instant`: what Local adds to it.
+    int OffsetAt(qint64 instant);
 
 private:
     // Seconds east of UTC for every local time of `date`, or nullopt when
@@ -152,6 +155,7 @@ private:
     QTimeZone zone_;
     QDate day_;                     // the date DayOffset last answered for
     std::optional<int> dayOffset_;
+    std::unordered_map<qint64, std::optional<int>> dayOffsets_;  // DayOffset's answers, by Julian day
     qint64 from_ = 1, until_ = 0;  // an instant range with one offset (empty at first)
     int offset_ = 0;
 };

@@ -1,9 +1,14 @@
 #pragma once
-// UTF-8 text as a QString, every character kept.
+// UTF-8 text as a QString, every character kept, and a QString as UTF-8
+// written where it is wanted.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 namespace kongju {
 
@@ -15,6 +20,26 @@ inline QString Utf8String(QByteArrayView utf8)
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(utf8);
+}
+
+// A stateless UTF-8 encoder for AppendUtf8.
+inline QStringEncoder Utf8Encoder()
+{
+    return QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+}
+
+// `text` as QString::toUtf8 writes it, into `out`
+// (encoder.requiredSpace(text.size()) bytes at least), with no QByteArray
+// made for it; `encoder` is Utf8Encoder(). Returns the end.
+inline char* AppendUtf8(QStringEncoder& encoder, char* out, QStringView text)
+{
+    char* const end = encoder.appendToBuffer(out, text);
+    if (!encoder.hasError())
+        return end;
+    // Half of a surrogate pair: the encoder writes U+FFFD for it, toUtf8 a '?'.
+    encoder.resetState();
+    const QByteArray bytes = text.toUtf8();
+    return std::copy(bytes.begin(), bytes.end(), out);
 }
 
 }  // namespace kongju

@@ -497,6 +497,9 @@ RaceSummary SummarizeResults(const RaceFacts& race, std::span<const RaceEntry> e
     summary.entered = entries.empty() ? 0 : EntriesOf(entries).size();
     summary.arrivals = sheet.size();
     std::unordered_set<std::string_view> homed;
+    // Room for every row at once: a race of a million birds would otherwise
+    // have the set grow and hash its rings again some twenty times.
+    homed.reserve(sheet.size());
     for (const ResultRow& row : sheet) {
         if (row.rank > 0) {
             ++summary.ranked;

@@ -16,7 +16,7 @@ ArrivalChartData ArrivalChartOf(const ResultSheet& sheet)
     arrivals.windows = DayWindows(sheet.days);
     arrivals.arrivals.reserve(static_cast<std::size_t>(sheet.ranked.size()));
     for (const SheetRow& row : sheet.ranked)
-        arrivals.arrivals.push_back(row.arrival.toMSecsSinceEpoch());
+        arrivals.arrivals.push_back(row.arrival);
     return arrivals;
 }
 

@@ -108,11 +108,11 @@ qreal WrappedHeight(const QFont& font, QPaintDevice* device, qreal width, const 
 
 // A time of one of the race's days: the clock alone on that day, with the
 // date when it falls on another; seconds only when there are some.
-QString DayTimeText(const std::optional<QDateTime>& time, QDate day)
+QString DayTimeText(const ResultSheet& sheet, const std::optional<EpochMs>& time, QDate day)
 {
     if (!time)
         return QStringLiteral("—");
-    return ClockOnDay(day, *time, DayClock::Sheet);
+    return ClockOnDay(day, SheetLocal(sheet, *time), DayClock::Sheet);
 }
 
 QString OffsetText(const QDateTime& time)
@@ -166,9 +166,9 @@ std::vector<Column> SheetColumns(const std::vector<ResultColumn>& shown)
 
 // A row's cell as every table of the results shows it, a name too long for
 // the page cut short.
-QString SheetCell(const SheetRow& row, ResultColumn column)
+QString SheetCell(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
 {
-    const QString text = ResultCellText(row, column);
+    const QString text = ResultCellText(sheet, row, column);
     return SheetColumn(column).wraps ? Elided(text) : text;
 }
 
@@ -322,10 +322,10 @@ private:
                      const SheetDay& day = sheet_.days[row];
                      switch (column) {
                      case 0: return day.date.toString(Qt::ISODate);
-                     case 1: return DayTimeText(day.sunrise, day.date);
-                     case 2: return DayTimeText(day.sunset, day.date);
-                     case 3: return DayTimeText(day.open, day.date);
-                     case 4: return DayTimeText(day.close, day.date);
+                     case 1: return DayTimeText(sheet_, day.sunrise, day.date);
+                     case 2: return DayTimeText(sheet_, day.sunset, day.date);
+                     case 3: return DayTimeText(sheet_, day.open, day.date);
+                     case 4: return DayTimeText(sheet_, day.close, day.date);
                      default:
                          if (!day.open)
                              return QStringLiteral("当天没有日出日落，不计飞行时间");
@@ -372,20 +372,21 @@ private:
         if (prizes)
             shown.push_back(ResultColumn::Prize);
         AddTable(SheetColumns(shown), static_cast<int>(sheet_.ranked.size()), [this, shown](int row, int column) {
-            return SheetCell(sheet_.ranked[row], shown[static_cast<std::size_t>(column)]);
+            return SheetCell(sheet_, sheet_.ranked[row], shown[static_cast<std::size_t>(column)]);
         });
 
         std::vector<const SheetRow*> remarked;
         for (const SheetRow& row : sheet_.ranked)
-            if (!row.remark.isEmpty())
+            if (!row.reason.isEmpty() || row.correctionMs != 0)
                 remarked.push_back(&row);
         if (remarked.empty())
             return;
         AddHeading(QStringLiteral("名次表备注（%1 羽）").arg(remarked.size()));
         const std::vector<ResultColumn> remarks{ResultColumn::Rank, ResultColumn::Ring, ResultColumn::Loft,
                                                 ResultColumn::Remark};
-        AddTable(SheetColumns(remarks), static_cast<int>(remarked.size()), [remarked, remarks](int row, int column) {
-            return SheetCell(*remarked[static_cast<std::size_t>(row)], remarks[static_cast<std::size_t>(column)]);
+        AddTable(SheetColumns(remarks), static_cast<int>(remarked.size()), [this, remarked, remarks](int row, int column) {
+            return SheetCell(sheet_, *remarked[static_cast<std::size_t>(row)],
+                             remarks[static_cast<std::size_t>(column)]);
         });
     }
 
@@ -402,7 +403,7 @@ private:
         if (HasOwners())
             shown.insert(shown.begin() + 1, ResultColumn::Owner);
         AddTable(SheetColumns(shown), static_cast<int>(sheet_.unranked.size()), [this, shown](int row, int column) {
-            return SheetCell(sheet_.unranked[row], shown[static_cast<std::size_t>(column)]);
+            return SheetCell(sheet_, sheet_.unranked[row], shown[static_cast<std::size_t>(column)]);
         });
     }
 

@@ -2,6 +2,7 @@
 
 #include "club/book_error.hpp"
 #include "results/results.hpp"
+#include "results/sheet_columns.hpp"
 
 #include <QHash>
 #include <QList>
@@ -47,7 +48,7 @@ std::optional<int> ChangedResults(const RecordUnder& record, const RaceSetup& be
             for (const SheetRow& row : *rows)
                 // An unranked bird's flight time is no result of its: the
                 // sheet shows none.
-                results.insert(row.ring + u'\n' + row.arrivalText,
+                results.insert(row.ring + u'\n' + ResultCellText(sheet, row, ResultColumn::Arrival),
                                row.rank > 0 ? RowResult{row.rank, row.effectiveMs, row.speed, row.prize, row.reason}
                                             : RowResult{0, 0, 0, false, row.reason});
         return results;

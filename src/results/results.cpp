@@ -50,11 +50,6 @@ QDate LastDate(const RaceRecord& race)
     return race.lastArrivalDate.isValid() ? std::max(release, race.lastArrivalDate) : release;
 }
 
-QDateTime Local(EpochMs instant, const QTimeZone& zone)
-{
-    return QDateTime::fromMSecsSinceEpoch(instant, zone);
-}
-
 // Every date from the release to the last one needed, each with the window
 // the race layer is to count.
 QList<SheetDay> Days(const RaceRecord& race, const SunSource& computed)
@@ -81,10 +76,10 @@ QList<SheetDay> Days(const RaceRecord& race, const SunSource& computed)
         }
         if (sun) {
             const FlyingWindow window = WindowOf(*sun);
-            day.sunrise = Local(sun->sunrise, setup.zone);
-            day.sunset = Local(sun->sunset, setup.zone);
-            day.open = Local(window.open, setup.zone);
-            day.close = Local(window.close, setup.zone);
+            day.sunrise = sun->sunrise;
+            day.sunset = sun->sunset;
+            day.open = window.open;
+            day.close = window.close;
         }
         days.append(day);
     }
@@ -117,28 +112,42 @@ private:
     std::unordered_map<Unranked, QString> reasons_;
 };
 
-// Each distance written out once: a loft's birds all fly the same one.
-class MetresTexts {
+// Every ring of a sheet in one block of UTF-16, each row's QString a part of
+// it that holds the block by its count, as any QString holds its own: a
+// hundred thousand birds would otherwise take a hundred thousand blocks, each
+// with a header and rounded up by the allocator, half the room the rings
+// take. A ring changed later is copied out first, as any shared QString is.
+class RingBlock {
 public:
-    explicit MetresTexts(DistancePrecision precision) : precision_(precision) {}
-    const QString& operator()(long double metres)
+    // Room for the rings of `rows`: a UTF-8 byte never makes more than one
+    // UTF-16 unit; one more each for the end mark QString keeps.
+    explicit RingBlock(const std::vector<ResultRow>& rows)
     {
-        auto [at, added] = texts_.try_emplace(metres);
-        if (added)
-            at->second = MetresText(metres, precision_);
-        return at->second;
+        qsizetype units = 0;
+        for (const ResultRow& row : rows)
+            units += static_cast<qsizetype>(row.ring.size()) + 1;
+        block_ = QString(units, Qt::Uninitialized);
+        free_ = block_.data_ptr().data();
+    }
+
+    QString operator()(const std::string& ring)
+    {
+        const QString text = FromStd(ring);  // what the row shows, exactly
+        if (text.isEmpty())
+            return text;
+        char16_t* const at = std::copy(text.utf16(), text.utf16() + text.size(), free_);
+        *at = u'\0';
+        QStringPrivate& block = block_.data_ptr();
+        block.d_ptr()->ref();
+        QString part(QStringPrivate(block.d_ptr(), free_, text.size()));
+        free_ = at + 1;
+        return part;
     }
 
 private:
-    DistancePrecision precision_;
-    std::unordered_map<long double, QString> texts_;
+    QString block_;
+    char16_t* free_ = nullptr;  // where the next ring goes: the block is written only through it
 };
-
-// Milliseconds as seconds with three decimals: 25217312 is "25217.312".
-QString SecondsWithMsText(std::int64_t ms)
-{
-    return QStringLiteral("%1.%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
 
 // Who a row's bird belongs to: its entry's owner, else its loft's.
 class Owners {
@@ -167,44 +176,28 @@ private:
 };
 
 struct SheetContext {
-    bool milliseconds = false;
     const ClubRules& rules;
     const Owners& owners;
 };
 
 SheetRow RowOf(const ResultRow& row, const SheetContext& context, ZoneClock& clock, SharedTexts& shared,
-               MetresTexts& metresTexts)
+               RingBlock& rings)
 {
-    const bool milliseconds = context.milliseconds;
     SheetRow sheet;
     sheet.rank = row.rank;
-    sheet.ring = FromStd(row.ring);
+    sheet.ring = rings(row.ring);
     sheet.loft = shared(row.loft);
     sheet.metres = row.metres;
-    sheet.arrival = clock.Local(row.arrival);
+    sheet.arrival = row.arrival;
+    sheet.arrivalOffset = clock.OffsetAt(row.arrival);
     sheet.effectiveSeconds = row.effectiveSeconds;
     sheet.effectiveMs = row.effectiveMs;
     sheet.speed = row.speed;
-    if (row.metres)
-        sheet.metresText = metresTexts(*row.metres);
-    const Fraction fraction = milliseconds ? Fraction::Always : Fraction::Never;
-    sheet.arrivalText = QString::fromLatin1(StampText(sheet.arrival.date(), sheet.arrival.time(), fraction).utf8());
-    if (row.rank > 0) {
-        sheet.secondsText =
-            milliseconds ? SecondsWithMsText(row.effectiveMs) : QString::number(row.effectiveSeconds);
-        sheet.speedText = MeasureText(row.speed, u'.');
-    } else {
+    if (row.rank == 0)
         sheet.reason = shared(row.reason, context.rules);
-    }
     sheet.owner = context.owners(row);
     sheet.prize = row.prize;
     sheet.correctionMs = row.correctionMs;
-    sheet.remark = sheet.reason;
-    if (row.correctionMs != 0) {
-        if (!sheet.remark.isEmpty())
-            sheet.remark += QStringLiteral("；");
-        sheet.remark += ClockCorrectionWords(row.correctionMs);
-    }
     return sheet;
 }
 
@@ -281,19 +274,23 @@ ResultSheet AssembleResults(RaceRecord race, const SunSource& computed)
     sheet.milliseconds = HasFractionalTimes(facts, rows);
     sheet.summary = SummarizeResults(facts, race.entries, rows);
     sheet.prizes = setup.prizes;
-    // The arrivals take room the sheet's rows want now.
+    // The arrivals, the entries and the lofts take room the sheet's rows
+    // want now: the owners are all the rows need of them.
+    const Owners owners(race.entries, race.lofts);
     std::vector<RaceArrival>().swap(race.arrivals);
+    std::vector<RaceEntry>().swap(race.entries);
+    std::vector<Place>().swap(race.lofts);
+    std::vector<RaceLoft>().swap(lofts);
 
     const auto ranked = std::count_if(rows.begin(), rows.end(), [](const ResultRow& row) { return row.rank > 0; });
     sheet.ranked.reserve(ranked);
     sheet.unranked.reserve(static_cast<qsizetype>(rows.size()) - ranked);
     ZoneClock clock(setup.zone);
     SharedTexts shared;
-    MetresTexts metresTexts(race.precision);
-    const Owners owners(race.entries, race.lofts);
-    const SheetContext context{sheet.milliseconds, facts.rules, owners};
+    const SheetContext context{facts.rules, owners};
+    RingBlock rings(rows);
     for (const ResultRow& row : rows)
-        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, metresTexts));
+        (row.rank > 0 ? sheet.ranked : sheet.unranked).append(RowOf(row, context, clock, shared, rings));
     sheet.changes = QList<ArrivalChange>(std::make_move_iterator(race.changes.begin()),
                                          std::make_move_iterator(race.changes.end()));
     return sheet;

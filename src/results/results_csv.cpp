@@ -1,27 +1,17 @@
 #include "results/results_csv.hpp"
 
+#include "club/utf8_text.hpp"
+
 #include <csv.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 namespace kongju {
 
 namespace {
-
-// RFC 4180: a field is quoted (and its quotes doubled) only when it holds a
-// comma, a quote or a line break.
-void AppendCsvField(QByteArray& csv, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') && !bytes.contains('\n')) {
-        csv += bytes;
-        return;
-    }
-    const auto size = static_cast<std::size_t>(bytes.size());
-    const qsizetype at = csv.size();
-    csv.resize(at + static_cast<qsizetype>(csv_write(nullptr, 0, bytes.constData(), size)));
-    csv_write(csv.data() + at, static_cast<std::size_t>(csv.size() - at), bytes.constData(), size);
-}
 
 // A spreadsheet takes a cell that starts with = + - or @ (or a tab or CR,
 // which it may drop first) for a formula: a ring or a loft typed or
@@ -32,34 +22,107 @@ void AppendCsvField(QByteArray& csv, const QString& text)
 // the program's own and never start with a sign. Chinese input methods type
 // the full-width signs, which spreadsheets in East Asian locales may take
 // for their ASCII forms.
-QString SpreadsheetText(const QString& text)
+bool IsFormulaStart(const QString& text)
 {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20");
-    return !text.isEmpty() && kFormulaStarts.contains(text.front()) ? u'\'' + text : text;
+    static constexpr char16_t kFormulaStarts[] = u"=+-@\t\r\uFF1D\uFF0B\uFF0D\uFF20";
+    return !text.isEmpty() && std::char_traits<char16_t>::find(kFormulaStarts, std::size(kFormulaStarts) - 1,
+                                                                text.front().unicode()) != nullptr;
 }
 
-bool IsTextColumn(ResultColumn column)
-{
-    return column == ResultColumn::Ring || column == ResultColumn::Owner || column == ResultColumn::Loft
-           || column == ResultColumn::Remark;
-}
+// A row of the CSV, each cell written straight into the file's bytes as
+// UTF-8, once, and looked at once for quoting where it was written.
+class CsvLine {
+public:
+    // Room for the row is made first, so that no cell grows the buffer.
+    CsvLine(QByteArray& csv, QStringEncoder& utf8, std::initializer_list<const QString*> texts, QByteArrayView prize)
+        : csv_(csv), utf8_(utf8)
+    {
+        qsizetype room = kResultColumnCount + 1 + prize.size() + 5 * kFigureTextSize;
+        for (const QString* text : texts)
+            room += TextRoom(*text);
+        const qsizetype at = csv_.size();
+        csv_.resize(at + room);
+        out_ = csv_.data() + at;
+    }
+
+    ~CsvLine() { csv_.resize(out_ - csv_.data()); }
+    CsvLine(const CsvLine&) = delete;
+    CsvLine& operator=(const CsvLine&) = delete;
+
+    void Byte(char c) { *out_++ = c; }
+    void Bytes(QByteArrayView bytes) { out_ = std::copy(bytes.begin(), bytes.end(), out_); }
+
+    // Figures never need quoting: digits, '.', '-', ':' and a space.
+    void Figure(const ResultSheet& sheet, const SheetRow& row, ResultColumn column)
+    {
+        out_ = WriteFigureText(out_, sheet, row, column);
+    }
+
+    // A text cell, guarded against running as a formula. RFC 4180: a field
+    // is quoted (and its quotes doubled) only when it holds a comma, a quote
+    // or a line break.
+    void Text(const QString& text)
+    {
+        char* const begin = out_;
+        if (IsFormulaStart(text))
+            *out_++ = '\'';
+        out_ = AppendUtf8(utf8_, out_, text);
+        const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+        if (std::find_if(begin, out_, special) == out_)
+            return;
+        const std::string field(begin, out_);
+        out_ = begin + csv_write(begin, static_cast<std::size_t>(TextRoom(text)), field.data(), field.size());
+    }
+
+private:
+    // The most a text cell takes: its quote, its UTF-8 with every byte a
+    // doubled quote, and the quotes around it.
+    qsizetype TextRoom(const QString& text) const { return 2 * (1 + utf8_.requiredSpace(text.size())) + 2; }
+
+    QByteArray& csv_;
+    QStringEncoder& utf8_;
+    char* out_ = nullptr;
+};
 
 }  // namespace
 
 QByteArray ResultsCsv(const ResultSheet& sheet)
 {
+    const QByteArray prize = QString::fromUtf16(kPrizeMark).toUtf8();
     QByteArray csv("\xEF\xBB\xBF");
+    // About what a row takes, so that the buffer seldom grows.
+    csv.reserve(128 * (sheet.ranked.size() + sheet.unranked.size() + 1));
     csv += QString::fromUtf16(kResultsCsvHeader).toUtf8() + "\r\n";
+    QStringEncoder utf8 = Utf8Encoder();
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
+            const QString remark = RemarkText(row);
+            CsvLine line(csv, utf8, {&row.ring, &row.owner, &row.loft, &remark}, prize);
             for (int at = 0; at < kResultColumnCount; ++at) {
                 const auto column = static_cast<ResultColumn>(at);
-                const QString text = ResultCellText(row, column);
                 if (at > 0)
-                    csv += ',';
-                AppendCsvField(csv, IsTextColumn(column) ? SpreadsheetText(text) : text);
+                    line.Byte(',');
+                switch (column) {
+                case ResultColumn::Ring:
+                    line.Text(row.ring);
+                    break;
+                case ResultColumn::Owner:
+                    line.Text(row.owner);
+                    break;
+                case ResultColumn::Loft:
+                    line.Text(row.loft);
+                    break;
+                case ResultColumn::Prize:
+                    line.Bytes(row.prize ? QByteArrayView(prize) : QByteArrayView());
+                    break;
+                case ResultColumn::Remark:
+                    line.Text(remark);
+                    break;
+                default:
+                    line.Figure(sheet, row, column);
+                }
             }
-            csv += "\r\n";
+            line.Bytes("\r\n");
         }
     return csv;
 }

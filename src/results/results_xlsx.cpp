@@ -1,7 +1,8 @@
 #include "results/results_xlsx.hpp"
 
 #include "club/book_error.hpp"
-#include "results/results_csv.hpp"
+#include "club/utf8_text.hpp"
+#include "results/sheet_columns.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace kongju {
@@ -154,25 +157,48 @@ QByteArray ResultsXlsx(const ResultSheet& sheet)
                                formats.header());
         widen(column, header[column]);
     }
+    // One buffer for every text cell's UTF-8, which libxlsxwriter copies.
+    QStringEncoder utf8 = Utf8Encoder();
+    QByteArray text;
     lxw_row_t at = 1;
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked}) {
         for (const SheetRow& row : *rows) {
             for (int column = 0; column < kResultColumnCount; ++column) {
                 const auto which = static_cast<ResultColumn>(column);
-                // The number is the CSV's text read back, so that both hold
-                // the same figure to the same digit.
-                const QString text = ResultCellText(row, which);
                 lxw_format* format = formats.cell(which, row.prize);
                 const auto col = static_cast<lxw_col_t>(column);
-                if (text.isEmpty()) {
+                if (IsFigureColumn(which)) {
+                    // The number is the CSV's text read back, so that both
+                    // hold the same figure to the same digit.
+                    char figure[kFigureTextSize + 1];  // and its NUL
+                    char* const end = WriteFigureText(figure, sheet, row, which);
+                    if (end == figure) {
+                        if (format)
+                            worksheet_write_blank(worksheet, at, col, format);
+                    } else if (NumberFormat(sheet, which)) {
+                        double value = 0;  // as QString::toDouble, 0 for text that is no number
+                        if (std::from_chars(figure, end, value).ec != std::errc())
+                            value = 0;
+                        worksheet_write_number(worksheet, at, col, value, format);
+                    } else {
+                        *end = '\0';
+                        worksheet_write_string(worksheet, at, col, figure, format);
+                    }
+                    int& width = widths[static_cast<std::size_t>(column)];
+                    width = std::max(width, static_cast<int>(end - figure));
+                    continue;
+                }
+                const QString cell = ResultCellText(sheet, row, which);
+                if (cell.isEmpty()) {
                     if (format)
                         worksheet_write_blank(worksheet, at, col, format);
-                } else if (NumberFormat(sheet, which)) {
-                    worksheet_write_number(worksheet, at, col, text.toDouble(), format);
                 } else {
-                    worksheet_write_string(worksheet, at, col, text.toUtf8().constData(), format);
+                    text.resize(utf8.requiredSpace(cell.size()) + 1);
+                    char* const end = AppendUtf8(utf8, text.data(), cell);
+                    *end = '\0';
+                    worksheet_write_string(worksheet, at, col, text.constData(), format);
                 }
-                widen(column, text);
+                widen(column, cell);
             }
             ++at;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The results sheet's columns: the one list the CSV, the workbook, the PDF,
-// the terminal and the window show a sheet's rows by.
+// the terminal and the window show a sheet's rows by, and each cell's text,
+// made when it is shown.
 
 #include "results/result_sheet.hpp"
 
@@ -24,8 +25,24 @@ QStringList SheetHeaders();
 // What a prize row's 入赏 cell says.
 inline constexpr char16_t kPrizeMark[] = u"入赏";
 
-// A row's cell as the tables show it: the rank empty for an unranked row,
-// 入赏 empty outside the prize places, 备注 the row's remark.
-QString ResultCellText(const SheetRow& row, ResultColumn column);
+// The columns the sheet works out (名次, the distance, the arrival, the
+// flight time and the speed), as against the texts the book holds.
+bool IsFigureColumn(ResultColumn column);
+
+// Room for any text WriteFigureText writes.
+inline constexpr int kFigureTextSize = 40;
+
+// A figure column's cell, ASCII into `out` (kFigureTextSize bytes at
+// least); returns the end, `out` itself for an empty cell. The one home of
+// these texts: 名次 empty for an unranked row; the distance as MetresText
+// writes it, empty without one; the arrival as "yyyy-MM-dd HH:mm:ss" in the
+// race's zone, ".zzz" after it on a sheet with milliseconds; the flight
+// time in whole seconds, or to three decimals on a sheet with milliseconds,
+// and the speed to four decimals, both for ranked rows only.
+char* WriteFigureText(char* out, const ResultSheet& sheet, const SheetRow& row, ResultColumn column);
+
+// A row's cell as the tables show it: the figures as WriteFigureText
+// writes them, 入赏 empty outside the prize places, 备注 the row's remark.
+QString ResultCellText(const ResultSheet& sheet, const SheetRow& row, ResultColumn column);
 
 }  // namespace kongju

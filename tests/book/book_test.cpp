@@ -3,6 +3,7 @@
 #include "imports/import_summary.hpp"
 #include "imports/whole_file.hpp"
 #include "results/book_results.hpp"
+#include "results/sheet_columns.hpp"
 #include "text/race_words.hpp"
 #include "import_faults.hpp"
 #include "refusals.hpp"
@@ -1734,7 +1735,7 @@ TEST_P(HandChanges, ShowInTheResultsAndTheLog)
     ASSERT_EQ(found.has_value(), c.result.has_value());
     if (found) {
         EXPECT_EQ(found->loft, QString::fromUtf8(c.result->first));
-        EXPECT_EQ(found->arrivalText, QString::fromUtf8(c.result->second));
+        EXPECT_EQ(ResultCellText(sheet, *found, ResultColumn::Arrival), QString::fromUtf8(c.result->second));
     }
     const std::vector<ArrivalChange> log = book_->ArrivalChanges(race);
     ASSERT_EQ(log.size(), 1u);
@@ -2039,7 +2040,8 @@ TEST_F(BookTest, CopyIsAWholeBookOrNothing)
     const auto texts = [](const ResultSheet& sheet) {
         QStringList rows;
         for (const SheetRow& row : sheet.ranked)
-            rows << row.ring + u' ' + row.arrivalText + u' ' + row.speedText;
+            rows << row.ring + u' ' + ResultCellText(sheet, row, ResultColumn::Arrival) + u' '
+                 + ResultCellText(sheet, row, ResultColumn::Speed);
         for (const ArrivalChange& change : sheet.changes)
             rows << ChangeCells(change).join(u'|');
         return rows;
@@ -2115,7 +2117,8 @@ TEST_F(BookTest, CompactGivesBackWhatARemovedRaceTook)
     Open();
     const ResultSheet after = ResultsOf(*book_, race);
     ASSERT_EQ(after.ranked.size(), sheet.ranked.size());
-    EXPECT_EQ(after.ranked[1].arrivalText, sheet.ranked[1].arrivalText);
+    EXPECT_EQ(ResultCellText(after, after.ranked[1], ResultColumn::Arrival),
+              ResultCellText(sheet, sheet.ranked[1], ResultColumn::Arrival));
     EXPECT_EQ(after.changes.size(), 1);
 }
 
@@ -2355,10 +2358,10 @@ TEST_P(ClockChangeNight, TakesTheFirstComingAndRefusesSkippedTimes)
     case TwiceTime::Where::Import:
     case TwiceTime::Where::Hand:
         ASSERT_EQ(sheet.ranked.size(), 1);
-        EXPECT_EQ(sheet.ranked[0].arrival.toMSecsSinceEpoch(), expected);
-        EXPECT_EQ(sheet.ranked[0].arrivalText, QString::fromUtf8(c.text));
+        EXPECT_EQ(sheet.ranked[0].arrival, expected);
+        EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Arrival), QString::fromUtf8(c.text));
         // From 00:30 summer time, 22:30 UTC the day before.
-        EXPECT_EQ(sheet.ranked[0].secondsText,
+        EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Seconds),
                   QString::number((expected - QDateTime::fromString(QStringLiteral("2026-10-24T22:30:00Z"), Qt::ISODate)
                                                   .toMSecsSinceEpoch())
                                   / 1000));
@@ -2467,7 +2470,7 @@ TEST_F(BookTest, TakenRaceComesBackWholeOrNotAtAll)
                           QString::number(info.sunTimes.size()), QString::number(info.clocks.size()),
                           QString::number(sheet.changes.size())};
         for (const SheetRow& row : sheet.ranked)
-            lines << row.ring + row.speedText;
+            lines << row.ring + ResultCellText(sheet, row, ResultColumn::Speed);
         return lines;
     };
     const QStringList before = shown();

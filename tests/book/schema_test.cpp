@@ -6,6 +6,7 @@
 #include "book/sql_connection.hpp"
 #include "club/book_error.hpp"
 #include "results/book_results.hpp"
+#include "results/sheet_columns.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ TEST_F(Schema, VersionOneBookKeepsItsArrivals)
     const ResultSheet sheet = ResultsOf(book, race);
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].ring, QStringLiteral("B"));
-    EXPECT_EQ(sheet.ranked[0].arrivalText, QStringLiteral("2024-05-01 07:32:46"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Arrival), QStringLiteral("2024-05-01 07:32:46"));
     QStringList unranked;
     for (const SheetRow& row : sheet.unranked)
         unranked.append(row.ring);

@@ -236,6 +236,33 @@ TEST(ZoneClock, AgreesWithTheZoneAroundClockChanges)
     }
 }
 
+// A race's times come in ring order, its dates mixed: each still reads as
+// the zone has it, whichever date came before.
+TEST(ZoneClock, AgreesWithTheZoneWithDatesInAnyOrder)
+{
+    const char* const zones[] = {"Europe/Berlin", "America/New_York", "Asia/Shanghai"};
+    for (const char* name : zones) {
+        const QTimeZone zone{QByteArray(name)};
+        ZoneClock clock(zone);
+        const QDate dates[] = {{2024, 10, 27}, {2024, 3, 31}, {2024, 11, 3}, {2024, 3, 10}, {2024, 10, 27}};
+        for (int minutes = 0; minutes < 24 * 60; minutes += 20)
+            for (const QDate date : dates) {
+                const QTime time = QTime(0, 0).addSecs(minutes * 60 + 11);
+                const std::string where =
+                    std::string(name) + ' ' + date.toString(Qt::ISODate).toStdString() + ' ' + time.toString().toStdString();
+                const QDateTime qt(date, time, zone);
+                if (!qt.isValid() || qt.date() != date || qt.time() != time) {
+                    EXPECT_THROW(clock.Instant({date, time, {}}), BookError) << where;
+                    continue;
+                }
+                const qint64 instant = LocalDateTime(date, time, zone).toMSecsSinceEpoch();
+                ASSERT_EQ(clock.Instant({date, time, {}}), instant) << where;
+                EXPECT_EQ(clock.OffsetAt(instant), zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant, zone)))
+                    << where;
+            }
+    }
+}
+
 TEST(ReadDateAndTime, TakeTheCommandLineForms)
 {
     EXPECT_EQ(ReadDate(u"2024-05-02"), QDate(2024, 5, 2));

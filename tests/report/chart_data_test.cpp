@@ -99,7 +99,7 @@ TEST(ArrivalChartOf, RankedBirdsAndTheWindowsOfDaysWithASun)
 {
     const QTimeZone shanghai(QByteArrayLiteral("Asia/Shanghai"));
     const auto at = [&shanghai](int day, int hour) {
-        return QDateTime(QDate(2024, 5, day), QTime(hour, 0), shanghai);
+        return QDateTime(QDate(2024, 5, day), QTime(hour, 0), shanghai).toMSecsSinceEpoch();
     };
     ResultSheet sheet;
     sheet.release = QDateTime::fromMSecsSinceEpoch(kRelease, shanghai);
@@ -133,13 +133,13 @@ TEST(ArrivalChartOf, RankedBirdsAndTheWindowsOfDaysWithASun)
     const ArrivalChartData data = ArrivalChartOf(sheet);
     EXPECT_EQ(data.release, kRelease);
     EXPECT_TRUE(data.multiDay);
-    EXPECT_EQ(data.arrivals, (std::vector<EpochMs>{at(1, 10).toMSecsSinceEpoch(), at(3, 8).toMSecsSinceEpoch()}))
+    EXPECT_EQ(data.arrivals, (std::vector<EpochMs>{at(1, 10), at(3, 8)}))
         << "unranked_bird_drawn_coming_home";
     ASSERT_EQ(data.windows.size(), 2u) << "day_without_a_sun_given_a_window";
-    EXPECT_EQ(data.windows[0].open, at(1, 5).toMSecsSinceEpoch());
-    EXPECT_EQ(data.windows[0].close, at(1, 19).toMSecsSinceEpoch());
-    EXPECT_EQ(data.windows[1].open, at(3, 5).toMSecsSinceEpoch());
-    EXPECT_EQ(data.windows[1].close, at(3, 19).toMSecsSinceEpoch());
+    EXPECT_EQ(data.windows[0].open, at(1, 5));
+    EXPECT_EQ(data.windows[0].close, at(1, 19));
+    EXPECT_EQ(data.windows[1].open, at(3, 5));
+    EXPECT_EQ(data.windows[1].close, at(3, 19));
     EXPECT_EQ(RankedSpeeds(sheet), (std::vector<long double>{1200.5L, 300.25L}));
 
     // The window's figures, counted once off its thread, are the very ones

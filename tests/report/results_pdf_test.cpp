@@ -20,6 +20,9 @@ namespace {
 
 const QTimeZone kShanghai(QByteArrayLiteral("Asia/Shanghai"));
 
+// Seconds east of UTC Shanghai is at all year.
+constexpr int kShanghaiOffset = 8 * 60 * 60;
+
 QDateTime Shanghai(int day, int hour, int minute, int second = 0)
 {
     return {QDate(2024, 5, day), QTime(hour, minute, second), kShanghai};
@@ -34,14 +37,25 @@ SheetRow Ranked(int i)
     row.ring = QStringLiteral("CHN2024-01-%1").arg(i, 7, 10, QLatin1Char('0'));
     row.loft = QStringLiteral("飞翔鸽舍%1").arg(i);
     row.metres = 300000 - 10 * i;
-    row.arrival = Shanghai(1, 10, 30).addSecs(7 * i);
+    row.arrival = Shanghai(1, 10, 30).addSecs(7 * i).toMSecsSinceEpoch();
+    row.arrivalOffset = kShanghaiOffset;
     row.effectiveSeconds = 14400 + 7 * i;
+    row.effectiveMs = row.effectiveSeconds * 1000;
     row.speed = *row.metres / (static_cast<long double>(row.effectiveSeconds) / 60);
-    row.metresText = QString::number(300000 - 10 * i);
-    row.arrivalText = row.arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    row.secondsText = QString::number(row.effectiveSeconds);
-    row.speedText = FormatDisplay(row.speed, DisplayFormat::Measure, u'.');
     return row;
+}
+
+// What the sheet should show of bird i's figures, worked out here.
+struct Shown {
+    QString metres, arrival, seconds, speed;
+};
+
+Shown ShownOf(int i)
+{
+    const SheetRow row = Ranked(i);
+    return {QString::number(300000 - 10 * i),
+            Shanghai(1, 10, 30).addSecs(7 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            QString::number(row.effectiveSeconds), FormatDisplay(row.speed, DisplayFormat::Measure, u'.')};
 }
 
 ResultSheet Sheet(int ranked)
@@ -60,10 +74,9 @@ ResultSheet Sheet(int ranked)
     SheetRow lost;
     lost.ring = QStringLiteral("CHN2024-09-0000001");
     lost.loft = QStringLiteral("无坐标鸽舍");
-    lost.arrival = Shanghai(1, 11, 2, 3);
-    lost.arrivalText = QStringLiteral("2024-05-01 11:02:03");
+    lost.arrival = Shanghai(1, 11, 2, 3).toMSecsSinceEpoch();
+    lost.arrivalOffset = kShanghaiOffset;
     lost.reason = QStringLiteral("鸽舍没有坐标");
-    lost.remark = lost.reason;  // as the book makes it for a loft whose clock was right
     sheet.unranked.append(lost);
     return sheet;
 }
@@ -73,8 +86,8 @@ ResultSheet Sheet(int ranked)
 QRegularExpression RowLine(int i)
 {
     const SheetRow row = Ranked(i);
-    QStringList cells{QString::number(i), row.ring, row.loft, row.metresText, row.arrivalText, row.secondsText,
-                      row.speedText};
+    const Shown shown = ShownOf(i);
+    QStringList cells{QString::number(i), row.ring, row.loft, shown.metres, shown.arrival, shown.seconds, shown.speed};
     for (QString& cell : cells)
         cell = QRegularExpression::escape(cell);
     return QRegularExpression(QStringLiteral("^ *%1 *$").arg(cells.join(QStringLiteral(" +"))),
@@ -133,7 +146,7 @@ TEST(ResultsPdf, SheetWithEntriesShowsOwnersAndTheHomedLine)
     const SheetRow first = Ranked(1);
     EXPECT_TRUE(page.contains(QRegularExpression(
         QStringLiteral("^ *1 +%1 +张小三 +%2 +%3 ")
-            .arg(QRegularExpression::escape(first.ring), QRegularExpression::escape(first.loft), first.metresText),
+            .arg(QRegularExpression::escape(first.ring), QRegularExpression::escape(first.loft), ShownOf(1).metres),
         QRegularExpression::MultilineOption)))
         << page.toStdString();
     EXPECT_TRUE(page.contains(
@@ -153,22 +166,23 @@ TEST(ResultsPdf, MillisecondSheetShowsEveryTimeToTheMillisecond)
     sheet.milliseconds = true;
     sheet.release = sheet.release.addMSecs(250);
     for (SheetRow& row : sheet.ranked) {
-        row.arrivalText += QStringLiteral(".312");
-        row.secondsText = QString::number(row.effectiveSeconds - 1) + QStringLiteral(".062");
+        row.arrival += 312;
+        row.effectiveMs = (row.effectiveSeconds - 1) * 1000 + 62;
     }
-    sheet.unranked[0].arrivalText += QStringLiteral(".000");
     const QStringList pages = PdfPages(ResultsPdf(sheet));
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
     EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 06:30:00.250（Asia/Shanghai，UTC+08:00）"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("2024-05-01 19:00:00.000"))) << page.toStdString();
     for (const SheetRow& row : sheet.ranked) {
+        const Shown shown = ShownOf(row.rank);
         const QRegularExpression line(QStringLiteral("^ *%1 +%2 +%3 +%4 +%5 +%6 +%7 *$")
                                           .arg(row.rank)
-                                          .arg(row.ring, row.loft, row.metresText,
-                                               QRegularExpression::escape(row.arrivalText),
-                                               QRegularExpression::escape(row.secondsText),
-                                               QRegularExpression::escape(row.speedText)),
+                                          .arg(row.ring, row.loft, shown.metres,
+                                               QRegularExpression::escape(shown.arrival + QStringLiteral(".312")),
+                                               QRegularExpression::escape(QString::number(row.effectiveSeconds - 1)
+                                                                          + QStringLiteral(".062")),
+                                               QRegularExpression::escape(shown.speed)),
                                       QRegularExpression::MultilineOption);
         EXPECT_TRUE(page.contains(line)) << row.rank << " in\n" << page.toStdString();
     }
@@ -185,8 +199,7 @@ TEST(ResultsPdf, PrizeRowsAreMarkedAndRemarksShowTheClockCorrection)
     sheet.summary.prizeRows = 1;
     sheet.ranked[0].prize = true;
     sheet.ranked[1].correctionMs = -1400;
-    sheet.ranked[1].remark = QStringLiteral("时钟修正 −1.400 秒");
-    sheet.unranked[0].remark = QStringLiteral("鸽舍没有坐标；时钟修正 +0.250 秒");
+    sheet.unranked[0].correctionMs = 250;
     const QString page = PdfPages(ResultsPdf(sheet)).join(u'\f');
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("入赏 +入赏 1 羽（20 %）")))) << page.toStdString();
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("分速\\(米/分\\) +入赏"))));
@@ -194,7 +207,7 @@ TEST(ResultsPdf, PrizeRowsAreMarkedAndRemarksShowTheClockCorrection)
         const SheetRow& row = sheet.ranked[at];
         return QRegularExpression(QStringLiteral("^ *%1 +%2 +%3 .* %4 +%5 *$")
                                       .arg(row.rank)
-                                      .arg(row.ring, row.loft, QRegularExpression::escape(row.speedText), tail),
+                                      .arg(row.ring, row.loft, QRegularExpression::escape(ShownOf(row.rank).speed), tail),
                                   QRegularExpression::MultilineOption);
     };
     EXPECT_TRUE(page.contains(line(0, QStringLiteral("入赏")))) << page.toStdString();
@@ -337,7 +350,7 @@ TEST(ResultsPdf, SixMegabyteRingTookMinutesAndIsCutShort)
     EXPECT_EQ(page.count(u'…'), 3);
     EXPECT_LT(page.count(u'舍'), 63 + 20);
     EXPECT_TRUE(page.contains(Ranked(2).ring));
-    EXPECT_TRUE(page.contains(Ranked(2).speedText));
+    EXPECT_TRUE(page.contains(ShownOf(2).speed));
 }
 
 // A loft's name longer than its column, Chinese and Latin mixed, wraps
@@ -348,7 +361,7 @@ TEST(ResultsPdf, LongMixedNamesAndRemarksWrapUnderTheirColumns)
     ResultSheet sheet = Sheet(4);
     sheet.ranked[1].loft = QStringLiteral("北京市朝阳区望京飞翔赛鸽俱乐部 Wangjing Flying Loft 第三分会");
     sheet.ranked[2].loft = QStringLiteral("鸽舍 10 Loft-10 (Müller & Søn)");
-    sheet.unranked[0].remark =
+    sheet.unranked[0].reason =
         QStringLiteral("鸽舍没有坐标；the loft has no coordinates, so the bird is not ranked at all (时钟修正 +0.250 秒)");
     const QStringList pages = PdfPages(ResultsPdf(sheet));
     const QString page = pages.join(u'\f');
@@ -405,10 +418,11 @@ TEST(ResultsPdf, MultiDaySheetListsEveryDaysWindowAndWhereItCameFrom)
     sheet.multiDay = true;
     sheet.closing = Shanghai(3, 19, 0);
     sheet.referencePlace = QStringLiteral("济南参照点");
-    SheetDay official{QDate(2024, 5, 1), true, Shanghai(1, 5, 0), Shanghai(1, 19, 0), Shanghai(1, 4, 30),
-                      Shanghai(1, 19, 30)};
-    SheetDay computed{QDate(2024, 5, 2), false, Shanghai(2, 5, 1), Shanghai(2, 18, 59), Shanghai(2, 4, 31),
-                      Shanghai(2, 19, 29)};
+    const auto Ms = [](int day, int hour, int minute) { return Shanghai(day, hour, minute).toMSecsSinceEpoch(); };
+    SheetDay official{QDate(2024, 5, 1), true, Ms(1, 5, 0), Ms(1, 19, 0), Ms(1, 4, 30),
+                      Ms(1, 19, 30)};
+    SheetDay computed{QDate(2024, 5, 2), false, Ms(2, 5, 1), Ms(2, 18, 59), Ms(2, 4, 31),
+                      Ms(2, 19, 29)};
     SheetDay dark{QDate(2024, 5, 3), false, {}, {}, {}, {}};
     sheet.days = {official, computed, dark};
 

@@ -11,11 +11,14 @@
 #include "results/result_sheet.hpp"
 #include "results/results_csv.hpp"
 #include "results/results_xlsx.hpp"
+#include "text/number_text.hpp"
 #include "text/race_words.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -52,6 +55,9 @@ struct FixedSun {
                         QDateTime(date, sunset, zone).toMSecsSinceEpoch()};
     }
 };
+
+// Seconds east of UTC Shanghai is at all year.
+constexpr int kShanghaiOffset = 8 * 60 * 60;
 
 QDateTime Shanghai(int day, int hour, int minute)
 {
@@ -112,20 +118,20 @@ TEST_F(Results, OfficialTimesWinOverComputedOnes)
     EXPECT_EQ(asked_, (std::set<QDate>{QDate(2024, 5, 1)}));
     ASSERT_EQ(sheet.days.size(), 2);
     EXPECT_FALSE(sheet.days[0].official);
-    EXPECT_EQ(sheet.days[0].open, Shanghai(1, 4, 30));
-    EXPECT_EQ(sheet.days[0].close, Shanghai(1, 19, 30));
+    EXPECT_EQ(sheet.days[0].open, Shanghai(1, 4, 30).toMSecsSinceEpoch());
+    EXPECT_EQ(sheet.days[0].close, Shanghai(1, 19, 30).toMSecsSinceEpoch());
     EXPECT_TRUE(sheet.days[1].official);
-    EXPECT_EQ(sheet.days[1].sunrise, Shanghai(2, 5, 30));
-    EXPECT_EQ(sheet.days[1].open, Shanghai(2, 5, 0));
-    EXPECT_EQ(sheet.days[1].close, Shanghai(2, 19, 0));
+    EXPECT_EQ(sheet.days[1].sunrise, Shanghai(2, 5, 30).toMSecsSinceEpoch());
+    EXPECT_EQ(sheet.days[1].open, Shanghai(2, 5, 0).toMSecsSinceEpoch());
+    EXPECT_EQ(sheet.days[1].close, Shanghai(2, 19, 0).toMSecsSinceEpoch());
 
     // 1 May 06:00-19:30 is 48600 s; 2 May 05:00-07:00 is 7200 s: 55800 s.
     // 111320 m / (55800 s / 60) = 111320 / 930 = 119.69892... m/min.
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].effectiveSeconds, 55800);
-    EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("119.6989"));
-    EXPECT_EQ(sheet.ranked[0].metresText, QStringLiteral("111320"));
-    EXPECT_EQ(sheet.ranked[0].arrivalText, QStringLiteral("2024-05-02 07:00:00"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Speed), QStringLiteral("119.6989"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Metres), QStringLiteral("111320"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Arrival), QStringLiteral("2024-05-02 07:00:00"));
 }
 
 TEST_F(Results, DaysAreTheRaceZonesLocalDates)
@@ -138,11 +144,11 @@ TEST_F(Results, DaysAreTheRaceZonesLocalDates)
 
     EXPECT_EQ(asked_, (std::set<QDate>{QDate(2024, 5, 1)}));
     ASSERT_EQ(sheet.days.size(), 1);
-    EXPECT_EQ(sheet.days[0].close, QDateTime(QDate(2024, 5, 1), QTime(20, 30), kNewYork));
+    EXPECT_EQ(sheet.days[0].close, QDateTime(QDate(2024, 5, 1), QTime(20, 30), kNewYork).toMSecsSinceEpoch());
     // 18:00 to the window's close at 20:30: 9000 s.
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].effectiveSeconds, 9000);
-    EXPECT_EQ(sheet.ranked[0].arrival, QDateTime(QDate(2024, 5, 1), QTime(20, 30), kNewYork));
+    EXPECT_EQ(sheet.ranked[0].arrival, QDateTime(QDate(2024, 5, 1), QTime(20, 30), kNewYork).toMSecsSinceEpoch());
 }
 
 TEST_F(Results, WindowsSpanEveryDateTheRaceNeeds)
@@ -184,7 +190,7 @@ TEST_F(Results, DayWithoutSunriseCountsNoTime)
     // 111320 * 60 / 61200 = 109.137254... m/min.
     ASSERT_EQ(sheet.ranked.size(), 1);
     EXPECT_EQ(sheet.ranked[0].effectiveSeconds, 61200);
-    EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("109.1373"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Speed), QStringLiteral("109.1373"));
 }
 
 TEST_F(Results, SameDayRaceCountsFromReleaseAndNeedsNoSun)
@@ -200,12 +206,12 @@ TEST_F(Results, SameDayRaceCountsFromReleaseAndNeedsNoSun)
     EXPECT_EQ(sheet.ranked[0].rank, 1);
     EXPECT_EQ(sheet.ranked[0].effectiveSeconds, 5566);
     EXPECT_EQ(sheet.ranked[0].effectiveMs, 5566900);
-    EXPECT_EQ(sheet.ranked[0].secondsText, QStringLiteral("5566.900"));
-    EXPECT_EQ(sheet.ranked[0].speedText, QStringLiteral("1199.8060"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Seconds), QStringLiteral("5566.900"));
+    EXPECT_EQ(ResultCellText(sheet, sheet.ranked[0], ResultColumn::Speed), QStringLiteral("1199.8060"));
     ASSERT_EQ(sheet.unranked.size(), 1);
     EXPECT_EQ(sheet.unranked[0].rank, 0);
     EXPECT_EQ(sheet.unranked[0].reason, UnrankedWords(Unranked::UnknownLoft));
-    EXPECT_TRUE(sheet.unranked[0].speedText.isEmpty());
+    EXPECT_TRUE(ResultCellText(sheet, sheet.unranked[0], ResultColumn::Speed).isEmpty());
 }
 
 // Clocks that give milliseconds: the sheet ranks on them and shows them on
@@ -275,6 +281,50 @@ TEST_F(Results, BirdsClockedTogetherKeepTheOrderTheyCameIn)
     EXPECT_EQ(sheet.unranked[2].ring, QStringLiteral("B"));
 }
 
+// Many birds, their rings' order far from the file's: the rows are put back
+// in file order whatever cycles the two orders make.
+TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
+{
+    NewRace(kShanghai, Shanghai(1, 6, 0), false);
+    QByteArray file;
+    QStringList rings;
+    for (int i = 0; i < 97; ++i) {
+        const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
+        rings.append(ring);
+        file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
+    }
+    Arrivals(file.constData());
+    const ResultSheet sheet = Sheet(kShanghai);
+    QStringList shown;
+    for (const SheetRow& row : sheet.unranked)
+        shown.append(row.ring);
+    EXPECT_EQ(shown, rings);
+}
+
+// The rows' rings share one block: each reads as its own text, outlives the
+// sheet, and changing one leaves the others as they were.
+TEST_F(Results, RingsAreTheirOwnTextsAfterTheSheetIsGone)
+{
+    NewRace(kShanghai, Shanghai(1, 6, 0), false);
+    Arrivals("CHN-甲1,外来舍,2024-05-01 07:00:00\nB2,外来舍,2024-05-01 07:00:01\nC3,外来舍,2024-05-01 07:00:02\n");
+    QStringList rings;
+    {
+        const ResultSheet sheet = Sheet(kShanghai);
+        for (const SheetRow& row : sheet.unranked)
+            rings.append(row.ring);
+    }
+    ASSERT_EQ(rings.size(), 3);
+    EXPECT_EQ(rings[0], QStringLiteral("CHN-甲1"));
+    EXPECT_EQ(rings[1], QStringLiteral("B2"));
+    EXPECT_EQ(rings[2], QStringLiteral("C3"));
+    rings[0] += QStringLiteral("-changed");
+    rings[1].prepend(u'x');
+    EXPECT_EQ(rings[0], QStringLiteral("CHN-甲1-changed"));
+    EXPECT_EQ(rings[1], QStringLiteral("xB2"));
+    EXPECT_EQ(rings[2], QStringLiteral("C3"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(rings[2].utf16())), QStringLiteral("C3")) << "each ring ends where it ends";
+}
+
 TEST_F(Results, ComputedSunTimesNeedTheReferencePlaceUnlessEnteredForEveryDay)
 {
     book_.AddPlace({QStringLiteral("无坐标参照"), PlaceKind::Release, std::nullopt});
@@ -300,11 +350,11 @@ TEST_F(Results, DefaultSunTimesAreComputedInTheRaceZone)
     const ResultSheet sheet = ResultsOf(book_, race.name);
     ASSERT_EQ(sheet.days.size(), 1);
     ASSERT_TRUE(sheet.days[0].sunrise);
-    EXPECT_EQ(sheet.days[0].sunrise->date(), QDate(2024, 5, 1));
-    EXPECT_GE(sheet.days[0].sunrise->time(), QTime(5, 0));
-    EXPECT_LE(sheet.days[0].sunrise->time(), QTime(5, 30));
-    EXPECT_GE(sheet.days[0].sunset->time(), QTime(19, 0));
-    EXPECT_LE(sheet.days[0].sunset->time(), QTime(19, 30));
+    EXPECT_EQ(SheetLocal(sheet, *sheet.days[0].sunrise).date(), QDate(2024, 5, 1));
+    EXPECT_GE(SheetLocal(sheet, *sheet.days[0].sunrise).time(), QTime(5, 0));
+    EXPECT_LE(SheetLocal(sheet, *sheet.days[0].sunrise).time(), QTime(5, 30));
+    EXPECT_GE(SheetLocal(sheet, *sheet.days[0].sunset).time(), QTime(19, 0));
+    EXPECT_LE(SheetLocal(sheet, *sheet.days[0].sunset).time(), QTime(19, 30));
 }
 
 // A club's rules and a loft's clock check through the book: what each row
@@ -330,7 +380,7 @@ std::vector<std::string> Lines(const ResultSheet& sheet)
     for (const QList<SheetRow>* rows : {&sheet.ranked, &sheet.unranked})
         for (const SheetRow& row : *rows) {
             QStringList cells{row.rank > 0 ? QString::number(row.rank) : QStringLiteral("—"), row.ring,
-                              ResultCellText(row, ResultColumn::Prize), row.remark};
+                              ResultCellText(sheet, row, ResultColumn::Prize), RemarkText(row)};
             cells.removeAll(QString());
             lines.push_back(cells.join(u' ').toStdString());
         }
@@ -442,26 +492,35 @@ TEST_F(Results, ArrivalOutsideTheClockCheckIsRefusedAtItsImport)
     EXPECT_TRUE(sheet.unranked.isEmpty());
 }
 
+// A bird ranked first: 55660 m in 2783 s, home at 06:46:23 on 1 May.
+SheetRow FirstBird(const QString& ring, const QString& loft)
+{
+    SheetRow row;
+    row.rank = 1;
+    row.ring = ring;
+    row.loft = loft;
+    row.metres = 55660;
+    row.arrival = Shanghai(1, 6, 46).addSecs(23).toMSecsSinceEpoch();
+    row.arrivalOffset = kShanghaiOffset;
+    row.effectiveSeconds = 2783;
+    row.effectiveMs = 2783000;
+    row.speed = 1200;
+    return row;
+}
+
 TEST(ResultsCsv, QuotesOnlyWhatNeedsItAndPutsUnrankedRowsLast)
 {
     ResultSheet sheet;
-    SheetRow first;
-    first.rank = 1;
-    first.ring = QStringLiteral("CHN-1");
-    first.loft = QStringLiteral("张,李合舍");
-    first.metresText = QStringLiteral("55660");
-    first.arrivalText = QStringLiteral("2024-05-01 06:46:23");
-    first.secondsText = QStringLiteral("2783");
-    first.speedText = QStringLiteral("1200.0000");
+    SheetRow first = FirstBird(QStringLiteral("CHN-1"), QStringLiteral("张,李合舍"));
     first.owner = QStringLiteral("王,五");
     first.prize = true;
-    first.remark = QStringLiteral("时钟修正 \u22121.400 秒");
+    first.correctionMs = -1400;
     SheetRow late;
     late.ring = QStringLiteral("CHN-\"2\"");
     late.loft = QStringLiteral("甲舍");
-    late.arrivalText = QStringLiteral("2024-05-03 08:00:00");
+    late.arrival = Shanghai(3, 8, 0).toMSecsSinceEpoch();
+    late.arrivalOffset = kShanghaiOffset;
     late.reason = QStringLiteral("超过比赛截止时间");
-    late.remark = late.reason;
     sheet.ranked.append(first);
     sheet.unranked.append(late);
     EXPECT_EQ(ResultsCsv(sheet), QByteArray("\xEF\xBB\xBF"
@@ -492,15 +551,7 @@ TEST(ResultsCsv, CellsASpreadsheetWouldRunAreWrittenAsText)
     };
     for (const Case& c : cases) {
         ResultSheet sheet;
-        SheetRow row;
-        row.rank = 1;
-        row.ring = QString::fromUtf8(c.ring);
-        row.loft = QString::fromUtf8(c.loft);
-        row.metresText = QStringLiteral("55660");
-        row.arrivalText = QStringLiteral("2024-05-01 06:46:23");
-        row.secondsText = QStringLiteral("2783");
-        row.speedText = QStringLiteral("1200.0000");
-        sheet.ranked.append(row);
+        sheet.ranked.append(FirstBird(QString::fromUtf8(c.ring), QString::fromUtf8(c.loft)));
         const QByteArray csv = ResultsCsv(sheet);
         // The figures stay figures.
         EXPECT_TRUE(csv.endsWith(QByteArray("\r\n1,") + c.cells + ",55660,2024-05-01 06:46:23,2783,1200.0000,,\r\n"))
@@ -514,6 +565,79 @@ TEST(MetresText, WholeMetresOrOneDecimal)
     EXPECT_EQ(MetresText(111320, DistancePrecision::Decimetre), QStringLiteral("111320.0"));
     EXPECT_EQ(MetresText(110948.1L, DistancePrecision::Decimetre), QStringLiteral("110948.1"));
     EXPECT_EQ(MetresText(0, DistancePrecision::Metre), QStringLiteral("0"));
+}
+
+// MetresText writes the race layer's rounded distances from their count of
+// metres or decimetres; the text is the field text's shortest form, as the
+// sheet has always shown it, over the range a race's distances take and
+// beyond it, where the field text writes it.
+TEST(MetresText, CountedDistancesReadAsTheFieldTextShowsThem)
+{
+    const auto shortest = [](long double metres, DistancePrecision precision) {
+        QString text = FormatDisplay(metres, DisplayFormat::Coordinate, u'.');
+        if (precision == DistancePrecision::Decimetre && !text.contains(u'.') && !text.contains(u'E'))
+            text += QStringLiteral(".0");
+        return text;
+    };
+    std::uint64_t state = 88172645463325252u;  // xorshift: the same values on every run
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Up to 10^(3..18) tenths: the largest run past the counted range.
+        const std::uint64_t scale = 1000ull << (i % 50);
+        const auto tenths = static_cast<long double>(next() % scale);
+        const long double decimetres = tenths / 10.0L;
+        const long double metres = std::round(tenths);
+        ASSERT_EQ(MetresText(decimetres, DistancePrecision::Decimetre).toStdString(),
+                  shortest(decimetres, DistancePrecision::Decimetre).toStdString());
+        ASSERT_EQ(MetresText(metres, DistancePrecision::Metre).toStdString(),
+                  shortest(metres, DistancePrecision::Metre).toStdString());
+        // A distance the race layer never gives still reads as it did.
+        const long double odd = metres / 3.0L;
+        ASSERT_EQ(MetresText(odd, DistancePrecision::Metre).toStdString(),
+                  shortest(odd, DistancePrecision::Metre).toStdString());
+    }
+}
+
+// Each text cell is its UTF-8, as QString::toUtf8 makes it, whatever it
+// holds: a character outside the basic plane, and halves of one cut apart.
+TEST(ResultsCsv, TextCellsAreTheirUtf8)
+{
+    const QString rings[] = {QStringLiteral("CHN-🕊"), QStringLiteral("A") + QChar(0xD83D),
+                             QChar(0xDC4D) + QStringLiteral("B"), QString(QChar(0xD83D))};
+    for (const QString& ring : rings) {
+        ResultSheet sheet;
+        sheet.ranked.append(FirstBird(ring, QStringLiteral("甲舍")));
+        EXPECT_TRUE(ResultsCsv(sheet).contains("\r\n1," + ring.toUtf8() + ",,甲舍,")) << ring.toUtf8().toHex().toStdString();
+    }
+}
+
+// A bird's arrival in the race's zone, at the offset the zone had then:
+// summer time in New York, and a time before 1970.
+TEST(ResultsCsv, ArrivalIsTheLocalTimeAtItsOffset)
+{
+    struct Case {
+        const char* name;
+        QDateTime arrival;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"summer_time", QDateTime(QDate(2024, 7, 1), QTime(23, 59, 59, 999), kNewYork), "2024-07-01 23:59:59.999"},
+        {"winter_time", QDateTime(QDate(2024, 1, 1), QTime(0, 0), kNewYork), "2024-01-01 00:00:00.000"},
+        {"before_1970", QDateTime(QDate(1969, 12, 31), QTime(23, 0, 0, 5), kShanghai), "1969-12-31 23:00:00.005"},
+    };
+    for (const Case& c : cases) {
+        ResultSheet sheet;
+        sheet.milliseconds = true;
+        SheetRow row = FirstBird(QStringLiteral("R"), QStringLiteral("甲舍"));
+        row.arrival = c.arrival.toMSecsSinceEpoch();
+        row.arrivalOffset = c.arrival.offsetFromUtc();
+        EXPECT_EQ(ResultCellText(sheet, row, ResultColumn::Arrival).toStdString(), c.text) << c.name;
+    }
 }
 
 TEST(ResultsXlsx, SheetNameKeepsToExcelsRules)

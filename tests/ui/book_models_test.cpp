@@ -549,7 +549,7 @@ private slots:
         const QString window = days.index(1, DayModel::kWindow).data().toString();
         QVERIFY2(window.startsWith(QStringLiteral("04:42:00–")), qPrintable(window));
         // The results count the new window too.
-        QCOMPARE(results.sheet()->days[1].open->time(), QTime(4, 42));
+        QCOMPARE(SheetLocal(*results.sheet(), *results.sheet()->days[1].open).time(), QTime(4, 42));
         const auto official = fixture_->Reopened()->Race(race.name).sunTimes;
         QCOMPARE(official.size(), 1u);
         QCOMPARE(official[0].date, QDate(2024, 5, 2));

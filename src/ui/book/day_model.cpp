@@ -46,6 +46,8 @@ void DayModel::Follow()
         note = QStringLiteral("“%1”是单日赛：飞行时间从司放算到归巢，不看日出日落。").arg(race);
     else
         days = sheet->days;
+    if (sheet)
+        zone_ = sheet->zone;
     const auto dates = [](const QList<SheetDay>& list) {
         QList<QDate> all;
         for (const SheetDay& day : list)
@@ -97,15 +99,15 @@ QVariant DayModel::StoredData(const QModelIndex& index, int role) const
         case kDate:
             return day.date.toString(Qt::ISODate);
         case kSunrise:
-            return day.sunrise ? ClockOnDay(day.date, *day.sunrise) : QStringLiteral("—");
+            return day.sunrise ? ClockOnDay(day.date, Local(*day.sunrise)) : QStringLiteral("—");
         case kSunset:
-            return day.sunset ? ClockOnDay(day.date, *day.sunset) : QStringLiteral("—");
+            return day.sunset ? ClockOnDay(day.date, Local(*day.sunset)) : QStringLiteral("—");
         case kSource:
             return day.official ? QStringLiteral("官方") : QStringLiteral("计算");
         case kWindow:
             if (!day.open)
                 return QStringLiteral("无（不计飞行时间）");
-            return WindowSpanText(day.date, *day.open, *day.close);
+            return WindowSpanText(day.date, Local(*day.open), Local(*day.close));
         }
         return {};
     case Qt::FontRole:
@@ -152,7 +154,9 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
     const bool saved = WriteTyped(row, index.column(), text, [&] {
         const QTime typed = ReadTimeOfDay(text);
         const bool sunrise = index.column() == kSunrise;
-        const std::optional<QDateTime>& other = sunrise ? day.sunset : day.sunrise;
+        const std::optional<EpochMs>& otherInstant = sunrise ? day.sunset : day.sunrise;
+        const std::optional<QDateTime> other =
+            otherInstant ? std::optional(Local(*otherInstant)) : std::nullopt;
         // A day the sun does not rise or set on has no other time to keep.
         const QTime otherTime = other && other->date() == day.date ? other->time() : QTime();
         if (!otherTime.isValid())
@@ -167,7 +171,7 @@ bool DayModel::setData(const QModelIndex& index, const QVariant& value, int role
         // it comes, the day holds what was saved, so that the other time,
         // typed next, is saved beside it and not beside the old one.
         SheetDay& saved = days_[row];
-        (sunrise ? saved.sunrise : saved.sunset) = QDateTime(day.date, typed, other->timeZone());
+        (sunrise ? saved.sunrise : saved.sunset) = QDateTime(day.date, typed, zone_).toMSecsSinceEpoch();
         saved.official = true;
         if (recording())
             step = SunTimesChanged(race, day.date, before, StoredSunTimes(book(), race, day.date));

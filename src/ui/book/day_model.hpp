@@ -40,9 +40,12 @@ private:
     QString RowKey(int row) const override { return days_[row].date.toString(Qt::ISODate); }
     QVariant StoredData(const QModelIndex& index, int role) const;
     void Follow();
+    // A time of days_ in the race's zone.
+    QDateTime Local(EpochMs time) const { return QDateTime::fromMSecsSinceEpoch(time, zone_); }
 
     ResultModel& results_;
     QList<SheetDay> days_;
+    QTimeZone zone_;  // the race's, in which days_ are shown
     QString note_;
     QString race_;  // whose days are shown
 };

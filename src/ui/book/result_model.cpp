@@ -272,7 +272,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (column < 0 || column >= kResultColumnCount)
             return {};
-        return ResultCellText(shown, static_cast<ResultColumn>(column));
+        return ResultCellText(*sheet_, shown, static_cast<ResultColumn>(column));
     case kSortRole: {
         constexpr double kLast = std::numeric_limits<double>::infinity();
         switch (column) {
@@ -281,7 +281,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         case kMetres:
             return shown.metres ? static_cast<double>(*shown.metres) : kLast;
         case kArrival:
-            return shown.arrival.toMSecsSinceEpoch();
+            return qlonglong{shown.arrival};
         case kSeconds:
             return ranked ? static_cast<double>(shown.effectiveMs) : kLast;
         case kSpeed:
@@ -349,7 +349,7 @@ QString SheetSummary(const ResultSheet& sheet, const QLocale& numbers)
             const QString source = day.official ? QStringLiteral("官方") : QStringLiteral("计算");
             windows.append(day.open ? QStringLiteral("%1 %2（%3）")
                                           .arg(day.date.toString(QStringLiteral("M月d日")),
-                                               WindowSpanText(day.date, *day.open, *day.close), source)
+                                               WindowSpanText(day.date, SheetLocal(sheet, *day.open), SheetLocal(sheet, *day.close)), source)
                                     : QStringLiteral("%1 无飞行窗口（%2）")
                                           .arg(day.date.toString(QStringLiteral("M月d日")), source));
         }
