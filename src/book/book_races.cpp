@@ -357,8 +357,27 @@ template <class Row>
 void PutInImportOrder(std::vector<Row>& rows, const std::vector<qint64>& order)
 {
     std::vector<std::size_t> from(rows.size());
-    std::iota(from.begin(), from.end(), std::size_t{0});
-    std::stable_sort(from.begin(), from.end(), [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    // An import numbers its rows one after another, so the orders are most
+    // often each number of a run once: each row's place is then its number,
+    // with no sort. Anything else (numbers missing or given twice, as hand
+    // changes and older books may leave them) is sorted, equal ones kept in
+    // key order.
+    const auto [low, high] = std::minmax_element(order.begin(), order.end());
+    bool placed = !order.empty() && static_cast<std::size_t>(*high - *low) == order.size() - 1;
+    if (placed) {
+        std::vector<bool> taken(order.size(), false);
+        for (std::size_t at = 0; placed && at < order.size(); ++at) {
+            const auto place = static_cast<std::size_t>(order[at] - *low);
+            placed = !taken[place];
+            taken[place] = true;
+            from[place] = at;
+        }
+    }
+    if (!placed) {
+        std::iota(from.begin(), from.end(), std::size_t{0});
+        std::stable_sort(from.begin(), from.end(),
+                         [&order](std::size_t a, std::size_t b) { return order[a] < order[b]; });
+    }
     // rows[at] is to hold what is now at from[at]; a place filled is marked
     // by from[at] == at.
     for (std::size_t start = 0; start < rows.size(); ++start) {

@@ -241,27 +241,34 @@ bool EtcOffset(QStringView id)
     return id.startsWith(u"Etc/GMT+") || id.startsWith(u"Etc/GMT-");
 }
 
-// The zones the system's database keeps as zones of their own (its "Z"
-// lines; a link, "L", is another name of one of them), as Qt reads them:
-// Qt's own list leaves out those no country is in, Etc/UTC among them.
-QStringList DatabaseZones()
+// The system's zone database in its one-file form, empty when it has none.
+QByteArray ZoneDatabase()
 {
     QString folder = qEnvironmentVariable("TZDIR");
     if (folder.isEmpty())
         folder = QStringLiteral("/usr/share/zoneinfo");
     QFile file(folder + QStringLiteral("/tzdata.zi"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether a "Z" line's id is a zone a race may be flown in. Factory is the
+// zone of a machine not yet told where it is.
+bool DatabaseZoneTaken(const QByteArray& id)
+{
+    return !id.isEmpty() && id != "Factory" && !EtcOffset(QString::fromLatin1(id)) && QTimeZone(id).isValid();
+}
+
+// The zones the system's database keeps as zones of their own (its "Z"
+// lines; a link, "L", is another name of one of them), as Qt reads them:
+// Qt's own list leaves out those no country is in, Etc/UTC among them.
+QStringList DatabaseZones()
+{
     QStringList zones;
-    if (!file.open(QIODevice::ReadOnly))
-        return zones;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    for (const QByteArray& line : ZoneDatabase().split('\n')) {
         if (!line.startsWith("Z "))
             continue;
         const QByteArray id = line.mid(2, line.indexOf(' ', 2) - 2);
-        // Factory is the zone of a machine not yet told where it is.
-        if (id.isEmpty() || id == "Factory" || EtcOffset(QString::fromLatin1(id)))
-            continue;
-        if (QTimeZone(id).isValid())
+        if (DatabaseZoneTaken(id))
             zones.append(QString::fromLatin1(id));
     }
     return zones;
@@ -286,10 +293,20 @@ const QStringList& TimeZoneNames()
 
 namespace {
 
+// Whether TimeZoneNames holds `name`, without making the whole list: that
+// opens every zone of the database (a few milliseconds, a large part of a
+// command that only writes one race's results), where one name needs one.
 bool Listed(const QString& name)
 {
-    const QStringList& names = TimeZoneNames();
-    return std::binary_search(names.begin(), names.end(), name);
+    const QByteArray id = name.toUtf8();
+    if (id.startsWith("UTC+") || id.startsWith("UTC-"))
+        return false;
+    if (QTimeZone::isTimeZoneIdAvailable(id))
+        return true;
+    const QByteArray database = ZoneDatabase();
+    const QByteArray line = "Z " + id + ' ';
+    const bool zoned = database.startsWith(line) || database.contains('\n' + line);
+    return zoned && DatabaseZoneTaken(id);
 }
 
 // "+8", "UTC+8", "GMT+08:00" and the like, case folded and without blanks:

@@ -1,6 +1,9 @@
 #include "club/book_error.hpp"
 #include "club/local_time.hpp"
 
+#include <QDir>
+#include <QDirIterator>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,6 +472,33 @@ TEST(TimeZoneNames, AreTheListedZonesEachReadAsItself)
     // What a hint names can be written.
     for (const char* typed : {"CST", "XYZ", "asia/tokyo", "", "Etc/UTC"})
         EXPECT_TRUE(names.contains(ZoneMeant(QString::fromUtf8(typed)))) << typed;
+}
+
+// A name is taken exactly when the list holds it, though one name is
+// checked without making the list: every file name of the system's zone
+// folder (zones, links such as PRC and EST5EDT, the posix/ and right/
+// copies, Etc/GMT-8), Qt's own ids and names in other letter case.
+TEST(TimeZoneFault, TakesExactlyTheListedNames)
+{
+    const QStringList& names = TimeZoneNames();
+    QStringList candidates = names;
+    QString folder = qEnvironmentVariable("TZDIR");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/usr/share/zoneinfo");
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        candidates.append(QDir(folder).relativeFilePath(files.next()));
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        candidates.append(QString::fromUtf8(id));
+    for (const char* typed : {"UTC", "UTC+08:00", "UTC+8", "UTC-05:00", "GMT", "Z", "Factory", "asia/shanghai",
+                              "ASIA/SHANGHAI", "Asia/Beijing", "Asia", "Asia/", "/Asia/Shanghai", "zone.tab",
+                              "tzdata.zi", "Asia/Shanghai\n", "Z Asia/Shanghai"})
+        candidates.append(QString::fromUtf8(typed));
+    ASSERT_GT(candidates.size(), names.size());
+    for (const QString& name : std::as_const(candidates)) {
+        const bool listed = std::binary_search(names.begin(), names.end(), name.trimmed());
+        EXPECT_EQ(TimeZoneFault(name).isEmpty(), listed) << name.toStdString();
+    }
 }
 
 // A book written before zones were checked keeps its name: shown as it

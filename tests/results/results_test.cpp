@@ -301,6 +301,32 @@ TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
     EXPECT_EQ(shown, rings);
 }
 
+// The same after hand changes, which leave the numbers of the file's order
+// with a gap (a bird taken out) and one past the end (a bird added): each
+// row still in its place, the added bird last.
+TEST_F(Results, HandChangesKeepTheFileOrderAroundTheirGaps)
+{
+    NewRace(kShanghai, Shanghai(1, 6, 0), false);
+    QByteArray file;
+    QStringList rings;
+    for (int i = 0; i < 97; ++i) {
+        const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
+        rings.append(ring);
+        file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
+    }
+    Arrivals(file.constData());
+    book_.RemoveArrival(QStringLiteral("赛"), rings[40], QStringLiteral("误拍"));
+    rings.removeAt(40);
+    book_.AddArrival(QStringLiteral("赛"), QStringLiteral("A00"), QStringLiteral("外来舍"), Shanghai(1, 7, 0),
+                     QStringLiteral("漏拍"));
+    rings.append(QStringLiteral("A00"));
+    const ResultSheet sheet = Sheet(kShanghai);
+    QStringList shown;
+    for (const SheetRow& row : sheet.unranked)
+        shown.append(row.ring);
+    EXPECT_EQ(shown, rings);
+}
+
 // The rows' rings share one block: each reads as its own text, outlives the
 // sheet, and changing one leaves the others as they were.
 TEST_F(Results, RingsAreTheirOwnTextsAfterTheSheetIsGone)
