@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <memory_resource>
 #include <unordered_set>
 
 namespace kongju {
@@ -496,9 +497,11 @@ RaceSummary SummarizeResults(const RaceFacts& race, std::span<const RaceEntry> e
     RaceSummary summary;
     summary.entered = entries.empty() ? 0 : EntriesOf(entries).size();
     summary.arrivals = sheet.size();
-    std::unordered_set<std::string_view> homed;
     // Room for every row at once: a race of a million birds would otherwise
-    // have the set grow and hash its rings again some twenty times.
+    // have the set grow and hash its rings again some twenty times. Its
+    // nodes come from one pool, freed at once, not a million allocations.
+    std::pmr::monotonic_buffer_resource pool;
+    std::pmr::unordered_set<std::string_view> homed(&pool);
     homed.reserve(sheet.size());
     for (const ResultRow& row : sheet) {
         if (row.rank > 0) {
