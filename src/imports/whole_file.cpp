@@ -119,16 +119,25 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
                                              {u"-wal", u"书库 %1 的预写日志"},
                                              {u"-shm", u"书库 %1 的共享内存文件"},
                                              {u"-journal", u"书库 %1 的回滚日志"}}};
-        for (const Side& side : sides) {
-            const QString sidePath = bookPath + QString::fromUtf16(side.suffix);
-            const std::optional<struct stat> sideFile = StatOf(sidePath);
-            // By name, as the side files come and go; by the file itself,
-            // for a hard link.
-            if (name == ResolvedName(sidePath)
-                || (target && sideFile && target->st_dev == sideFile->st_dev && target->st_ino == sideFile->st_ino))
-                Refuse(path, QStringLiteral("那是") + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
-                                 + QStringLiteral("，请换一个文件名"));
-        }
+        // SQLite keeps its side files beside the book's real file, its links
+        // followed: a book opened through a link has them by the name of
+        // what the link points to, not by the link's.
+        QStringList books{bookPath};
+        if (const QString real = QFileInfo(bookPath).canonicalFilePath(); !real.isEmpty() && real != bookPath)
+            books.append(real);
+        for (const QString& book : books)
+            for (const Side& side : sides) {
+                const QString sidePath = book + QString::fromUtf16(side.suffix);
+                const std::optional<struct stat> sideFile = StatOf(sidePath);
+                // By name, as the side files come and go; by the file
+                // itself, for a hard link.
+                if (name == ResolvedName(sidePath)
+                    || (target && sideFile && target->st_dev == sideFile->st_dev
+                        && target->st_ino == sideFile->st_ino))
+                    Refuse(path, QStringLiteral("那是")
+                                     + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
+                                     + QStringLiteral("，请换一个文件名"));
+            }
     }
     if (info.isSymLink() && !target)
         Refuse(path, QStringLiteral("那是一个指向不存在的文件的链接，请换一个文件名"));

@@ -1737,6 +1737,55 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
     }
 }
 
+// A book opened through a link: SQLite keeps its -wal, -shm and -journal
+// beside the file the link points to, and an output there replaced the log
+// of the open book (its commits lost, its readers given I/O errors) or was
+// written, said to be, and then deleted by SQLite.
+TEST_F(BookTest, ExportsNeverLandOnTheSideFilesOfABookOpenedThroughALink)
+{
+    Seed();
+    const QString folder = QFileInfo(path_).absolutePath();
+    const auto at = [&folder](const char* name) { return folder + u'/' + QString::fromUtf8(name); };
+    ASSERT_TRUE(QFile::link(path_, at("link.sqlite")));
+    ASSERT_TRUE(QFile::link(folder, at("linked folder")));
+    const QString real = path_;
+    const struct {
+        const char* name;
+        QString book;  // the path the book was opened by
+        QString path;
+        const char* message;  // as Said() fills it in
+    } cases[] = {
+        {"log_of_the_linked_books_real_file_replaced", at("link.sqlite"), real + QStringLiteral("-wal"),
+         "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"shared_memory_of_the_linked_books_real_file_replaced", at("link.sqlite"), real + QStringLiteral("-shm"),
+         "不能写到 {file}：那是书库 {book} 的共享内存文件，请换一个文件名"},
+        {"journal_of_the_linked_books_real_file_written_then_deleted", at("link.sqlite"),
+         real + QStringLiteral("-journal"), "不能写到 {file}：那是书库 {book} 的回滚日志，请换一个文件名"},
+        {"log_of_the_linked_books_real_file_by_a_linked_folder_replaced", at("link.sqlite"),
+         at("linked folder/book.sqlite-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"log_of_the_linked_books_real_file_by_a_hard_link_replaced", at("link.sqlite"), at("hard-wal.csv"),
+         "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"log_of_a_book_opened_by_a_linked_folder_replaced", at("linked folder/book.sqlite"),
+         real + QStringLiteral("-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"the_linked_books_real_file_replaced", at("link.sqlite"), real,
+         "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+    };
+    for (const auto& c : cases) {
+        Book linked(c.book);
+        linked.Places();
+        ASSERT_TRUE(QFile::exists(real + QStringLiteral("-wal"))) << c.name;
+        QFile::remove(at("hard-wal.csv"));
+        ASSERT_EQ(::link(QFile::encodeName(real + QStringLiteral("-wal")).constData(),
+                         QFile::encodeName(at("hard-wal.csv")).constData()),
+                  0);
+        ExpectRefused(c.name, [&] { WriteOutputFile(c.path, "名次\r\n", c.book); }, Said(c.message, c.path, c.book));
+    }
+    QFile::remove(at("hard-wal.csv"));
+    EXPECT_FALSE(QFile::exists(real + QStringLiteral("-journal")));
+    EXPECT_EQ(book_->Places().size(), 3u);
+    EXPECT_EQ(Book(at("link.sqlite"), OpenMode::Read).Places().size(), 3u);
+}
+
 // Another kongju importing holds the write lock for as long as the import
 // runs; under write-ahead logging that keeps no reader waiting, and a
 // writer that waits in vain says so in one line.
