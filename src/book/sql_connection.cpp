@@ -240,7 +240,7 @@ std::optional<QVariant> SqlConnection::Value(const QString& sql, const QVariantL
     return query.value(0);
 }
 
-Transaction::Transaction(SqlConnection& connection, Kind kind) : connection_(connection)
+Transaction::Transaction(SqlConnection& connection, Kind kind) : connection_(connection), kind_(kind)
 {
     if (kind == Kind::Write && connection_.readOnly())
         connection_.Raise(SQLITE_READONLY);
@@ -264,6 +264,13 @@ Transaction::~Transaction()
 
 void Transaction::Commit()
 {
+    // Checked again at the end, under the write lock: a long import, or a
+    // write that waited for another program's, began on a file that may
+    // since have been deleted or had another put in its place, and what it
+    // wrote would be committed into a file nobody can find again. The
+    // refusal leaves the transaction to the destructor, which rolls it back.
+    if (kind_ == Kind::Write)
+        connection_.CheckStillThere();
     connection_.Run(QStringLiteral("COMMIT"));
     open_ = false;
 }

@@ -169,10 +169,13 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // A write is refused, and rolled back, when the path no longer names
+    // the file the connection has open (see CheckStillThere).
     void Commit();
 
 private:
     SqlConnection& connection_;
+    Kind kind_;
     bool open_ = true;
 };
 

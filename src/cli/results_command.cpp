@@ -88,6 +88,11 @@ void RunResults(Session& session, const ResultsOptions& options, const PdfMaker&
                 throw BookError(QStringLiteral("%1 和 %2 都写到 %3：后写的会盖掉先写的，请给不同的文件名")
                                     .arg(QString::fromLatin1(outputs[a].first), QString::fromLatin1(outputs[b].first),
                                          FromStd(**outputs[b].second)));
+    // A run refused for its last output writes none: each one's folder
+    // checked before the first is written.
+    for (const auto& [option, path] : outputs)
+        if (*path)
+            CheckOutputFolder(FromStd(**path));
     const ResultSheet sheet = ResultsOf(book, FromStd(options.race));
     std::ostream& out = session.out();
     if (!options.csv && !options.xlsx && !options.pdf) {

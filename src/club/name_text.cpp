@@ -2,6 +2,7 @@
 
 #include "club/book_error.hpp"
 #include "club/utf8_text.hpp"
+#include "text/character_words.hpp"
 
 #include <QList>
 
@@ -53,7 +54,7 @@ bool IsOtherSpace(uint c)
 
 QString CodePoint(uint c)
 {
-    return QStringLiteral("U+%1").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
+    return CodePointWords(c);
 }
 
 // `at`: the character's place in the text, counted from 1, so that one
@@ -72,7 +73,7 @@ QString SpaceFault(uint c, qsizetype at)
 
 QString ControlFault(uint c)
 {
-    return QStringLiteral("有控制字符 %1（换行、制表符之类不能用）").arg(CodePoint(c));
+    return ControlCharacterWords(c);
 }
 
 // What is wrong with the character c, the at-th of its text (from 1), or

@@ -42,6 +42,11 @@ QString ResolvedName(const QString& path)
     throw BookError(QStringLiteral("不能写到 %1：%2").arg(QDir::toNativeSeparators(path), why));
 }
 
+[[noreturn]] void CannotWrite(const QString& path, int error)
+{
+    throw BookError(QStringLiteral("写不了 %1：%2").arg(QDir::toNativeSeparators(path), SystemReason(error)));
+}
+
 }  // namespace
 
 QByteArray ReadWholeFile(const QString& path)
@@ -84,10 +89,7 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     const std::optional<struct stat> old = StatOf(path);
     QSaveFile file(path);
-    const auto fail = [&] {
-        const int error = errno;
-        throw BookError(QStringLiteral("写不了 %1：%2").arg(QDir::toNativeSeparators(path), SystemReason(error)));
-    };
+    const auto fail = [&] { CannotWrite(path, errno); };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     // The new file replaces the old one: it takes on the old one's mode,
@@ -119,22 +121,44 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
                                              {u"-wal", u"书库 %1 的预写日志"},
                                              {u"-shm", u"书库 %1 的共享内存文件"},
                                              {u"-journal", u"书库 %1 的回滚日志"}}};
-        for (const Side& side : sides) {
-            const QString sidePath = bookPath + QString::fromUtf16(side.suffix);
-            const std::optional<struct stat> sideFile = StatOf(sidePath);
-            // By name, as the side files come and go; by the file itself,
-            // for a hard link.
-            if (name == ResolvedName(sidePath)
-                || (target && sideFile && target->st_dev == sideFile->st_dev && target->st_ino == sideFile->st_ino))
-                Refuse(path, QStringLiteral("那是") + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
-                                 + QStringLiteral("，请换一个文件名"));
-        }
+        // SQLite keeps its side files beside the book's real file, its links
+        // followed: a book opened through a link has them by the name of
+        // what the link points to, not by the link's.
+        QStringList books{bookPath};
+        if (const QString real = QFileInfo(bookPath).canonicalFilePath(); !real.isEmpty() && real != bookPath)
+            books.append(real);
+        for (const QString& book : books)
+            for (const Side& side : sides) {
+                const QString sidePath = book + QString::fromUtf16(side.suffix);
+                const std::optional<struct stat> sideFile = StatOf(sidePath);
+                // By name, as the side files come and go; by the file
+                // itself, for a hard link.
+                if (name == ResolvedName(sidePath)
+                    || (target && sideFile && target->st_dev == sideFile->st_dev
+                        && target->st_ino == sideFile->st_ino))
+                    Refuse(path, QStringLiteral("那是")
+                                     + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
+                                     + QStringLiteral("，请换一个文件名"));
+            }
     }
     if (info.isSymLink() && !target)
         Refuse(path, QStringLiteral("那是一个指向不存在的文件的链接，请换一个文件名"));
     if (target && !S_ISREG(target->st_mode))
         Refuse(path, S_ISDIR(target->st_mode) ? QStringLiteral("那是一个文件夹，请给文件名")
                                               : QStringLiteral("那不是普通文件（是设备、管道或套接字），请换一个文件名"));
+}
+
+void CheckOutputFolder(const QString& path)
+{
+    // The folder the file is written in once its links are followed, as
+    // WriteWholeFile writes a new file there and renames it over the old.
+    const QString name = ResolvedName(path);
+    // "/." makes a file where the folder should be fail as not a folder.
+    const QString folder = QFileInfo(name).absolutePath() + QStringLiteral("/.");
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        CannotWrite(path, errno);
+    if (QFileInfo::exists(name) && ::access(QFile::encodeName(name).constData(), W_OK) != 0)
+        CannotWrite(path, errno);
 }
 
 void WriteOutputFile(const QString& path, const QByteArray& bytes, const QString& bookPath)

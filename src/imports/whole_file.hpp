@@ -31,6 +31,12 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes);
 // a link to nowhere). Every export of the book's results goes through it.
 void CheckOutputFile(const QString& path, const QString& bookPath);
 
+// Refuses, with a BookError in the words WriteWholeFile would fail with, an
+// output at `path` whose folder is not there or may not be written, or a
+// file there that may not be replaced: a command with several outputs
+// checks them all before it writes the first.
+void CheckOutputFolder(const QString& path);
+
 // CheckOutputFile, then WriteWholeFile.
 void WriteOutputFile(const QString& path, const QByteArray& bytes, const QString& bookPath);
 

@@ -1,5 +1,6 @@
 #include "text/coordinate_text.hpp"
 
+#include "text/character_words.hpp"
 #include "text/number_text.hpp"
 #include "text/std_text.hpp"
 
@@ -148,6 +149,11 @@ QString Folded(QStringView text)
 
 [[noreturn]] void FailUnknown(const Scan& scan, qsizetype begin, qsizetype end)
 {
+    // A control character shows as nothing, or as the quote's U+FFFD: it is
+    // named, as a name's is.
+    for (const QChar c : scan.original.mid(begin, end - begin))
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            Fail(scan.original, ControlCharacterWords(c.unicode()));
     Fail(scan.original, InPiece(scan.original.mid(begin, end - begin),
                                 QStringLiteral("认不出：坐标只能有数字、度分秒符号和东经、北纬标记")));
 }

@@ -1457,6 +1457,29 @@ void PrintTo(const PathChange& change, std::ostream* out)
     *out << change.name;
 }
 
+// Does to the book at `path` what `kind` says; `aside` is where a file put
+// in its place is made, or where it is renamed to.
+void ChangePath(PathChange::Kind kind, const QString& path, const QString& aside)
+{
+    switch (kind) {
+    case PathChange::Kind::Deleted:
+        ASSERT_TRUE(QFile::remove(path));
+        break;
+    case PathChange::Kind::ReplacedByItsCopy:
+        // A backup put back over it: the same bytes, another file.
+        ASSERT_TRUE(QFile::copy(path, aside));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+        break;
+    case PathChange::Kind::ReplacedByAnotherBook:
+        Book(aside).AddPlace(Loft("别的书库的鸽舍", "120", "30"));
+        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+        break;
+    case PathChange::Kind::RenamedAway:
+        ASSERT_TRUE(QFile::rename(path, aside));
+        break;
+    }
+}
+
 // A book deleted while open and then closed (the window ended by SIGTERM
 // after an `rm`): its -wal and -shm go with it, while side files put at
 // those names by something else since stay as they are.
@@ -1504,23 +1527,7 @@ TEST_P(BookPathChanges, RefuseEveryWriteAndLetReadsGoOn)
 {
     Seed();
     const QString aside = dir_.filePath(QStringLiteral("aside.sqlite"));
-    switch (GetParam().kind) {
-    case PathChange::Kind::Deleted:
-        ASSERT_TRUE(QFile::remove(path_));
-        break;
-    case PathChange::Kind::ReplacedByItsCopy:
-        // A backup put back over it: the same bytes, another file.
-        ASSERT_TRUE(QFile::copy(path_, aside));
-        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
-        break;
-    case PathChange::Kind::ReplacedByAnotherBook:
-        Book(aside).AddPlace(Loft("别的书库的鸽舍", "120", "30"));
-        ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path_).constData()), 0);
-        break;
-    case PathChange::Kind::RenamedAway:
-        ASSERT_TRUE(QFile::rename(path_, aside));
-        break;
-    }
+    ChangePath(GetParam().kind, path_, aside);
     const QByteArray there = [this] {
         QFile file(path_);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
@@ -1566,6 +1573,103 @@ INSTANTIATE_TEST_SUITE_P(
                     PathChange{"another_book_put_in_its_place_lost_writes", PathChange::Kind::ReplacedByAnotherBook},
                     PathChange{"book_renamed_away_kept_taking_writes", PathChange::Kind::RenamedAway}),
     [](const testing::TestParamInfo<PathChange>& info) { return std::string(info.param.name); });
+
+// The same changes while a write is under way: an import, its progress
+// called from inside its transaction, had begun on the file and went on
+// into it after it had gone from its path, reporting every row imported.
+TEST_F(BookTest, WriteWhoseBookMovesBeforeItsCommitIsRolledBack)
+{
+    struct Import {
+        const char* name;
+        std::function<void(Book&, const ImportProgress&)> run;
+    };
+    const Import imports[] = {
+        {"places",
+         [](Book& book, const ImportProgress& progress) {
+             book.ImportPlaces("名称,经度,纬度\n乙舍,102,0\n丙舍,103,0\n", progress);
+         }},
+        {"arrivals",
+         [](Book& book, const ImportProgress& progress) {
+             book.ImportArrivals(QStringLiteral("春季赛"),
+                                 "环号,鸽舍,归巢时间\nA1,甲舍,2024-05-01 08:00:00\nA2,甲舍,2024-05-01 08:01:00\n",
+                                 false, progress);
+         }},
+        {"entries",
+         [](Book& book, const ImportProgress& progress) {
+             book.ImportEntries(QStringLiteral("春季赛"), "环号,鸽舍\nA1,甲舍\nA2,甲舍\n", false, progress);
+         }},
+    };
+    const PathChange changes[] = {
+        {"import_reported_done_into_a_deleted_book", PathChange::Kind::Deleted},
+        {"import_reported_done_into_the_book_a_backup_replaced", PathChange::Kind::ReplacedByItsCopy},
+        {"import_reported_done_into_the_book_another_replaced", PathChange::Kind::ReplacedByAnotherBook},
+        {"import_reported_done_into_a_book_renamed_away", PathChange::Kind::RenamedAway},
+    };
+    // What a book holds, read by a connection of its own; "(none)" when the
+    // path names nothing.
+    const auto contents = [](const QString& path) {
+        if (!QFileInfo::exists(path))
+            return std::string("(none)");
+        Book book(path, OpenMode::Read);
+        const RaceInfo race = book.Races().empty() ? RaceInfo{} : book.Race(QStringLiteral("春季赛"));
+        return std::to_string(book.Places().size()) + " places, " + std::to_string(race.arrivals) + " arrivals, "
+               + std::to_string(race.entries) + " entries";
+    };
+    const auto bytesAt = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    for (const Import& import : imports)
+        for (const PathChange& change : changes) {
+            const std::string name = std::string(change.name) + "_" + import.name;
+            SCOPED_TRACE(name);
+            const QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("book.sqlite"));
+            const QString aside = dir.filePath(QStringLiteral("aside.sqlite"));
+            auto book = std::make_unique<Book>(path);
+            Seed(*book);
+            AddRace(*book);
+            // Closed and opened again, the file is the whole book, and a
+            // copy of it is a copy of the book.
+            book.reset();
+            book = std::make_unique<Book>(path);
+            const std::string before = contents(path);
+            QByteArray there;  // the bytes the path named once it had changed
+            bool changed = false;
+            const ImportProgress progress = [&](int done, int total) {
+                if (done == total && !changed) {
+                    changed = true;
+                    ChangePath(change.kind, path, aside);
+                    there = bytesAt(path);
+                }
+                return true;
+            };
+            ExpectRefused(name, [&] { import.run(*book, progress); }, MovedBookMessage(path));
+            ASSERT_TRUE(changed);
+            // Still the book it had open, to be read as it was.
+            EXPECT_EQ(book->Places().size(), 3U);
+            book.reset();
+            // Neither the file at the path nor the one that was the book
+            // took any of it, nor did the log left at the path reach the
+            // file now there.
+            EXPECT_EQ(bytesAt(path), there);
+            switch (change.kind) {
+            case PathChange::Kind::Deleted:
+                EXPECT_EQ(contents(path), "(none)");
+                break;
+            case PathChange::Kind::ReplacedByItsCopy:
+                EXPECT_EQ(contents(path), before);
+                break;
+            case PathChange::Kind::ReplacedByAnotherBook:
+                EXPECT_EQ(contents(path), "1 places, 0 arrivals, 0 entries");
+                break;
+            case PathChange::Kind::RenamedAway:
+                EXPECT_EQ(contents(path), "(none)");
+                EXPECT_EQ(contents(aside), before);
+                break;
+            }
+        }
+}
 
 TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
 {
@@ -1632,6 +1736,55 @@ TEST_F(BookTest, ExportsNeverLandOnTheBookOrOnWhatIsNotAFile)
         EXPECT_EQ(status.st_uid, 4321u);
         EXPECT_EQ(status.st_gid, 4322u);
     }
+}
+
+// A book opened through a link: SQLite keeps its -wal, -shm and -journal
+// beside the file the link points to, and an output there replaced the log
+// of the open book (its commits lost, its readers given I/O errors) or was
+// written, said to be, and then deleted by SQLite.
+TEST_F(BookTest, ExportsNeverLandOnTheSideFilesOfABookOpenedThroughALink)
+{
+    Seed();
+    const QString folder = QFileInfo(path_).absolutePath();
+    const auto at = [&folder](const char* name) { return folder + u'/' + QString::fromUtf8(name); };
+    ASSERT_TRUE(QFile::link(path_, at("link.sqlite")));
+    ASSERT_TRUE(QFile::link(folder, at("linked folder")));
+    const QString real = path_;
+    const struct {
+        const char* name;
+        QString book;  // the path the book was opened by
+        QString path;
+        const char* message;  // as Said() fills it in
+    } cases[] = {
+        {"log_of_the_linked_books_real_file_replaced", at("link.sqlite"), real + QStringLiteral("-wal"),
+         "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"shared_memory_of_the_linked_books_real_file_replaced", at("link.sqlite"), real + QStringLiteral("-shm"),
+         "不能写到 {file}：那是书库 {book} 的共享内存文件，请换一个文件名"},
+        {"journal_of_the_linked_books_real_file_written_then_deleted", at("link.sqlite"),
+         real + QStringLiteral("-journal"), "不能写到 {file}：那是书库 {book} 的回滚日志，请换一个文件名"},
+        {"log_of_the_linked_books_real_file_by_a_linked_folder_replaced", at("link.sqlite"),
+         at("linked folder/book.sqlite-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"log_of_the_linked_books_real_file_by_a_hard_link_replaced", at("link.sqlite"), at("hard-wal.csv"),
+         "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"log_of_a_book_opened_by_a_linked_folder_replaced", at("linked folder/book.sqlite"),
+         real + QStringLiteral("-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"the_linked_books_real_file_replaced", at("link.sqlite"), real,
+         "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+    };
+    for (const auto& c : cases) {
+        Book linked(c.book);
+        linked.Places();
+        ASSERT_TRUE(QFile::exists(real + QStringLiteral("-wal"))) << c.name;
+        QFile::remove(at("hard-wal.csv"));
+        ASSERT_EQ(::link(QFile::encodeName(real + QStringLiteral("-wal")).constData(),
+                         QFile::encodeName(at("hard-wal.csv")).constData()),
+                  0);
+        ExpectRefused(c.name, [&] { WriteOutputFile(c.path, "名次\r\n", c.book); }, Said(c.message, c.path, c.book));
+    }
+    QFile::remove(at("hard-wal.csv"));
+    EXPECT_FALSE(QFile::exists(real + QStringLiteral("-journal")));
+    EXPECT_EQ(book_->Places().size(), 3u);
+    EXPECT_EQ(Book(at("link.sqlite"), OpenMode::Read).Places().size(), 3u);
 }
 
 // Another kongju importing holds the write lock for as long as the import

@@ -974,6 +974,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     ASSERT_TRUE(QFile::link(book, dir_.filePath(QStringLiteral("link.csv"))));
     ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(dir_.filePath(QStringLiteral("hard.csv"))).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(book, dir_.filePath(QStringLiteral("booklink.sqlite"))));
     {
         // Sparse: as large as the check needs without the disk it would take.
         QFile huge(dir_.filePath(QStringLiteral("huge.csv")));
@@ -1131,6 +1132,21 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
          "预写日志"},
         {"csv_over_the_rollback_journal", {"results", "赛", "--csv", "data/kongju/book.sqlite-journal"}, kExitData,
          "回滚日志"},
+        // SQLite keeps the side files of a book opened through a link beside
+        // the file the link points to.
+        {"csv_over_the_log_of_the_book_a_link_points_to",
+         {"--book", "booklink.sqlite", "results", "赛", "--csv", "data/kongju/book.sqlite-wal"}, kExitData,
+         "不能写到 data/kongju/book.sqlite-wal：那是书库 booklink.sqlite 的预写日志"},
+        {"pdf_over_the_journal_of_the_book_a_link_points_to",
+         {"--book", "booklink.sqlite", "results", "赛", "--pdf", "data/kongju/book.sqlite-journal"}, kExitData,
+         "回滚日志"},
+        // Every output checked before the first is written.
+        {"refused_pdf_left_the_csv_written_before_it",
+         {"results", "赛", "--csv", "written-first.csv", "--pdf", "nowhere/x.pdf"}, kExitData,
+         "写不了 nowhere/x.pdf：文件夹不存在"},
+        {"refused_xlsx_left_the_csv_written_before_it",
+         {"results", "赛", "--csv", "written-first.csv", "--xlsx", "pipe/x.xlsx"}, kExitData,
+         "写不了 pipe/x.xlsx：路径中有一段不是文件夹"},
         {"csv_over_a_folder", {"results", "赛", "--csv", "data"}, kExitData, "文件夹"},
         {"csv_over_a_pipe", {"results", "赛", "--csv", "pipe"}, kExitData, "不是普通文件"},
         {"pdf_over_a_device", {"results", "赛", "--pdf", "/dev/null"}, kExitData, "不是普通文件"},
@@ -1254,6 +1270,7 @@ TEST_F(Cli, FailuresExitWithOneLineOnStderr)
     EXPECT_FALSE(Ok({"race", "show", "赛"}).contains(QStringLiteral("官方日出日落")));
     EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("link.csv"))).isSymLink());
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("data/kongju/book.sqlite-journal"))));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("written-first.csv"))));
     struct stat fifo {};
     ASSERT_EQ(::stat(QFile::encodeName(dir_.filePath(QStringLiteral("pipe"))).constData(), &fifo), 0);
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));

@@ -99,6 +99,22 @@ TEST(ReadPlaceRows, FaultsNameLineColumnAndReason)
     ExpectImportFaults(cases, [](const QByteArray& csv) { ReadPlaceRows(csv); });
 }
 
+// A NUL in a coordinate was quoted as U+FFFD and said not to be known,
+// where the same byte in a name is named as the control character it is.
+TEST(ReadPlaceRows, NulInACoordinateSaidUnknownInsteadOfNamed)
+{
+    const char bytes[] = "名称,经度,纬度\n甲,116\0" "5,39\n";
+    try {
+        ReadPlaceRows(QByteArray(bytes, sizeof bytes - 1));
+        ADD_FAILURE() << "read without an error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.line(), 2) << error.what();
+        EXPECT_EQ(error.column(), QStringLiteral("经度")) << error.what();
+        EXPECT_EQ(error.reason(), QStringLiteral("坐标“116\uFFFD5”有控制字符 U+0000（换行、制表符之类不能用）"))
+            << error.what();
+    }
+}
+
 TEST(ReadArrivalRows, TakeBothDateFormsInTheRaceZone)
 {
     const auto rows = ReadArrivalRows("鸽舍,归巢时间,环号\n"

@@ -188,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"unknown_symbol", "117#33", Reader::Longitude, "#", "认不出"},
         // Regression: a NUL quoted as it stood ended what() in the middle.
         ErrorRow{"nul_quoted_as_replacement_character", QStringLiteral("117") + QChar(0) + u'x', Reader::Longitude,
-                 QStringLiteral("117\uFFFDx"), "认不出：坐标只能有"},
+                 QStringLiteral("117\uFFFDx"), "有控制字符 U+0000"},
+        // Quoted as U+FFFD, the NUL was said not to be known, where a
+        // name's control character is named.
+        ErrorRow{"nul_said_unknown_instead_of_named", QStringLiteral("116") + QChar(0) + u'5', Reader::Longitude,
+                 QStringLiteral("116\uFFFD5"), "有控制字符 U+0000（换行、制表符之类不能用）"},
+        ErrorRow{"bell_said_unknown_instead_of_named", QStringLiteral("39\u00075"), Reader::Latitude,
+                 QStringLiteral("39\uFFFD5"), "有控制字符 U+0007"},
         ErrorRow{"empty", "", Reader::Longitude, "", "没有数"},
         ErrorRow{"blank", "  ", Reader::Latitude, "  ", "没有数"},
         ErrorRow{"marker_only", "东经", Reader::Longitude, "东经", "没有数"},
