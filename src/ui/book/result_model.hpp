@@ -76,7 +76,7 @@ public:
     // the one shown when it is whole, of the newest request, and the book
     // has not moved since it was asked for (neither another connection,
     // Book::DataVersion, nor this one, Book::WritesHere); otherwise worked
-    // out again here. Throws what Book::Results throws.
+    // out again here. Throws what ResultsOf throws.
     ResultSheet SheetNow(const QString& race);
     // The book's connection was opened again (after a dialog): its version
     // says nothing of what was read through the old one, so the sheet shown
