@@ -15,6 +15,11 @@ namespace kongju {
 namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
+// The longest single token held: far beyond any cell Excel writes (32,767
+// characters, at most 128 KiB of UTF-8), so that a part of a gigabyte of
+// blanks or one endless text, its sizes understated in the zip, is refused
+// before it is held whole (and then twice, as a buffer grows).
+constexpr std::size_t kLongestToken = 64 * 1024 * 1024;
 
 bool IsSpace(char c)
 {
@@ -215,6 +220,8 @@ bool XmlScanner::Fill(std::size_t from)
         at_ -= from;
         validated_ -= from;
     }
+    if (buffer_.size() > kLongestToken)
+        throw Malformed();
     const std::size_t want = std::max(kBlock, buffer_.size());
     std::size_t got = 0;
     while (got < want) {

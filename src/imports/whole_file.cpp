@@ -127,6 +127,26 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
         QStringList books{bookPath};
         if (const QString real = QFileInfo(bookPath).canonicalFilePath(); !real.isEmpty() && real != bookPath)
             books.append(real);
+        // Another program may have the book open by another of its names (a
+        // hard link), and its side files go by that name: a name ending as a
+        // side file's does is refused when, without the ending, it names the
+        // book's file.
+        const std::optional<struct stat> bookFile = StatOf(bookPath);
+        if (bookFile)
+            for (const Side& side : sides) {
+                const QString suffix = QString::fromUtf16(side.suffix);
+                if (suffix.isEmpty())
+                    continue;
+                for (const QString& named : {QFileInfo(path).absoluteFilePath(), name}) {
+                    if (!named.endsWith(suffix))
+                        continue;
+                    const std::optional<struct stat> stem = StatOf(named.chopped(suffix.size()));
+                    if (stem && stem->st_dev == bookFile->st_dev && stem->st_ino == bookFile->st_ino)
+                        Refuse(path, QStringLiteral("那是")
+                                         + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
+                                         + QStringLiteral("，请换一个文件名"));
+                }
+            }
         for (const QString& book : books)
             for (const Side& side : sides) {
                 const QString sidePath = book + QString::fromUtf16(side.suffix);

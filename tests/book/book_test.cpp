@@ -1770,10 +1770,24 @@ TEST_F(BookTest, ExportsNeverLandOnTheSideFilesOfABookOpenedThroughALink)
          real + QStringLiteral("-wal"), "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
         {"the_linked_books_real_file_replaced", at("link.sqlite"), real,
          "不能写到 {file}：那是书库 {book} 本身，请换一个文件名"},
+        // Another program may have the book open by another of its names:
+        // its side files go by that name.
+        {"log_of_the_book_by_another_hard_linked_name_replaced", at("hard.sqlite"), real + QStringLiteral("-wal"),
+         "不能写到 {file}：那是书库 {book} 的预写日志，请换一个文件名"},
+        {"shared_memory_of_the_book_by_another_hard_linked_name_replaced", real, at("hard.sqlite-shm"),
+         "不能写到 {file}：那是书库 {book} 的共享内存文件，请换一个文件名"},
+        {"journal_of_the_book_by_another_hard_linked_name_written_then_deleted", real, at("hard.sqlite-journal"),
+         "不能写到 {file}：那是书库 {book} 的回滚日志，请换一个文件名"},
     };
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(at("hard.sqlite")).constData()), 0);
     for (const auto& c : cases) {
-        Book linked(c.book);
-        linked.Places();
+        // SQLite refuses a second name of a file one process has open in
+        // write-ahead mode; the check itself needs only the book's path.
+        std::optional<Book> linked;
+        if (!c.book.endsWith(QStringLiteral("hard.sqlite"))) {
+            linked.emplace(c.book);
+            linked->Places();
+        }
         ASSERT_TRUE(QFile::exists(real + QStringLiteral("-wal"))) << c.name;
         QFile::remove(at("hard-wal.csv"));
         ASSERT_EQ(::link(QFile::encodeName(real + QStringLiteral("-wal")).constData(),

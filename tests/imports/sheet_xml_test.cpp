@@ -197,5 +197,31 @@ TEST(SheetXml, DocumentTypeDeclarationIsRefused)
     EXPECT_EQ(ScannerTokens(laughs, 4096), (Tokens{"refused"}));
 }
 
+// A token longer than any cell (here a run of blanks of a gigabyte, as a
+// part whose zip sizes lie may hold) is refused as it is read, not held
+// whole: no more than about twice the longest token is taken from the part.
+TEST(SheetXml, EndlessTokenIsRefusedWhileRead)
+{
+    static const std::string kHead = "<?xml version=\"1.0\"?><a>";
+    std::size_t given = 0;
+    const std::size_t total = std::size_t{1024} * 1024 * 1024;
+    XmlScanner scanner([&given, total](char* into, std::size_t room) {
+        const std::size_t n = std::min(room, total - given);
+        for (std::size_t at = 0; at < n; ++at)
+            into[at] = given + at < kHead.size() ? kHead[given + at] : ' ';
+        given += n;
+        return n;
+    });
+    bool refused = false;
+    try {
+        while (scanner.Next() != XmlScanner::Token::EndDocument) {
+        }
+    } catch (const XmlScanner::Malformed&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_LE(given, std::size_t{160} * 1024 * 1024) << "the run was read on long after it could be no cell";
+}
+
 }  // namespace
 }  // namespace kongju
