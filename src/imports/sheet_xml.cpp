@@ -124,6 +124,18 @@ bool SameAsciiCaseless(std::string_view a, std::string_view b)
 // The XML declaration's pseudo-attributes, between "<?xml" and "?>": the
 // version, then perhaps the encoding and whether it stands alone, in that
 // order and quoted. Its encoding, or nullopt when it is no declaration.
+// An encoding's name as XML spells one: a letter, then letters, digits and
+// "._-" ("___UTF-8" is none, though Qt's converters would find UTF-8 in it).
+bool IsEncodingName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [&letter](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
 std::optional<std::string_view> DeclaredEncoding(std::string_view declaration)
 {
     std::size_t i = 0;
@@ -349,6 +361,8 @@ void XmlScanner::Start()
     if (!declared)
         throw Malformed();
     const std::string_view encoding = *declared;
+    if (!encoding.empty() && !IsEncodingName(encoding))
+        throw Malformed();
     at_ = end;
     if (encoding.empty() || decoder_ || SameAsciiCaseless(encoding, "UTF-8") || SameAsciiCaseless(encoding, "UTF8"))
         return;

@@ -197,6 +197,32 @@ TEST(SheetXml, DocumentTypeDeclarationIsRefused)
     EXPECT_EQ(ScannerTokens(laughs, 4096), (Tokens{"refused"}));
 }
 
+// A namespace declared twice in one tag is refused, as XML has it of any
+// attribute twice, though Qt's reader takes it (found by the fuzzer).
+TEST(SheetXml, NamespaceDeclaredTwiceInATagIsRefused)
+{
+    for (const QByteArray& xml : {QByteArray(R"(<?xml version="1.0"?><a xmlns:r="u" xmlns:r="u"/>)"),
+                                 QByteArray(R"(<?xml version="1.0"?><a xmlns="u" xmlns="v"/>)")}) {
+        EXPECT_EQ(ScannerTokens(xml, 4096), (Tokens{"refused"})) << xml.constData();
+        EXPECT_EQ(Agreement(ScannerTokens(xml, 4096), QtTokens(xml), xml), "agree") << xml.constData();
+    }
+    const QByteArray once = R"(<?xml version="1.0"?><a xmlns:r="u" xmlns:s="u"/>)";
+    EXPECT_EQ(ScannerTokens(once, 4096), QtTokens(once));
+    EXPECT_FALSE(xml_tokens::HasRepeatedNamespace(once));
+}
+
+// An encoding named against XML's rule for a name is refused, as Qt's
+// reader refuses it, though a converter would find UTF-8 in it (found by
+// the fuzzer).
+TEST(SheetXml, EncodingNameOutsideXmlsRuleIsRefused)
+{
+    for (const char* name : {"___UTF-8", "8bit", "UTF 8", "-utf-8"}) {
+        const QByteArray xml = QByteArray(R"(<?xml version="1.0" encoding=")") + name + R"("?><a/>)";
+        EXPECT_EQ(ScannerTokens(xml, 4096), (Tokens{"refused"})) << name;
+        EXPECT_EQ(QtTokens(xml).back(), QStringLiteral("refused")) << name;
+    }
+}
+
 // A token longer than any cell (here a run of blanks of a gigabyte, as a
 // part whose zip sizes lie may hold) is refused as it is read, not held
 // whole: no more than about twice the longest token is taken from the part.

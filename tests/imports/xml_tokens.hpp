@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -118,17 +119,38 @@ inline bool HasControl(const QByteArray& xml)
     });
 }
 
+// Whether a tag declares one namespace prefix (or the default namespace)
+// twice, as XML forbids of any attribute: Qt's reader lets that pass for
+// namespace declarations alone.
+inline bool HasRepeatedNamespace(const QByteArray& xml)
+{
+    // A tag's attribute values may hold ">" and "<" is no name's.
+    static const QRegularExpression tag(QStringLiteral("<(?:[^<>\"']|\"[^\"]*\"|'[^']*')*>"));
+    static const QRegularExpression declaration(QStringLiteral("\\sxmlns(:[^\\s=/>]*)?\\s*="));
+    const QString text = QString::fromUtf8(xml);
+    for (auto tags = tag.globalMatch(text); tags.hasNext();) {
+        QStringList seen;
+        for (auto found = declaration.globalMatch(tags.next().captured()); found.hasNext();) {
+            const QString name = found.next().captured(1);
+            if (seen.contains(name))
+                return true;
+            seen.append(name);
+        }
+    }
+    return false;
+}
+
 // "agree", or the two readings side by side. A document Qt refuses only
 // needs refusing: Qt decodes a block ahead of its tokens, so it stops at bad
 // UTF-8 before giving the tags in front of it, where the scanner gives them.
 // And Qt lets a control character pass inside a tag (in a name, where XML
 // has none); the scanner refuses one wherever it stands, and refuses a DTD,
-// which Qt reads.
+// which Qt reads, and a namespace declared twice in one tag, which Qt takes.
 inline std::string Agreement(const Tokens& scanner, const Tokens& reference, const QByteArray& xml)
 {
     const bool refused = scanner.back() == u"refused";
     if (scanner == reference || (refused && reference.back() == u"refused") || (refused && HasControl(xml))
-        || (refused && xml.contains("<!DOCTYPE")))
+        || (refused && xml.contains("<!DOCTYPE")) || (refused && HasRepeatedNamespace(xml)))
         return "agree";
     return (scanner.join(u'\n') + QStringLiteral("\n  -- Qt reads --\n") + reference.join(u'\n')).toStdString();
 }
