@@ -127,6 +127,10 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
         QStringList books{bookPath};
         if (const QString real = QFileInfo(bookPath).canonicalFilePath(); !real.isEmpty() && real != bookPath)
             books.append(real);
+        const auto refuseAs = [&path, &bookPath](const Side& side) {
+            Refuse(path, QStringLiteral("那是") + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
+                             + QStringLiteral("，请换一个文件名"));
+        };
         // Another program may have the book open by another of its names (a
         // hard link), and its side files go by that name: a name ending as a
         // side file's does is refused when, without the ending, it names the
@@ -142,9 +146,7 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
                         continue;
                     const std::optional<struct stat> stem = StatOf(named.chopped(suffix.size()));
                     if (stem && stem->st_dev == bookFile->st_dev && stem->st_ino == bookFile->st_ino)
-                        Refuse(path, QStringLiteral("那是")
-                                         + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
-                                         + QStringLiteral("，请换一个文件名"));
+                        refuseAs(side);
                 }
             }
         for (const QString& book : books)
@@ -156,9 +158,7 @@ void CheckOutputFile(const QString& path, const QString& bookPath)
                 if (name == ResolvedName(sidePath)
                     || (target && sideFile && target->st_dev == sideFile->st_dev
                         && target->st_ino == sideFile->st_ino))
-                    Refuse(path, QStringLiteral("那是")
-                                     + QString::fromUtf16(side.what).arg(QDir::toNativeSeparators(bookPath))
-                                     + QStringLiteral("，请换一个文件名"));
+                    refuseAs(side);
             }
     }
     if (info.isSymLink() && !target)

@@ -103,6 +103,29 @@ protected:
         return ResultsOf(book_, QStringLiteral("赛"), SunSource(FixedSun{zone, sunrise, sunset, dark, &asked_}));
     }
 
+    // 97 birds of one unknown loft clocked at once, their rings' key order
+    // far from the file's (every 37th of 97): the rings in the file's order.
+    QStringList ClockRingsOutOfKeyOrder()
+    {
+        QByteArray file;
+        QStringList rings;
+        for (int i = 0; i < 97; ++i) {
+            const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
+            rings.append(ring);
+            file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
+        }
+        Arrivals(file.constData());
+        return rings;
+    }
+
+    static QStringList UnrankedRings(const ResultSheet& sheet)
+    {
+        QStringList rings;
+        for (const SheetRow& row : sheet.unranked)
+            rings.append(row.ring);
+        return rings;
+    }
+
     Book book_{QStringLiteral(":memory:")};
     std::set<QDate> asked_;
 };
@@ -286,19 +309,8 @@ TEST_F(Results, BirdsClockedTogetherKeepTheOrderTheyCameIn)
 TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
 {
     NewRace(kShanghai, Shanghai(1, 6, 0), false);
-    QByteArray file;
-    QStringList rings;
-    for (int i = 0; i < 97; ++i) {
-        const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
-        rings.append(ring);
-        file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
-    }
-    Arrivals(file.constData());
-    const ResultSheet sheet = Sheet(kShanghai);
-    QStringList shown;
-    for (const SheetRow& row : sheet.unranked)
-        shown.append(row.ring);
-    EXPECT_EQ(shown, rings);
+    QStringList rings = ClockRingsOutOfKeyOrder();
+    EXPECT_EQ(UnrankedRings(Sheet(kShanghai)), rings);
 }
 
 // The same after hand changes, which leave the numbers of the file's order
@@ -307,24 +319,13 @@ TEST_F(Results, ManyBirdsClockedTogetherKeepTheFileOrder)
 TEST_F(Results, HandChangesKeepTheFileOrderAroundTheirGaps)
 {
     NewRace(kShanghai, Shanghai(1, 6, 0), false);
-    QByteArray file;
-    QStringList rings;
-    for (int i = 0; i < 97; ++i) {
-        const QString ring = QStringLiteral("R%1").arg((i * 37) % 97, 2, 10, QLatin1Char('0'));
-        rings.append(ring);
-        file += ring.toUtf8() + ",外来舍,2024-05-01 07:00:00\n";
-    }
-    Arrivals(file.constData());
+    QStringList rings = ClockRingsOutOfKeyOrder();
     book_.RemoveArrival(QStringLiteral("赛"), rings[40], QStringLiteral("误拍"));
     rings.removeAt(40);
     book_.AddArrival(QStringLiteral("赛"), QStringLiteral("A00"), QStringLiteral("外来舍"), Shanghai(1, 7, 0),
                      QStringLiteral("漏拍"));
     rings.append(QStringLiteral("A00"));
-    const ResultSheet sheet = Sheet(kShanghai);
-    QStringList shown;
-    for (const SheetRow& row : sheet.unranked)
-        shown.append(row.ring);
-    EXPECT_EQ(shown, rings);
+    EXPECT_EQ(UnrankedRings(Sheet(kShanghai)), rings);
 }
 
 // The rows' rings share one block: each reads as its own text, outlives the
