@@ -261,8 +261,11 @@ private slots:
         QTest::keyClick(KeyTarget(), Qt::Key_Tab);
         QVERIFY(DayTable(window)->editing());
         QCOMPARE(DayTable(window)->currentIndex().column(), int(DayModel::kSunset));
-        auto* editor = qobject_cast<QLineEdit*>(KeyTarget());
+        // The sunset cell's own editor, once it has the keys: the sunrise's
+        // may still be on its way out and take them otherwise.
+        auto* editor = qobject_cast<QLineEdit*>(DayTable(window)->indexWidget(DayTable(window)->currentIndex()));
         QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), 10000);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("19:06"));
         QTest::keyClick(editor, Qt::Key_Return);
